@@ -1,0 +1,57 @@
+// The local console: a text screen with a cursor, written by both programs.
+//
+// A character written in the last column moves the cursor to the start of the next row; a line
+// end moves it to the start of the next row; the window scrolls up when the cursor would leave
+// its bottom. A line is a run of items and a line end; before each item that is longer than the
+// room left on the row, the row is ended first unless the cursor is in the first column.
+//
+// On a terminal the screen is drawn with a few VT100 sequences (screen_output.h); when standard
+// output is redirected it gets the bytes written and CR LF for every line end, nothing for a
+// clear. The model is the same in both cases: tests read it through CurrentScreen().
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+
+namespace tarvolin {
+
+struct Screen {
+  int rows = 25;
+  int columns = 80;
+  int row = 0;  // the cursor, from 0
+  int column = 0;
+  std::vector<std::string> cells;  // one string of `columns` bytes per row
+  bool redirected = false;         // standard output is not a terminal
+};
+
+// Takes the screen's size from the terminal (80x25 when it cannot be learnt) and chooses the
+// terminal or the redirected output. Called once at start; the screen keeps what it showed.
+void StartConsole();
+
+void ClearScreen();
+// Writes one line: the items by the wrap rule, then a line end.
+void WriteLine(std::initializer_list<std::string_view> items);
+// Writes one item by the wrap rule, with no line end.
+void WriteItem(std::string_view item);
+// Writes a text at the cursor, as it stands (no wrap rule).
+void WriteText(std::string_view text);
+// Moves the cursor to the start of the next row (CR LF when redirected).
+void WriteLineEnd();
+// Sounds the bell: BEL (07h) to standard output; the screen does not change.
+void Bell();
+// Moves the cursor; rows and columns from 0, kept inside the screen.
+void MoveCursor(int row, int column);
+
+const Screen& CurrentScreen();
+// The text of a row with its trailing blanks removed.
+std::string ScreenRow(int row);
+
+// A number item: a blank or "-", the digits (at most seven significant, no point for a whole
+// number of up to seven digits), and one blank.
+Text NumberItem(float value);
+
+}  // namespace tarvolin

@@ -1,0 +1,104 @@
+#include "common/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_platform.h"
+
+namespace tarvolin {
+namespace {
+
+TEST(Console, ItemLongerThanTheRoomLeftStartsANewRow) {
+  FakePlatform fake;
+  StartConsole();
+  ClearScreen();
+  std::string sysop(30, 'S');
+  std::string bbs(40, 'B');
+  WriteLine({sysop, " thanks you for playing Kestrion on ", bbs});
+  EXPECT_EQ(ScreenRow(0), sysop + " thanks you for playing Kestrion on");
+  EXPECT_EQ(ScreenRow(1), bbs);
+  EXPECT_EQ(CurrentScreen().row, 2);
+  EXPECT_EQ(CurrentScreen().column, 0);
+}
+
+TEST(Console, ItemLongerThanARowAtTheFirstColumnWrapsByCharacters) {
+  FakePlatform fake;
+  StartConsole();
+  ClearScreen();
+  WriteLine({std::string(100, 'x')});
+  EXPECT_EQ(ScreenRow(0), std::string(80, 'x'));
+  EXPECT_EQ(ScreenRow(1), std::string(20, 'x'));
+  EXPECT_EQ(CurrentScreen().row, 2);
+}
+
+TEST(Console, CharacterInTheLastColumnMovesToTheNextRowOnce) {
+  FakePlatform fake;
+  StartConsole();
+  ClearScreen();
+  WriteText(std::string(80, 'x'));
+  EXPECT_EQ(CurrentScreen().row, 1);
+  EXPECT_EQ(CurrentScreen().column, 0);
+  WriteLineEnd();
+  EXPECT_EQ(CurrentScreen().row, 2) << "a full row and a line end leave an empty row";
+}
+
+TEST(Console, ScrollsAtTheBottom) {
+  FakePlatform fake;
+  fake.terminal.rows = 3;
+  StartConsole();
+  ClearScreen();
+  WriteLine({"one"});
+  WriteLine({"two"});
+  WriteLine({"three"});
+  EXPECT_EQ(ScreenRow(0), "two");
+  EXPECT_EQ(ScreenRow(1), "three");
+  EXPECT_EQ(ScreenRow(2), "");
+  EXPECT_EQ(CurrentScreen().row, 2);
+}
+
+TEST(Console, SizeFromTheTerminalOr80x25) {
+  FakePlatform fake;
+  fake.terminal.rows = 50;
+  fake.terminal.columns = 132;
+  StartConsole();
+  EXPECT_EQ(CurrentScreen().rows, 50);
+  EXPECT_EQ(CurrentScreen().columns, 132);
+  fake.terminal.sizeKnown = false;
+  StartConsole();
+  EXPECT_EQ(CurrentScreen().rows, 25);
+  EXPECT_EQ(CurrentScreen().columns, 80);
+}
+
+TEST(Console, RedirectedOutputGetsBytesAndCrLf) {
+  FakePlatform fake;
+  fake.terminal.outputIsTerminal = false;
+  StartConsole();
+  ClearScreen();
+  WriteLine({"a\x1b", "b"});
+  WriteText("c");
+  Bell();
+  EXPECT_EQ(fake.terminal.output, "a\x1b" "b\r\nc\a");
+}
+
+TEST(Console, TerminalOutputShowsControlBytesHarmlessly) {
+  FakePlatform fake;
+  StartConsole();
+  ClearScreen();
+  fake.terminal.output.clear();
+  WriteText("a\x1b[2Jb");
+  EXPECT_EQ(fake.terminal.output, "a?[2Jb");
+}
+
+TEST(NumberItem, SignDigitsAndOneBlank) {
+  struct Case {
+    float value;
+    const char* text;
+  } cases[] = {
+      {1, " 1 "},        {0, " 0 "},          {-3, "-3 "},        {2.5f, " 2.5 "},
+      {0.5f, " .5 "},    {1234567, " 1234567 "}, {16777216, " 1.677722E+07 "},
+      {10000000, " 1E+07 "}, {-0.25f, "-.25 "}, {1.0f / 3, " .3333333 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NumberItem(c.value), c.text) << c.value;
+}
+
+}  // namespace
+}  // namespace tarvolin

@@ -1,0 +1,35 @@
+#include "common/door_config.h"
+
+#include "common/text_input_file.h"
+
+namespace tarvolin {
+
+Text EnsureTrailingBackslash(const Text& text) {
+  if (!text.empty() && text.back() == '\\') return text;
+  return Join({text, "\\"});
+}
+
+DoorConfig ReadDoorConfig() {
+  TextInputFile file;
+  file.Open(kConfigFileName);
+  DoorConfig config;
+  config.dropFilePath = file.ReadItem();
+  config.gameDirectory = file.ReadItem();
+  file.Close();
+  config.gameDirectory = EnsureTrailingBackslash(config.gameDirectory);
+  return config;
+}
+
+PlayerEntry FindPlayerEntry(const Text& callerUserNumber) {
+  TextInputFile file;
+  file.Open(kConfigFileName);
+  PlayerEntry entry;
+  while (entry.userNumber != callerUserNumber) {
+    entry.userNumber = file.ReadItem();
+    entry.raceNumber = file.ReadItem();
+  }
+  file.Close();
+  return entry;
+}
+
+}  // namespace tarvolin

@@ -1,0 +1,168 @@
+#include "common/door_config.h"
+
+#include <gtest/gtest.h>
+
+#include "common/errors.h"
+#include "common/text_output_file.h"
+#include "platform/fake/fake_platform.h"
+
+namespace tarvolin {
+namespace {
+
+constexpr char kConfigPath[] = "/work/TARVOLIN.CFG";
+const std::string kTwoPlayers =
+    "C:\\BBS\\CHAIN.TXT\r\nC:\\BBS\\DOORS\\KESTRION\\\r\n40\r\n7\r\n112\r\n3\r\n";
+
+// The race number found for `caller`, or "<N>" when the lookup raised error N.
+std::string RaceFor(const std::string& config, const std::string& caller) {
+  FakePlatform fake;
+  fake.files.AddFile(kConfigPath, config);
+  std::string result;
+  try {
+    result = FindPlayerEntry(caller).raceNumber;
+  } catch (const RuntimeError& error) {
+    result = "<" + std::to_string(error.number) + ">";
+  }
+  EXPECT_EQ(fake.files.OpenCount(), 0) << "the file is closed again";
+  return result;
+}
+
+TEST(ReadDoorConfig, ReadsTheHeaderOfTheTwoPlayerExample) {
+  FakePlatform fake;
+  fake.files.AddFile(kConfigPath, kTwoPlayers);
+  DoorConfig config = ReadDoorConfig();
+  EXPECT_EQ(config.dropFilePath, "C:\\BBS\\CHAIN.TXT");
+  EXPECT_EQ(config.gameDirectory, "C:\\BBS\\DOORS\\KESTRION\\");
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+}
+
+TEST(ReadDoorConfig, AppliesTheBackslashRuleToRecordTwoOnly) {
+  struct Case {
+    std::string record2;
+    std::string gameDirectory;
+  } cases[] = {{"C:\\GAMES", "C:\\GAMES\\"}, {"", "\\"}, {"C:/GAMES/", "C:/GAMES/\\"},
+               {"C:\\GAMES\\", "C:\\GAMES\\"}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.files.AddFile(kConfigPath, "C:\\BBS\r\n" + c.record2 + "\r\n");
+    DoorConfig config = ReadDoorConfig();
+    EXPECT_EQ(config.gameDirectory, c.gameDirectory) << c.record2;
+    EXPECT_EQ(config.dropFilePath, "C:\\BBS");
+  }
+}
+
+TEST(ReadDoorConfig, MissingOrShortFileRaises) {
+  for (auto [bytes, error] : {std::pair<const char*, int>{nullptr, 53}, {"C:\\BBS\\CHAIN.TXT\r\n", 62},
+                              {"", 62}}) {
+    FakePlatform fake;
+    if (bytes) fake.files.AddFile(kConfigPath, bytes);
+    try {
+      ReadDoorConfig();
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& raised) {
+      EXPECT_EQ(raised.number, error);
+    }
+    EXPECT_EQ(fake.files.OpenCount(), 0);
+  }
+}
+
+TEST(FindPlayerEntry, MatchesWholeTextsExactly) {
+  EXPECT_EQ(RaceFor(kTwoPlayers, "112"), "3");
+  EXPECT_EQ(RaceFor(kTwoPlayers, "40"), "7");
+  EXPECT_EQ(RaceFor(kTwoPlayers, "112 "), "<62>");
+  EXPECT_EQ(RaceFor(kTwoPlayers, "0112"), "<62>");
+  EXPECT_EQ(RaceFor(kTwoPlayers, "11"), "<62>");
+}
+
+TEST(FindPlayerEntry, FirstMatchWins) {
+  EXPECT_EQ(RaceFor("a\r\nb\r\n40\r\n7\r\n40\r\n9\r\n", "40"), "7");
+}
+
+TEST(FindPlayerEntry, PairsAreTakenFromRecordOne) {
+  // The header is the first pair and is compared like any other.
+  EXPECT_EQ(RaceFor(kTwoPlayers, "C:\\BBS\\CHAIN.TXT"), "C:\\BBS\\DOORS\\KESTRION\\");
+}
+
+TEST(FindPlayerEntry, MissingRaceRecordIsNotFound) {
+  EXPECT_EQ(RaceFor("a\r\nb\r\n40\r\n7\r\n112\r\n", "112"), "<62>");
+}
+
+TEST(FindPlayerEntry, ValuesAreReadByTheItemSyntax) {
+  EXPECT_EQ(RaceFor("a\r\nb\r\n  40  \r\n7\r\n", "40"), "7");
+  EXPECT_EQ(RaceFor("a\r\nb\r\n\"40\"\r\n7\r\n", "40"), "7");
+  EXPECT_EQ(RaceFor("a\r\nb\r\n40,7\r\n", "40"), "7");
+  EXPECT_EQ(RaceFor("a\r\nb\r\n40\n7\n", "40"), "<62>");
+  EXPECT_EQ(RaceFor("a\r\nb\r\n40\r\n7\r\n\x1A" "112\r\n3\r\n", "112"), "<62>");
+}
+
+TEST(FindPlayerEntry, EmptyCallerNumberMatchesBeforeAnythingIsRead) {
+  FakePlatform fake;
+  fake.files.AddFile(kConfigPath, kTwoPlayers);
+  PlayerEntry entry = FindPlayerEntry("");
+  EXPECT_EQ(entry.userNumber, "");
+  EXPECT_EQ(entry.raceNumber, "");
+  EXPECT_EQ(fake.files.readCalls, 0);
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+}
+
+TEST(FindPlayerEntry, EmptyUserRecordNeverMatchesANumber) {
+  EXPECT_EQ(RaceFor("a\r\nb\r\n\r\n7\r\n", "7"), "<62>");
+}
+
+TEST(EnsureTrailingBackslash, AppendsOnlyWhenTheLastByteIsNotABackslash) {
+  EXPECT_EQ(EnsureTrailingBackslash(""), "\\");
+  EXPECT_EQ(EnsureTrailingBackslash("C:\\GAMES"), "C:\\GAMES\\");
+  EXPECT_EQ(EnsureTrailingBackslash("C:\\GAMES\\"), "C:\\GAMES\\");
+  EXPECT_EQ(EnsureTrailingBackslash("C:/GAMES/"), "C:/GAMES/\\");
+}
+
+TEST(TextOutputFile, ReplacesALongerFileCompletely) {
+  FakePlatform fake;
+  fake.files.AddFile(kConfigPath, std::string(1000, 'x'));
+  TextOutputFile file;
+  file.Create(kConfigFileName);
+  file.WriteLine("C:\\BBS\\CHAIN.TXT");
+  file.WriteLine("");
+  file.WriteLine(" a,\"b\" ");
+  file.Close();
+  EXPECT_EQ(fake.files.files[kConfigPath], "C:\\BBS\\CHAIN.TXT\r\n\r\n a,\"b\" \r\n");
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+}
+
+TEST(TextOutputFile, DiskFullIsRaisedAtCloseWhenTheDataWasBuffered) {
+  FakePlatform fake;
+  fake.files.capacity = 10;
+  TextOutputFile file;
+  file.Create(kConfigFileName);
+  file.WriteLine("0123456789");
+  try {
+    file.Close();
+    FAIL() << "no error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number, 61);
+  }
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+}
+
+TEST(TextOutputFile, CreateErrors) {
+  struct Case {
+    const char* path;
+    int error;
+  } cases[] = {{"", 52}, {"A*B", 64}, {"Q:CFG", 68}, {"NOWHERE\\X.CFG", 76}, {"RO.CFG", 75}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.files.AddFile("/work/RO.CFG", "keep");
+    fake.files.readOnly.insert("/work/RO.CFG");
+    TextOutputFile file;
+    try {
+      file.Create(c.path);
+      ADD_FAILURE() << c.path << ": created";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number, c.error) << c.path;
+    }
+    EXPECT_EQ(fake.files.files["/work/RO.CFG"], "keep");
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin

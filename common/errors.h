@@ -1,0 +1,30 @@
+// Numbered run-time errors. A failing operation calls RaiseError, which throws a RuntimeError
+// carrying the number and the place of the call; the door's traps catch it where they are
+// armed, and everything else reaches the failure report (failure_report.h).
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+namespace tarvolin {
+
+struct RuntimeError {
+  int number = 0;
+  // The place of the failing call, as the report's address: a code for the source file and
+  // the line in it.
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+};
+
+// Never returns: throws a RuntimeError for `number`, made at the place of the call.
+[[noreturn]] void RaiseError(int number,
+                             std::source_location where = std::source_location::current());
+
+// The fixed message of an error number; "Unprintable error" for a number without one.
+std::string ErrorMessage(int number);
+
+// The address written in the failure report: four upper-case hex digits, a colon, four more.
+std::string FormatAddress(const RuntimeError& error);
+
+}  // namespace tarvolin

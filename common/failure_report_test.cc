@@ -1,0 +1,121 @@
+#include "common/failure_report.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "common/console.h"
+#include "common/ending.h"
+#include "common/program.h"
+#include "common/text_output_file.h"
+#include "platform/fake/fake_platform.h"
+
+namespace tarvolin {
+namespace {
+
+// Runs `steps` as `program` and returns the exit code.
+int RunAndExit(Program program, const std::function<void()>& steps) {
+  try {
+    RunProgram(program, steps);
+  } catch (const FakeExit& exit) {
+    return exit.code;
+  }
+}
+
+TEST(FailureReport, DoorLineNamesTheLineTheModuleAndTheAddress) {
+  SetProgram(Program::kDoor);
+  RuntimeError error{53, 0x46B4, 0x17};
+  EXPECT_EQ(FailureReportLine(error),
+            "File not found in line No line number in module TARVOLIN at address 46B4:0017");
+  SetProgram(Program::kSetup);
+  EXPECT_EQ(FailureReportLine(RuntimeError{70, 0xABCD, 0x1}),
+            "Permission denied in module TARVOSET at address ABCD:0001");
+  EXPECT_EQ(FailureReportLine(RuntimeError{8, 0, 0}),
+            "Unprintable error in module TARVOSET at address 0000:0000");
+}
+
+TEST(FailureReport, MessagesOfTheTable) {
+  EXPECT_EQ(ErrorMessage(5), "Illegal function call");
+  EXPECT_EQ(ErrorMessage(69), "Communication-buffer overflow");
+  EXPECT_EQ(ErrorMessage(75), "Path/File access error");
+  for (int unprintable : {0, 1, 8, 26, 60, 63, 77, 255}) {
+    EXPECT_EQ(ErrorMessage(unprintable), "Unprintable error") << unprintable;
+  }
+}
+
+TEST(FailureReport, RaisedErrorCarriesItsCallSiteAsTheAddress) {
+  try {
+    RaiseError(62);
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number, 62);
+    EXPECT_EQ(error.offset, __LINE__ - 3);
+    EXPECT_TRUE(std::regex_match(FormatAddress(error), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
+  }
+}
+
+TEST(FailureReport, RedirectedOutputGetsTheReportAndNoPause) {
+  FakePlatform fake;
+  fake.terminal.outputIsTerminal = false;
+  fake.terminal.Type("x");
+  int code = RunAndExit(Program::kDoor, [] {
+    ClearScreen();
+    RaiseError(53);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(std::regex_match(
+      fake.terminal.output,
+      std::regex("\r\nFile not found in line No line number in module TARVOLIN at address "
+                  "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      << fake.terminal.output;
+  EXPECT_EQ(fake.terminal.input.size(), 1u) << "no key was waited for";
+}
+
+TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
+  FakePlatform fake;
+  fake.terminal.Type("typed before the report");
+  fake.terminal.typedAfterDiscard = "k";
+  bool fileClosedBeforePause = false;
+  int code = RunAndExit(Program::kSetup, [&] {
+    ClearScreen();
+    TextOutputFile file;
+    file.Create("TARVOLIN.CFG");
+    file.WriteLine("C:\\BBS\\CHAIN.TXT");
+    RaiseError(70);
+  });
+  fileClosedBeforePause = fake.files.OpenCount() == 0;
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fileClosedBeforePause);
+  EXPECT_EQ(fake.files.files["/work/TARVOLIN.CFG"], "C:\\BBS\\CHAIN.TXT\r\n");
+  EXPECT_EQ(ScreenRow(1), "Permission denied in module TARVOSET at address " +
+                              ScreenRow(1).substr(ScreenRow(1).size() - 9));
+  EXPECT_EQ(ScreenRow(2), "");
+  EXPECT_EQ(ScreenRow(3), "Hit any key to return to system");
+  EXPECT_EQ(CurrentScreen().row, 4) << "a line end after the key";
+  EXPECT_TRUE(fake.terminal.input.empty()) << "the key after the discard ended the pause";
+  EXPECT_GE(fake.terminal.discards, 1);
+  EXPECT_FALSE(fake.terminal.rawMode) << "terminal restored";
+}
+
+TEST(FailureReport, BreakWritesBreakAtTheCursorThenThePauseOnTheNextRow) {
+  FakePlatform fake;
+  fake.terminal.typedAfterDiscard = "k";
+  int code = RunAndExit(Program::kSetup, [] {
+    ClearScreen();
+    WriteText("How many players will be in the game? 12");
+    BreakEnding();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ScreenRow(0), "How many players will be in the game? 12*Break*");
+  EXPECT_EQ(ScreenRow(1), "Hit any key to return to system");
+}
+
+TEST(FailureReport, NormalEndingExitsWithZeroAndRestoresTheTerminal) {
+  FakePlatform fake;
+  int code = RunAndExit(Program::kDoor, [] { ClearScreen(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(fake.terminal.rawModeEntered, 1);
+  EXPECT_FALSE(fake.terminal.rawMode);
+}
+
+}  // namespace
+}  // namespace tarvolin

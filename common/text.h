@@ -1,0 +1,25 @@
+// Texts: 8-bit byte strings of at most 32,767 bytes, never converted between character sets.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tarvolin {
+
+using Text = std::string;
+
+constexpr size_t kMaxTextLength = 32767;
+
+// The parts joined in order. Raises 5 "Illegal function call" when the result would be longer
+// than kMaxTextLength.
+Text Join(std::initializer_list<std::string_view> parts);
+
+// Appends `more` to `text`; raises 5 beyond kMaxTextLength.
+void Append(Text& text, std::string_view more);
+
+// The text with a to z made A to Z; every other byte unchanged.
+Text UpperCase(std::string_view text);
+
+}  // namespace tarvolin

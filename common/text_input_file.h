@@ -1,0 +1,53 @@
+// A sequential text file open for reading: items (ReadItem) and whole lines (ReadLine).
+//
+// The end of data is the physical end of the file or its first 1Ah byte, whichever comes
+// first; a 1Ah is never consumed, so every later read meets the end again. Reads go through a
+// buffer: one system call per buffer, never one per byte.
+#pragma once
+
+#include <array>
+
+#include "common/text.h"
+#include "platform/file_system.h"
+
+namespace tarvolin {
+
+class TextInputFile {
+ public:
+  TextInputFile() = default;
+  ~TextInputFile();
+  TextInputFile(const TextInputFile&) = delete;
+  TextInputFile& operator=(const TextInputFile&) = delete;
+
+  // Opens an existing file at its first byte. Raises 52 (empty name), 64 (bad name), 68
+  // (relative path on a drive that does not exist), 76 (no such directory), 53 (no such file,
+  // or any failure not listed), 75 (access denied) or 70 (sharing or lock violation).
+  void Open(const Text& dosPath);
+
+  // The next item of the comma- and line-delimited syntax. Raises 62 "Input past end of file"
+  // when the end of data comes before the item's first byte.
+  Text ReadItem();
+
+  // The next whole line: up to a CR (a CR LF is one line end), LFs and one CR after them kept
+  // in the value, NULs dropped. Raises 62 at the end of data.
+  Text ReadLine();
+
+  // Closes the file; closing a closed file does nothing.
+  void Close();
+
+ private:
+  static constexpr int kEndOfData = -1;
+  int NextByte();
+  int PeekByte();
+  void PushBack(int byte);
+
+  FileHandle file_ = kNoFile;
+  int endingToken_ = 0;
+  std::array<char, 65536> buffer_;
+  size_t position_ = 0;
+  size_t filled_ = 0;
+  bool atEnd_ = false;
+  int pushedBack_ = kEndOfData;
+};
+
+}  // namespace tarvolin

@@ -1,0 +1,159 @@
+#include "common/text_input_file.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/errors.h"
+#include "platform/fake/fake_platform.h"
+
+namespace tarvolin {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr char kPath[] = "/work/DATA.TXT";
+
+// Reads items until the end of data; the last entry is "<62>" when reading failed with 62.
+std::vector<std::string> ReadAllItems(const std::string& bytes) {
+  FakePlatform fake;
+  fake.files.AddFile(kPath, bytes);
+  TextInputFile file;
+  file.Open(kPath);
+  std::vector<std::string> items;
+  for (int i = 0; i < 20; ++i) {
+    try {
+      items.push_back(file.ReadItem());
+    } catch (const RuntimeError& error) {
+      items.push_back("<" + std::to_string(error.number) + ">");
+      break;
+    }
+  }
+  return items;
+}
+
+struct ItemCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> items;
+};
+
+void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.name; }
+
+class ItemSyntax : public testing::TestWithParam<ItemCase> {};
+
+TEST_P(ItemSyntax, ReadsTheItems) {
+  EXPECT_EQ(ReadAllItems(GetParam().bytes), GetParam().items);
+}
+
+const ItemCase kItemCases[] = {
+    {"RecordsWithCrLf", "C:\\BBS\\CHAIN.TXT\r\n40\r\n", {"C:\\BBS\\CHAIN.TXT", "40", "<62>"}},
+    {"LoneCrEndsAnItem", "40\r7\r", {"40", "7", "<62>"}},
+    {"LastRecordWithoutLineEnd", "40\r\n7", {"40", "7", "<62>"}},
+    {"BlanksAroundRemoved", "  40  \r\n", {"40", "<62>"}},
+    {"LeadingTabsRemovedTrailingTabsKept", "\t\t40\t\r\n", {"40\t", "<62>"}},
+    {"QuotedValueMatchesBareValue", "\"40\"\r\n7\r\n", {"40", "7", "<62>"}},
+    {"QuotedKeepsBlanksCommasAndLineEnds", "\" a,\r\nb \"\r\n", {" a,\r\nb ", "<62>"}},
+    {"QuotedThenBlanksThenComma", "\"a\"  ,b\r\n", {"a", "b", "<62>"}},
+    {"QuotedThenOtherBytePushedBack", "\"a\"b\r\n", {"a", "b", "<62>"}},
+    {"QuotedUntilEndOfData", "\"abc", {"abc", "<62>"}},
+    {"QuoteAfterTabsCutsAtNextQuote", "\t\"ab\"cd\r\n", {"ab", "<62>"}},
+    {"QuoteAfterTabsWithoutClosingQuote", "\t\"ab\r\n", {"ab", "<62>"}},
+    {"QuoteInsideUnquotedItemKept", "a\"b\"\r\n", {"a\"b\"", "<62>"}},
+    {"CommaSplitsARecord", "1,2\r\n3\r\n", {"1", "2", "3", "<62>"}},
+    {"EmptyLineIsAnEmptyItem", "\r\n\r\nx\r\n", {"", "", "x", "<62>"}},
+    {"CommaAfterCommaIsAnEmptyItem", "a,,b", {"a", "", "b", "<62>"}},
+    {"LoneLineFeedsJoinItems", "40\n7\n", {"407", "<62>"}},
+    {"OneCrAfterLineFeedsDropped", "4\n\n\r0\r\n", {"40", "<62>"}},
+    {"NulBytesDropped", "4\0000\r\n\"a\000b\""s, {"40", "ab", "<62>"}},
+    {"EndOfFileMarkHidesTheRest", "40\r\n7\r\n\x1A" "112\r\n3\r\n", {"40", "7", "<62>"}},
+    {"EndOfFileMarkInsideAnItem", "40\x1A" "7", {"40", "<62>"}},
+    {"OnlyBlanksBeforeTheEnd", "   ", {"<62>"}},
+    {"EmptyFile", "", {"<62>"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ItemSyntax, testing::ValuesIn(kItemCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextInputFile, ReadsThroughABufferNotOneCallPerByte) {
+  FakePlatform fake;
+  std::string bytes;
+  for (int i = 0; i < 10000; ++i) bytes += std::to_string(i) + "\r\n";
+  fake.files.AddFile(kPath, bytes);
+  TextInputFile file;
+  file.Open(kPath);
+  for (int i = 0; i < 10000; ++i) ASSERT_EQ(file.ReadItem(), std::to_string(i));
+  EXPECT_LE(fake.files.readCalls, 3);
+}
+
+TEST(TextInputFile, AValueBeyondTheTextLimitRaisesIllegalFunctionCall) {
+  FakePlatform fake;
+  fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
+  TextInputFile file;
+  file.Open(kPath);
+  try {
+    file.ReadItem();
+    FAIL() << "no error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number, 5);
+  }
+}
+
+struct OpenCase {
+  const char* name;
+  std::string path;
+  int error;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenErrors : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenErrors, RaisesTheErrorNumber) {
+  FakePlatform fake;
+  fake.files.AddFile("/work/GAME/PLAYER1.RST", "x");
+  fake.files.directories.insert("/work/GAME/SUB");
+  TextInputFile file;
+  try {
+    file.Open(GetParam().path);
+    FAIL() << "opened";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number, GetParam().error);
+  }
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+}
+
+const OpenCase kOpenCases[] = {
+    {"EmptyName", "", 52},
+    {"Wildcard", "GAME\\*.RST", 64},
+    {"QuestionMark", "GAME\\PLAYER?.RST", 64},
+    {"ControlByte", "GAME\\A\tB", 64},
+    {"DoubleQuote", "GAME\\\"A", 64},
+    {"Plus", "A+B", 64},
+    {"ColonNotAfterDriveLetter", "AB:C", 64},
+    {"SecondColon", "C:\\A:B", 64},
+    {"RelativePathOnMissingDrive", "Q:GAME", 68},
+    {"MissingDirectory", "NOWHERE\\PLAYER1.RST", 76},
+    {"MissingFile", "GAME\\PLAYER2.RST", 53},
+    {"Directory", "GAME\\SUB", 75},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors, testing::ValuesIn(kOpenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextInputFile, ReadFailureOfTheSystemIsRaised) {
+  FakePlatform fake;
+  fake.files.AddFile(kPath, "40\r\n");
+  fake.files.failNext[FakeFileSystem::kRead] = 70;
+  TextInputFile file;
+  file.Open(kPath);
+  try {
+    file.ReadItem();
+    FAIL() << "no error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number, 70);
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin

@@ -1,0 +1,8 @@
+// tarvolin: the door. Started by the BBS, without arguments, in the directory of TARVOLIN.CFG.
+#include "door/door.h"
+#include "platform/platform.h"
+
+int main() {
+  tarvolin::InstallPosixPlatform();
+  tarvolin::RunDoor();
+}

@@ -1,0 +1,101 @@
+#include "platform/dos_path.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace tarvolin {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> SplitComponents(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (IsSeparator(c)) {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// The name in `dir` that is `name`: itself when it exists, else the first (in byte order)
+// that differs only in letter case, else `name` unchanged.
+std::string MatchComponent(const std::string& dir, const std::string& name, FileSystem& files) {
+  if (name == "." || name == ".." || files.Exists(Join(dir, name))) return name;
+  std::vector<std::string> names;
+  if (!files.ListDirectory(dir.empty() ? "." : dir, &names)) return name;
+  std::sort(names.begin(), names.end());
+  for (const std::string& candidate : names) {
+    if (SameIgnoringCase(candidate, name)) return candidate;
+  }
+  return name;
+}
+
+}  // namespace
+
+int CheckDosFileName(const std::string& dosPath) {
+  if (dosPath.empty()) return 52;
+  for (size_t i = 0; i < dosPath.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(dosPath[i]);
+    if (c == ':' && i == 1 && IsDriveLetter(dosPath[0])) continue;
+    if (c < 0x20 || std::strchr("*?\"+,:;<=>[]|", c) != nullptr) return 64;
+  }
+  return 0;
+}
+
+HostPath ResolveDosPath(const std::string& dosPath, FileSystem& files, Environment& environment) {
+  std::string rest = dosPath;
+  std::string base;  // the host directory the components are taken from; "" is the current one
+  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
+    char drive = UpperAscii(rest[0]);
+    rest = rest.substr(2);
+    std::optional<std::string> root = environment.Get(std::string("TARVOLIN_DRIVE_") + drive);
+    if (!root && drive == 'C') root = "/";
+    if (!root || root->empty()) {
+      return {rest.empty() || !IsSeparator(rest[0]) ? 68 : 76, ""};
+    }
+    base = *root;
+  } else if (!rest.empty() && rest[0] == '/') {
+    base = "/";
+  } else if (!rest.empty() && rest[0] == '\\') {
+    std::optional<std::string> root = environment.Get("TARVOLIN_DRIVE_C");
+    base = root && !root->empty() ? *root : "/";
+  }
+
+  std::vector<std::string> parts = SplitComponents(rest);
+  std::string path = base;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    path = Join(path, MatchComponent(path, parts[i], files));
+    bool last = i + 1 == parts.size();
+    if (!last && !files.IsDirectory(path)) return {76, ""};
+  }
+  if (path.empty()) path = ".";
+  return {0, path};
+}
+
+}  // namespace tarvolin

@@ -1,0 +1,132 @@
+// In-memory stand-ins for the platform, for tests: they record what was done and can be told
+// to fail. FakePlatform bundles one of each and installs them for its lifetime.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tarvolin {
+
+// A clock that moves only when told to, or when the program sleeps or waits on it.
+class FakeClock : public Clock {
+ public:
+  int64_t NowMs() override { return now; }
+  void SleepMs(int64_t ms) override { now += ms > 0 ? ms : 0; }
+  int64_t now = 1000000;
+};
+
+// Files kept in memory by host path; directories are the given ones plus every parent of a
+// file. `failNext` makes the next call of an operation fail with a run-time error number.
+class FakeFileSystem : public FileSystem {
+ public:
+  enum Operation { kOpen, kCreate, kRead, kWrite, kSync, kClose, kRemove, kRename };
+
+  std::map<std::string, std::string> files;  // host path -> bytes
+  std::set<std::string> readOnly;            // host paths that may not be written or removed
+  std::set<std::string> directories;         // extra (empty) directories
+  std::map<Operation, int> failNext;         // operation -> error number, used once
+  int64_t capacity = -1;                     // bytes the disk takes in all; -1 without limit
+  int readCalls = 0;                         // Read calls made, to check buffering
+  std::vector<std::string> log;              // "open PATH", "create PATH", "remove PATH", ...
+  std::string currentDirectory = "/work";
+
+  // Adds a file, with every directory above it.
+  void AddFile(const std::string& path, const std::string& bytes);
+  bool IsOpen(const std::string& path) const;
+  int OpenCount() const { return static_cast<int>(open_.size()); }
+
+  int OpenForReading(const std::string& hostPath, FileHandle* file) override;
+  int CreateForWriting(const std::string& hostPath, FileHandle* file) override;
+  int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override;
+  int Write(FileHandle file, const char* data, size_t size) override;
+  int Sync(FileHandle file) override;
+  int Close(FileHandle file) override;
+  int Remove(const std::string& hostPath) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) override;
+  bool Exists(const std::string& hostPath) override;
+  bool IsDirectory(const std::string& hostPath) override;
+  std::string CurrentDirectory() override { return currentDirectory; }
+
+ private:
+  struct OpenFile {
+    std::string path;
+    size_t position = 0;
+    bool writing = false;
+  };
+  int TakeFailure(Operation operation);
+  std::string Absolute(const std::string& path) const;
+  int64_t UsedBytes() const;
+  std::map<FileHandle, OpenFile> open_;
+  FileHandle nextHandle_ = 3;
+};
+
+// Standard input and output: typed bytes queued in `input`, written bytes gathered in
+// `output`. Waiting for input that is not there moves the clock on to the time-out; waiting
+// without limit for input that never comes is the end of the input.
+class FakeTerminal : public Terminal {
+ public:
+  explicit FakeTerminal(FakeClock& clock) : clock_(clock) {}
+  bool inputIsTerminal = true;
+  bool outputIsTerminal = true;
+  int rows = 25;
+  int columns = 80;
+  bool sizeKnown = true;
+  bool rawMode = false;
+  int rawModeEntered = 0;
+  std::deque<unsigned char> input;
+  std::string output;
+  int discards = 0;
+  // Keys the person types once the program has dropped what was typed before (the key pause
+  // drops typed-ahead keys first).
+  std::string typedAfterDiscard;
+
+  void Type(const std::string& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
+
+  bool InputIsTerminal() override { return inputIsTerminal; }
+  bool OutputIsTerminal() override { return outputIsTerminal; }
+  void Write(std::string_view bytes) override { output.append(bytes); }
+  bool Size(int* r, int* c) override;
+  void EnterRawMode() override;
+  void RestoreMode() override { rawMode = false; }
+  Read ReadByte(int timeoutMs, unsigned char* byte) override;
+  void DiscardInput() override;
+
+ private:
+  FakeClock& clock_;
+};
+
+class FakeEnvironment : public Environment {
+ public:
+  std::map<std::string, std::string> variables;
+  std::optional<std::string> Get(const std::string& name) override;
+};
+
+// Exiting throws a FakeExit, which the test catches.
+struct FakeExit {
+  int code;
+};
+
+class FakeProcess : public Process {
+ public:
+  [[noreturn]] void Exit(int code) override { throw FakeExit{code}; }
+};
+
+struct FakePlatform {
+  FakePlatform();
+  FakeClock clock;
+  FakeFileSystem files;
+  FakeTerminal terminal{clock};
+  FakeEnvironment environment;
+  FakeProcess process;
+  Platform platform;
+  ScopedPlatform installed;
+};
+
+}  // namespace tarvolin

@@ -1,0 +1,48 @@
+// Host file services, the stand-in for the DOS file functions.
+//
+// Every call that can fail returns 0 on success or one of the system's run-time error numbers
+// (53 "File not found", 61 "Disk full", ...). The POSIX implementation turns errno into those
+// numbers in one helper, ErrorNumberFromErrno (errno_map.h). Paths here are host paths; DOS
+// paths are turned into host paths by ResolveDosPath (dos_path.h) first.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tarvolin {
+
+using FileHandle = int;
+constexpr FileHandle kNoFile = -1;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file for reading from its first byte.
+  virtual int OpenForReading(const std::string& hostPath, FileHandle* file) = 0;
+  // Creates a file, or empties an existing one, for writing from its start.
+  virtual int CreateForWriting(const std::string& hostPath, FileHandle* file) = 0;
+  // Reads up to `capacity` bytes; *got is 0 at the end of the file.
+  virtual int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) = 0;
+  // Writes all `size` bytes or fails (61 when the disk is full).
+  virtual int Write(FileHandle file, const char* data, size_t size) = 0;
+  // Flushes the file's data to the disk itself.
+  virtual int Sync(FileHandle file) = 0;
+  // Closes the file; the handle is gone even when this fails.
+  virtual int Close(FileHandle file) = 0;
+  // Deletes a file.
+  virtual int Remove(const std::string& hostPath) = 0;
+  // Puts `from` in place of `to` in one step.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+
+  // The names in a directory (without "." and ".."); false when it cannot be listed.
+  virtual bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) = 0;
+  // True when something of that name exists (a file, a directory, a device).
+  virtual bool Exists(const std::string& hostPath) = 0;
+  virtual bool IsDirectory(const std::string& hostPath) = 0;
+  // The current working directory, ending without a slash unless it is "/".
+  virtual std::string CurrentDirectory() = 0;
+};
+
+}  // namespace tarvolin

@@ -1,0 +1,18 @@
+// The local keyboard: keys from standard input, decoded when it is a terminal and taken byte
+// by byte when it is redirected.
+#pragma once
+
+namespace tarvolin {
+
+// True when a key can be read at once. Never waits, except up to the Esc time-out when the
+// bytes typed so far are the start of a key's sequence.
+bool KeyWaiting();
+// The next key, waiting without limit for it; kKeyEndOfInput once standard input has ended.
+int ReadKey();
+// Drops every key typed so far and not yet read.
+void DiscardKeys();
+// True when Ctrl+C or Ctrl+Break has been typed and not yet read; the check the system makes
+// for a break. Other keys typed stay where they are.
+bool BreakKeyTyped();
+
+}  // namespace tarvolin

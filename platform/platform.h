@@ -1,0 +1,41 @@
+// The platform: the services that stand for DOS, the BIOS and the UART. Code above this layer
+// reaches them only through Sys(). Programs start with the real one (InstallPosixPlatform);
+// tests install fakes with ScopedPlatform.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+
+namespace tarvolin {
+
+struct Platform {
+  FileSystem* files = nullptr;
+  Terminal* terminal = nullptr;
+  Clock* clock = nullptr;
+  Environment* environment = nullptr;
+  Process* process = nullptr;
+};
+
+// The platform in use. Installing replaces it.
+Platform& Sys();
+void InstallPlatform(const Platform& platform);
+
+// The real services of this machine.
+void InstallPosixPlatform();
+
+// Installs a platform for the lifetime of the object and puts the previous one back after.
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(const Platform& platform);
+  ~ScopedPlatform();
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+ private:
+  Platform previous_;
+};
+
+}  // namespace tarvolin

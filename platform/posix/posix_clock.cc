@@ -1,0 +1,34 @@
+// The monotonic clock of the host.
+#include <time.h>
+
+#include <cerrno>
+
+#include "platform/posix/posix.h"
+
+namespace tarvolin {
+namespace {
+
+class PosixClockImpl : public Clock {
+ public:
+  int64_t NowMs() override {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  }
+
+  void SleepMs(int64_t ms) override {
+    if (ms <= 0) return;
+    struct timespec wait = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
+};
+
+}  // namespace
+
+Clock& PosixClock() {
+  static PosixClockImpl clock;
+  return clock;
+}
+
+}  // namespace tarvolin

@@ -1,0 +1,128 @@
+// Standard input and output of the process, and raw mode for a terminal standard input.
+//
+// Raw mode is cfmakeraw's: no echo, no canonical line editing, no signals from Ctrl+C or
+// Ctrl+\ (they arrive as bytes 03h and 1Ch), no output processing (the program writes CR LF
+// itself), 8-bit bytes, reads that return as soon as one byte is there. The mode found before
+// is restored by RestoreMode, which every ending of the program calls, and by the handler of
+// every signal that would end the process, which restores and then lets the signal act.
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/posix.h"
+
+namespace tarvolin {
+namespace {
+
+// What the handler of a fatal signal needs; plain globals, as a handler may touch nothing else.
+struct termios savedMode;
+volatile sig_atomic_t rawModeActive = 0;
+
+void RestoreSavedMode() {
+  if (rawModeActive) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+    rawModeActive = 0;
+  }
+}
+
+void RestoreAndResignal(int signal) {
+  RestoreSavedMode();
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+}
+
+void InstallRestoringHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                     SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ}) {
+    struct sigaction old = {};
+    sigaction(signal, nullptr, &old);
+    if (old.sa_handler != SIG_DFL) continue;  // ignored or handled by the program itself
+    struct sigaction action = {};
+    action.sa_handler = RestoreAndResignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+class PosixTerminalImpl : public Terminal {
+ public:
+  bool InputIsTerminal() override { return isatty(STDIN_FILENO) == 1; }
+  bool OutputIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
+
+  void Write(std::string_view bytes) override {
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    while (size > 0) {
+      ssize_t n = write(STDOUT_FILENO, data, size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return;  // nowhere to show it; the console has gone
+      }
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+
+  bool Size(int* rows, int* columns) override {
+    struct winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+      return false;
+    }
+    *rows = size.ws_row;
+    *columns = size.ws_col;
+    return true;
+  }
+
+  void EnterRawMode() override {
+    if (rawModeActive || !InputIsTerminal()) return;
+    if (tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
+    struct termios raw = savedMode;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    InstallRestoringHandlers();
+    rawModeActive = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) rawModeActive = 0;
+  }
+
+  void RestoreMode() override { RestoreSavedMode(); }
+
+  Read ReadByte(int timeoutMs, unsigned char* byte) override {
+    for (;;) {
+      struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+      int ready = poll(&input, 1, timeoutMs < 0 ? -1 : timeoutMs);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return Read::kEnd;
+      }
+      if (ready == 0) return Read::kTimeout;
+      ssize_t n = read(STDIN_FILENO, byte, 1);
+      if (n == 1) return Read::kByte;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      return Read::kEnd;
+    }
+  }
+
+  void DiscardInput() override {
+    if (InputIsTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
+  }
+};
+
+}  // namespace
+
+Terminal& PosixTerminal() {
+  static PosixTerminalImpl terminal;
+  return terminal;
+}
+
+}  // namespace tarvolin

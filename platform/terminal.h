@@ -1,0 +1,35 @@
+// The process's standard input and output: the local console's keyboard and screen, or
+// whatever they are redirected to.
+#pragma once
+
+#include <string_view>
+
+namespace tarvolin {
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Whether standard input / standard output is a terminal.
+  virtual bool InputIsTerminal() = 0;
+  virtual bool OutputIsTerminal() = 0;
+  // Writes bytes to standard output at once, unchanged.
+  virtual void Write(std::string_view bytes) = 0;
+  // The terminal's rows and columns; false when they cannot be learnt.
+  virtual bool Size(int* rows, int* columns) = 0;
+
+  // Puts a terminal standard input into raw mode (no echo, no line editing, no signals from
+  // keys, Ctrl+C arrives as a byte). RestoreMode puts back the mode found at EnterRawMode; it
+  // is safe to call more than once, and from a signal handler.
+  virtual void EnterRawMode() = 0;
+  virtual void RestoreMode() = 0;
+
+  enum class Read { kByte, kTimeout, kEnd };
+  // Waits up to `timeoutMs` (negative: without limit) for one byte of standard input.
+  // kEnd: standard input has ended (or failed) and will give nothing more.
+  virtual Read ReadByte(int timeoutMs, unsigned char* byte) = 0;
+  // Drops whatever has been typed and not yet read.
+  virtual void DiscardInput() = 0;
+};
+
+}  // namespace tarvolin

@@ -1,0 +1,59 @@
+// Test helper: runs one of the built programs as a child process, the way a BBS or a SysOp
+// starts it, and waits for it with a deadline.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarvolin::testing {
+
+// The path of a built program, such as "tarvolin".
+std::string BuiltProgram(const std::string& name);
+
+// A fresh, empty directory under the system's temporary directory, removed with the object.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  const std::string& Path() const { return path_; }
+  // Writes a file (path relative to the directory) and returns its full path.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct ChildOptions {
+  std::string directory;                          // working directory
+  std::map<std::string, std::string> environment;  // set on top of the test's own
+  std::vector<std::string> unset;                 // removed from the environment
+  // The console: a pseudo-terminal slave (made the controlling terminal), or else
+  // standard input from `inputFile` (or /dev/null) and standard output to `outputFile`.
+  std::string terminal;
+  std::string inputFile;
+  std::string outputFile;
+};
+
+class ChildProcess {
+ public:
+  ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // The exit code, or -1 when it has not ended within `timeoutMs` (it is then killed),
+  // or 128 + the signal that ended it.
+  int Wait(int timeoutMs);
+  bool Running();
+  int Pid() const { return pid_; }
+  void Signal(int signal);
+
+ private:
+  int pid_ = -1;
+  int status_ = -1;
+};
+
+}  // namespace tarvolin::testing

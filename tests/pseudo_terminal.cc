@@ -1,0 +1,91 @@
+#include "tests/pseudo_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace tarvolin::testing {
+namespace {
+
+long long NowMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+PseudoTerminal::PseudoTerminal(int rows, int columns) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  slavePath_ = ptsname(master_);
+  // Raw on the slave side, so that the bytes pass unchanged both ways.
+  int slave = open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
+  struct termios mode;
+  tcgetattr(slave, &mode);
+  cfmakeraw(&mode);
+  tcsetattr(slave, TCSANOW, &mode);
+  struct winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(slave, TIOCSWINSZ, &size);
+  close(slave);
+}
+
+PseudoTerminal::~PseudoTerminal() { HangUp(); }
+
+bool PseudoTerminal::ReadSome(int timeoutMs) {
+  if (master_ < 0) return false;
+  struct pollfd fd = {master_, POLLIN, 0};
+  if (poll(&fd, 1, timeoutMs) <= 0) return false;
+  char buffer[4096];
+  ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) {
+    // EIO: no slave side is open just now; nothing more can be read at this moment.
+    if (timeoutMs > 0) usleep(10000);
+    return false;
+  }
+  output_.append(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+bool PseudoTerminal::WaitFor(const std::string& wanted, int timeoutMs) {
+  long long deadline = NowMs() + timeoutMs;
+  while (wanted.empty() || output_.find(wanted) == std::string::npos) {
+    long long left = deadline - NowMs();
+    if (left <= 0) return wanted.empty();
+    ReadSome(static_cast<int>(left));
+  }
+  return true;
+}
+
+void PseudoTerminal::ReadQuiet(int quietMs, int timeoutMs) {
+  long long deadline = NowMs() + timeoutMs;
+  while (NowMs() < deadline && ReadSome(quietMs)) {
+  }
+}
+
+void PseudoTerminal::Type(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno != EINTR) throw std::runtime_error("cannot type");
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+}
+
+void PseudoTerminal::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+}  // namespace tarvolin::testing

@@ -1,0 +1,39 @@
+// Test helper: a pseudo-terminal whose master side the test holds. Its slave side is a
+// program's console (standard input and output) or its caller line (TARVOLIN_COM1).
+#pragma once
+
+#include <string>
+
+namespace tarvolin::testing {
+
+class PseudoTerminal {
+ public:
+  // Opens a new pair, the slave set to 80x25 (or the given size).
+  explicit PseudoTerminal(int rows = 25, int columns = 80);
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  const std::string& SlavePath() const { return slavePath_; }
+  int MasterFd() const { return master_; }
+
+  // Bytes the program has written so far, waiting up to `timeoutMs` until `wanted` appears
+  // in everything read (`wanted` empty: just what arrives within the time). Kept in Output().
+  bool WaitFor(const std::string& wanted, int timeoutMs);
+  // Reads until nothing more arrives for `quietMs`, or `timeoutMs` has passed.
+  void ReadQuiet(int quietMs, int timeoutMs);
+  const std::string& Output() const { return output_; }
+  void ClearOutput() { output_.clear(); }
+  // Sends bytes as typed on the other end.
+  void Type(const std::string& bytes);
+  // Closes the master side: the program's end sees a hang-up.
+  void HangUp();
+
+ private:
+  bool ReadSome(int timeoutMs);
+  int master_ = -1;
+  std::string slavePath_;
+  std::string output_;
+};
+
+}  // namespace tarvolin::testing
