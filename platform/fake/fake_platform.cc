@@ -209,6 +209,19 @@ void FakeTerminal::DiscardInput() {
   typedAfterDiscard.clear();
 }
 
+StartOutcome FakeProcess::RunAndWait(const std::string& path,
+                                     const std::vector<std::string>& arguments) {
+  runs.push_back(Run{path, arguments});
+  if (outcome == StartOutcome::kRan && duringRun) duringRun();
+  return outcome;
+}
+
+std::optional<std::string> FakeProcess::FindProgram(const std::string& name) {
+  auto found = programs.find(name);
+  if (found == programs.end()) return std::nullopt;
+  return found->second;
+}
+
 std::optional<std::string> FakeEnvironment::Get(const std::string& name) {
   auto found = variables.find(name);
   if (found == variables.end()) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -113,9 +114,23 @@ struct FakeExit {
   int code;
 };
 
+// Programs "run" by recording their path and arguments; `programs` are the ones on PATH (name
+// -> path), `outcome` what starting gives, `duringRun` what a run does meanwhile.
 class FakeProcess : public Process {
  public:
+  struct Run {
+    std::string path;
+    std::vector<std::string> arguments;
+  };
+  std::vector<Run> runs;
+  std::map<std::string, std::string> programs;
+  StartOutcome outcome = StartOutcome::kRan;
+  std::function<void()> duringRun;
+
   [[noreturn]] void Exit(int code) override { throw FakeExit{code}; }
+  StartOutcome RunAndWait(const std::string& path,
+                          const std::vector<std::string>& arguments) override;
+  std::optional<std::string> FindProgram(const std::string& name) override;
 };
 
 struct FakePlatform {

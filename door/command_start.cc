@@ -1,0 +1,59 @@
+#include "door/command_start.h"
+
+#include <cctype>
+
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+
+namespace tarvolin {
+namespace {
+
+std::vector<std::string> SplitAtBlanks(const Text& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+CommandStart Interpreter(const std::string& path, const Text& commandText) {
+  return CommandStart{true, path, {path, "/C", commandText}};
+}
+
+}  // namespace
+
+CommandStart PlanCommand(const Text& commandText) {
+  if (std::optional<std::string> comspec = Sys().environment->Get("COMSPEC")) {
+    std::optional<std::string> found = Sys().process->FindProgram(*comspec);
+    return Interpreter(found ? *found : *comspec, commandText);
+  }
+  HostPath commandCom = ResolveDosPath("\\COMMAND.COM", *Sys().files, *Sys().environment);
+  if (commandCom.error == 0 && Sys().files->Exists(commandCom.path)) {
+    return Interpreter(commandCom.path, commandText);
+  }
+
+  std::vector<std::string> words = SplitAtBlanks(commandText);
+  if (words.empty()) return CommandStart{};
+  std::optional<std::string> program = Sys().process->FindProgram(words[0]);
+  if (!program) program = Sys().process->FindProgram(LowerCase(words[0]));
+  if (!program) return CommandStart{};
+  CommandStart start{true, *program, words};
+  start.arguments[0] = *program;
+  return start;
+}
+
+}  // namespace tarvolin

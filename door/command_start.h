@@ -1,0 +1,25 @@
+// How the door runs a command text, as the DOS command interpreter would run one command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+
+namespace tarvolin {
+
+struct CommandStart {
+  bool found = false;  // false: no program of the command's name ("Bad command or file name")
+  std::string path;    // the program to start
+  std::vector<std::string> arguments;  // its argv, argv[0] included
+};
+
+// The program to start for `commandText`:
+// - with COMSPEC set, the interpreter it names, with the two arguments "/C" and the text;
+// - else, when the current drive holds \COMMAND.COM, that, with "/C" and the text;
+// - else the text's first word as a program on PATH, as written and then in lower case, with
+//   the other words (split at blanks) as its arguments. No shell is ever involved, so every
+//   byte of the text reaches the program as written.
+CommandStart PlanCommand(const Text& commandText);
+
+}  // namespace tarvolin

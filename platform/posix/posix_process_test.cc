@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/posix/posix.h"
+#include "tests/child_process.h"
+
+namespace tarvolin {
+namespace {
+
+TEST(PosixProcess, RunsAProgramWithItsArgumentsAndTheEnvironmentAndWaits) {
+  testing::TemporaryDirectory directory;
+  setenv("TARVOLIN_TEST_VALUE", "passed on", 1);
+  std::string out = directory.Path() + "/out";
+  StartOutcome outcome = PosixProcess().RunAndWait(
+      "/bin/sh", {"/bin/sh", "-c", "sleep 0.1; printf '%s|%s|%s' \"$1\" \"$2\" \"$TARVOLIN_TEST_VALUE\" > \"$3\"",
+                  "sh", "a;b", "$(x) `y`", out});
+  unsetenv("TARVOLIN_TEST_VALUE");
+  EXPECT_EQ(outcome, StartOutcome::kRan);
+  EXPECT_EQ(directory.Read("out"), "a;b|$(x) `y`|passed on") << "finished before RunAndWait returned";
+}
+
+TEST(PosixProcess, AProgramThatCannotStartIsReported) {
+  testing::TemporaryDirectory directory;
+  std::string notExecutable = directory.Write("plain", "data");
+  EXPECT_EQ(PosixProcess().RunAndWait(notExecutable, {notExecutable}), StartOutcome::kFailed);
+  EXPECT_EQ(PosixProcess().RunAndWait("/nonexistent/x", {"/nonexistent/x"}), StartOutcome::kFailed);
+}
+
+TEST(PosixProcess, FindsProgramsOnPathOnly) {
+  EXPECT_EQ(PosixProcess().FindProgram("sh").value_or("").substr(0, 1), "/");
+  EXPECT_FALSE(PosixProcess().FindProgram("no-such-program-here"));
+  EXPECT_EQ(PosixProcess().FindProgram("/bin/sh"), "/bin/sh");
+  EXPECT_FALSE(PosixProcess().FindProgram("/etc/passwd")) << "not executable";
+}
+
+}  // namespace
+}  // namespace tarvolin
