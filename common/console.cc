@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/ending.h"
 #include "platform/platform.h"
 #include "platform/screen_output.h"
 
@@ -12,18 +13,48 @@ namespace {
 
 Screen screen;
 ScreenOutput output;
+CursorShape cursorShape = CursorShape::kNormal;
+// What every ending must undo, registered while it is in effect (0: nothing registered).
+int keyLineEnding = 0;
+int cursorShapeEnding = 0;
 
 void BlankCells() { screen.cells.assign(screen.rows, std::string(screen.columns, ' ')); }
+
+// Drops the window's top row and brings in a blank one at its bottom (model only).
+void ScrollCells() {
+  screen.cells.erase(screen.cells.begin());
+  screen.cells.insert(screen.cells.begin() + (screen.windowRows - 1),
+                      std::string(screen.columns, ' '));
+}
 
 // Cursor to the start of the next row, scrolling the window at the bottom.
 void NextRow() {
   screen.column = 0;
-  if (screen.row + 1 < screen.rows) {
+  if (screen.row + 1 < screen.windowRows) {
     ++screen.row;
     return;
   }
-  screen.cells.erase(screen.cells.begin());
-  screen.cells.push_back(std::string(screen.columns, ' '));
+  ScrollCells();
+}
+
+// The function-key line: "F1" to "F10", evenly spaced over the row, as many as fit.
+std::string KeyLineText() {
+  std::string text(screen.columns, ' ');
+  int spacing = std::max(4, screen.columns / 10);
+  for (int key = 1; key <= 10; ++key) {
+    std::string label = "F" + std::to_string(key);
+    int at = (key - 1) * spacing;
+    if (at + static_cast<int>(label.size()) > screen.columns) break;
+    text.replace(static_cast<size_t>(at), label.size(), label);
+  }
+  return text;
+}
+
+void DrawKeyLine() {
+  int bottom = screen.rows - 1;
+  screen.cells[bottom] = KeyLineText();
+  output.Draw(bottom, 0, screen.cells[bottom]);
+  output.MoveCursor(screen.row, screen.column);
 }
 
 void PutCharacter(unsigned char byte) {
@@ -39,6 +70,11 @@ void PutCharacter(unsigned char byte) {
 }  // namespace
 
 void StartConsole() {
+  ForgetAtEnding(keyLineEnding);
+  ForgetAtEnding(cursorShapeEnding);
+  keyLineEnding = 0;
+  cursorShapeEnding = 0;
+  cursorShape = CursorShape::kNormal;
   screen = Screen();
   screen.redirected = !Sys().terminal->OutputIsTerminal();
   int rows = 0;
@@ -47,7 +83,9 @@ void StartConsole() {
     screen.rows = rows;
     screen.columns = columns;
   }
+  screen.windowRows = screen.rows;
   output.redirected = screen.redirected;
+  output.linuxConsole = Sys().environment && Sys().environment->Get("TERM") == "linux";
   BlankCells();
 }
 
@@ -56,6 +94,7 @@ void ClearScreen() {
   screen.row = 0;
   screen.column = 0;
   output.Clear();
+  if (screen.keyLineShown) DrawKeyLine();
 }
 
 void WriteItem(std::string_view item) {
@@ -83,9 +122,78 @@ void WriteLineEnd() {
 void Bell() { output.Bell(); }
 
 void MoveCursor(int row, int column) {
-  screen.row = std::clamp(row, 0, screen.rows - 1);
+  screen.row = std::clamp(row, 0, screen.windowRows - 1);
   screen.column = std::clamp(column, 0, screen.columns - 1);
   output.MoveCursor(screen.row, screen.column);
+}
+
+void DrawText(int row, int column, std::string_view text) {
+  if (screen.cells.empty()) BlankCells();
+  size_t done = 0;
+  while (done < text.size()) {
+    int linear = column + static_cast<int>(done);
+    int atRow = row + linear / screen.columns;
+    int atColumn = linear % screen.columns;
+    size_t run = std::min(text.size() - done, static_cast<size_t>(screen.columns - atColumn));
+    if (atRow >= screen.windowRows) break;
+    if (atRow >= 0) {
+      std::string_view part = text.substr(done, run);
+      screen.cells[atRow].replace(static_cast<size_t>(atColumn), run, part);
+      output.Draw(atRow, atColumn, part);
+    }
+    done += run;
+  }
+  output.MoveCursor(screen.row, screen.column);
+}
+
+void ScrollWindowUp(int count) {
+  if (screen.cells.empty()) BlankCells();
+  count = std::min(count, screen.windowRows);
+  if (count <= 0) return;
+  for (int i = 0; i < count; ++i) ScrollCells();
+  screen.row = std::max(0, screen.row - count);
+  output.ScrollUp(screen.windowRows - 1, count);
+  output.MoveCursor(screen.row, screen.column);
+}
+
+int ShowFunctionKeyLine(bool shown) {
+  if (screen.redirected || screen.rows < 2 || shown == screen.keyLineShown) return 0;
+  if (screen.cells.empty()) BlankCells();
+  int bottom = screen.rows - 1;
+  if (!shown) {
+    screen.keyLineShown = false;
+    screen.windowRows = screen.rows;
+    screen.cells[bottom] = std::string(screen.columns, ' ');
+    output.ResetScrollRegion();
+    output.Draw(bottom, 0, screen.cells[bottom]);
+    output.MoveCursor(screen.row, screen.column);
+    ForgetAtEnding(keyLineEnding);
+    keyLineEnding = 0;
+    return 0;
+  }
+  int moved = 0;
+  if (screen.row == bottom || screen.cells[bottom].find_first_not_of(' ') != std::string::npos) {
+    ScrollWindowUp(1);
+    moved = 1;
+  }
+  screen.keyLineShown = true;
+  screen.windowRows = screen.rows - 1;
+  output.SetScrollRegion(screen.windowRows - 1);
+  DrawKeyLine();
+  keyLineEnding = CloseAtEnding([] { ShowFunctionKeyLine(false); });
+  return moved;
+}
+
+void SetCursorShape(CursorShape shape) {
+  if (screen.redirected || shape == cursorShape) return;
+  cursorShape = shape;
+  output.SetCursorShape(shape);
+  if (shape == CursorShape::kNormal) {
+    ForgetAtEnding(cursorShapeEnding);
+    cursorShapeEnding = 0;
+  } else if (cursorShapeEnding == 0) {
+    cursorShapeEnding = CloseAtEnding([] { SetCursorShape(CursorShape::kNormal); });
+  }
 }
 
 const Screen& CurrentScreen() { return screen; }

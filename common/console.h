@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/screen_output.h"
 
 namespace tarvolin {
 
@@ -26,6 +27,10 @@ struct Screen {
   int column = 0;
   std::vector<std::string> cells;  // one string of `columns` bytes per row
   bool redirected = false;         // standard output is not a terminal
+  // The rows text is written and scrolled in, from the top: all of them, or all but the
+  // bottom one while the function-key line shows there.
+  int windowRows = 25;
+  bool keyLineShown = false;
 };
 
 // Takes the screen's size from the terminal (80x25 when it cannot be learnt) and chooses the
@@ -43,8 +48,25 @@ void WriteText(std::string_view text);
 void WriteLineEnd();
 // Sounds the bell: BEL (07h) to standard output; the screen does not change.
 void Bell();
-// Moves the cursor; rows and columns from 0, kept inside the screen.
+// Moves the cursor; rows and columns from 0, kept inside the screen's window.
 void MoveCursor(int row, int column);
+
+// Writes `text` into the cells from (row, column) on, continuing at the start of the next
+// row, shown as WriteText shows bytes. Nothing scrolls and the cursor stays where it is;
+// cells above the window (negative rows) or below it are left out.
+void DrawText(int row, int column, std::string_view text);
+// Scrolls the window up by `count` rows: its top rows are lost, blank ones come in at its
+// bottom, and the cursor moves up with the text (to the top row at most).
+void ScrollWindowUp(int count);
+// Shows or hides the function-key line, a row of labels for F1 to F10 on the bottom row
+// (hidden at start; it stays across ClearScreen). Showing takes the bottom row from the
+// window, which first scrolls up by one when that row holds text or the cursor; hiding blanks
+// the row and gives it back. Every ending of the program hides it. Returns how many rows the
+// window's text moved up (0 or 1). Does nothing on a redirected output or a one-row screen.
+int ShowFunctionKeyLine(bool shown);
+// The cursor's shape: an underline, a block, or the terminal's normal one, which every
+// ending of the program puts back. Nothing on a redirected output.
+void SetCursorShape(CursorShape shape);
 
 const Screen& CurrentScreen();
 // The text of a row with its trailing blanks removed.

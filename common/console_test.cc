@@ -88,6 +88,48 @@ TEST(Console, TerminalOutputShowsControlBytesHarmlessly) {
   EXPECT_EQ(fake.terminal.output, "a?[2Jb");
 }
 
+TEST(Console, FunctionKeyLineStaysOnTheBottomRowWhileTheWindowAboveItScrolls) {
+  FakePlatform fake;
+  StartConsole();
+  ClearScreen();
+  EXPECT_EQ(ShowFunctionKeyLine(true), 0);
+  for (int line = 1; line <= 30; ++line) WriteLine({"line " + std::to_string(line)});
+  EXPECT_EQ(ScreenRow(22), "line 30");
+  EXPECT_EQ(CurrentScreen().row, 23);
+  EXPECT_EQ(ScreenRow(24), "F1      F2      F3      F4      F5      F6      F7      F8      "
+                           "F9      F10");
+  ClearScreen();
+  EXPECT_EQ(ScreenRow(0), "");
+  EXPECT_EQ(ScreenRow(24).substr(0, 2), "F1") << "clearing keeps the line";
+  MoveCursor(24, 0);
+  EXPECT_EQ(CurrentScreen().row, 23) << "the cursor stays in the window";
+  ShowFunctionKeyLine(false);
+  EXPECT_EQ(ScreenRow(24), "");
+  EXPECT_EQ(CurrentScreen().windowRows, 25);
+}
+
+TEST(Console, ShowingTheKeyLineMovesWhatTheBottomRowHoldsUp) {
+  FakePlatform fake;
+  StartConsole();
+  ClearScreen();
+  MoveCursor(24, 0);
+  WriteText("bottom");
+  MoveCursor(3, 0);
+  EXPECT_EQ(ShowFunctionKeyLine(true), 1);
+  EXPECT_EQ(ScreenRow(23), "bottom");
+  EXPECT_EQ(CurrentScreen().row, 2) << "the cursor moves up with the text";
+}
+
+TEST(Console, NoKeyLineOnARedirectedOutput) {
+  FakePlatform fake;
+  fake.terminal.outputIsTerminal = false;
+  StartConsole();
+  EXPECT_EQ(ShowFunctionKeyLine(true), 0);
+  SetCursorShape(CursorShape::kBlock);
+  EXPECT_FALSE(CurrentScreen().keyLineShown);
+  EXPECT_EQ(fake.terminal.output, "");
+}
+
 TEST(NumberItem, SignDigitsAndOneBlank) {
   struct Case {
     float value;

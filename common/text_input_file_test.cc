@@ -75,6 +75,66 @@ const ItemCase kItemCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ItemSyntax, testing::ValuesIn(kItemCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Reads lines until the end of data; the last entry is "<62>" when reading failed with 62.
+std::vector<std::string> ReadAllLines(const std::string& bytes) {
+  FakePlatform fake;
+  fake.files.AddFile(kPath, bytes);
+  TextInputFile file;
+  file.Open(kPath);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20; ++i) {
+    try {
+      lines.push_back(file.ReadLine());
+    } catch (const RuntimeError& error) {
+      lines.push_back("<" + std::to_string(error.number) + ">");
+      break;
+    }
+  }
+  return lines;
+}
+
+class LineSyntax : public testing::TestWithParam<ItemCase> {};
+
+TEST_P(LineSyntax, ReadsTheLines) {
+  EXPECT_EQ(ReadAllLines(GetParam().bytes), GetParam().items);
+}
+
+const ItemCase kLineCases[] = {
+    {"CrLfEndsALine", "40\r\nSam\r\n", {"40", "Sam", "<62>"}},
+    {"LoneCrEndsALine", "40\rSam\r", {"40", "Sam", "<62>"}},
+    {"ByteAfterCrStartsTheNextLine", "a\rb\r\n", {"a", "b", "<62>"}},
+    {"LastLineWithoutLineEnd", "40\r\nSam", {"40", "Sam", "<62>"}},
+    {"EmptyLinesAreEmptyValues", "\r\n\r\n", {"", "", "<62>"}},
+    {"LoneLineFeedsStayInTheValue", "40\nSam\n", {"40\nSam\n", "<62>"}},
+    {"OneCrAfterLineFeedsStays", "a\n\rb\r\n", {"a\n\rb", "<62>"}},
+    {"SecondCrAfterLineFeedsEnds", "a\n\r\rb\r", {"a\n\r", "b", "<62>"}},
+    {"LineFeedAfterTheKeptCrStartsAgain", "a\n\r\n\rb\r", {"a\n\r\n\rb", "<62>"}},
+    {"CrCrLfGivesAnEmptyLine", "a\r\r\nb\r\n", {"a", "", "b", "<62>"}},
+    {"NulBytesDropped", "4\0000\r\n\000\r\n"s, {"40", "", "<62>"}},
+    {"NulBetweenLineFeedAndCr", "a\n\000\rb\r"s, {"a\n\rb", "<62>"}},
+    {"BlanksTabsCommasQuotesKept", " 1, \"x\"\t \r\n", {" 1, \"x\"\t ", "<62>"}},
+    {"EndOfFileMarkEndsTheData", "40\r\n\x1A" "Sam\r\n", {"40", "<62>"}},
+    {"EndOfFileMarkInsideALine", "40\x1A" "Sam", {"40", "<62>"}},
+    {"EndOfFileMarkAfterCr", "40\r\x1A", {"40", "<62>"}},
+    {"EmptyFile", "", {"<62>"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineSyntax, testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextInputFile, ALineBeyondTheTextLimitRaisesIllegalFunctionCall) {
+  FakePlatform fake;
+  fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
+  TextInputFile file;
+  file.Open(kPath);
+  try {
+    file.ReadLine();
+    FAIL() << "no error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number, 5);
+  }
+}
+
 TEST(TextInputFile, ReadsThroughABufferNotOneCallPerByte) {
   FakePlatform fake;
   std::string bytes;

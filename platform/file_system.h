@@ -35,6 +35,17 @@ class FileSystem {
   virtual int Remove(const std::string& hostPath) = 0;
   // Puts `from` in place of `to` in one step.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Whether the file at `hostPath` may be opened for writing, found out without changing it:
+  // 0 when it may, and when nothing of that name exists; otherwise the error that creating it
+  // would give (75 for a read-only file or a directory, 70 on a write-protected disk, ...).
+  virtual int CheckWritable(const std::string& hostPath) = 0;
+  // Creates a new, empty file in the directory of `hostPath`, under a name that begins with
+  // that file's name and cannot be guessed, and opens it for writing; an existing file is never
+  // opened. The new file gets the permissions (and, where the system allows, the owner) of the
+  // file at `hostPath`, or those of any newly created file when there is none. Its path goes to
+  // *newPath. Fails as creating a file does (75 for a directory that may not be written, ...).
+  virtual int CreateBeside(const std::string& hostPath, std::string* newPath,
+                           FileHandle* file) = 0;
 
   // The names in a directory (without "." and ".."); false when it cannot be listed.
   virtual bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) = 0;

@@ -12,44 +12,52 @@ namespace {
 
 KeyDecoder decoder;
 std::deque<int> keys;  // decoded and not yet read, oldest first
-bool inputEnded = false;
 constexpr size_t kReadAhead = 64;  // keys taken in ahead of the program, at most
 
 void TakeDecodedKeys() {
   while (decoder.HasKey()) keys.push_back(decoder.TakeKey());
 }
 
+enum class Taken { kByte, kNothing, kEnd };
+
 // Takes one byte of standard input, waiting up to `timeoutMs` (negative: without limit) for
-// it; false on a time-out or at the end of the input.
-bool TakeOneByte(int timeoutMs) {
+// it. At the end of the input what the decoder holds is finished as it stands. The end is not
+// remembered: an ended input answers at once when it is asked again.
+Taken TakeOneByte(int timeoutMs) {
   unsigned char byte = 0;
   Terminal::Read result = Sys().terminal->ReadByte(timeoutMs, &byte);
   if (result == Terminal::Read::kEnd) {
-    inputEnded = true;
     decoder.TimeOut();
     TakeDecodedKeys();
-    return false;
+    return Taken::kEnd;
   }
-  if (result == Terminal::Read::kTimeout) return false;
+  if (result == Terminal::Read::kTimeout) return Taken::kNothing;
   if (Sys().terminal->InputIsTerminal()) {
     decoder.Feed(byte);
     TakeDecodedKeys();
   } else {
     keys.push_back(byte);  // a redirected input is taken as plain bytes
   }
-  return true;
+  return Taken::kByte;
 }
 
 // Takes in whatever has been typed; a sequence left unfinished gets the Esc time-out to end.
-void TakeTypedBytes() {
-  while (!inputEnded && keys.size() < kReadAhead && TakeOneByte(0)) {
+// False when the input has ended.
+bool TakeTypedBytes() {
+  while (keys.size() < kReadAhead) {
+    Taken taken = TakeOneByte(0);
+    if (taken == Taken::kEnd) return false;
+    if (taken == Taken::kNothing) break;
   }
-  while (decoder.Pending() && !inputEnded) {
-    if (!TakeOneByte(kEscapeTimeoutMs)) {
+  while (decoder.Pending()) {
+    Taken taken = TakeOneByte(kEscapeTimeoutMs);
+    if (taken == Taken::kEnd) return false;
+    if (taken == Taken::kNothing) {
       decoder.TimeOut();
       TakeDecodedKeys();
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -61,8 +69,9 @@ bool KeyWaiting() {
 
 int ReadKey() {
   while (keys.empty()) {
-    if (inputEnded) return kKeyEndOfInput;
-    if (TakeOneByte(-1)) TakeTypedBytes();
+    if (TakeOneByte(-1) == Taken::kEnd || !TakeTypedBytes()) {
+      if (keys.empty()) return kKeyEndOfInput;
+    }
   }
   int key = keys.front();
   keys.pop_front();

@@ -7,7 +7,8 @@ namespace tarvolin {
 // True when a key can be read at once. Never waits, except up to the Esc time-out when the
 // bytes typed so far are the start of a key's sequence.
 bool KeyWaiting();
-// The next key, waiting without limit for it; kKeyEndOfInput once standard input has ended.
+// The next key, waiting without limit for it; kKeyEndOfInput once standard input has ended
+// (asked again, an ended input gives kKeyEndOfInput again at once).
 int ReadKey();
 // Drops every key typed so far and not yet read.
 void DiscardKeys();

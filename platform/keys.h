@@ -1,6 +1,6 @@
 // Keys as the programs see them: 0-255 is the byte a key enters (a letter, a control byte such
-// as 03h for Ctrl+C, 80h-FFh as typed); a special key is 256 plus the PC keyboard's scan code
-// for it, as the BIOS reports keys that enter no byte.
+// as 03h for Ctrl+C or 08h for Backspace, 80h-FFh as typed); a special key is 256 plus the PC
+// keyboard's scan code for it, as the BIOS reports keys that enter no byte.
 #pragma once
 
 namespace tarvolin {
@@ -37,9 +37,13 @@ constexpr int kKeyCtrlF11 = ScanKey(0x89);
 constexpr int kKeyCtrlF12 = ScanKey(0x8A);
 constexpr int kKeyAltF11 = ScanKey(0x8B);
 constexpr int kKeyAltF12 = ScanKey(0x8C);
-// Alt with a letter: the scan code of the letter's key (Alt+Q 10h ... Alt+M 32h).
-constexpr int kKeyAltLetterFirst = ScanKey(0x10);
-constexpr int kKeyAltLetterLast = ScanKey(0x32);
+// Alt with a letter: the scan code of the letter's key, in the keyboard's three rows of
+// letters (Alt+Q 10h ... Alt+P 19h, Alt+A 1Eh ... Alt+L 26h, Alt+Z 2Ch ... Alt+M 32h).
+constexpr bool IsAltLetterKey(int key) {
+  return (key >= ScanKey(0x10) && key <= ScanKey(0x19)) ||
+         (key >= ScanKey(0x1E) && key <= ScanKey(0x26)) ||
+         (key >= ScanKey(0x2C) && key <= ScanKey(0x32));
+}
 // A sequence the decoder does not know: a key that does nothing.
 constexpr int kKeyUnknown = ScanKey(0xFF);
 // Standard input has ended (a redirected input at its end, or a terminal that went away).

@@ -7,6 +7,7 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/serial_port.h"
 #include "platform/terminal.h"
 
 namespace tarvolin {
@@ -17,6 +18,7 @@ struct Platform {
   Clock* clock = nullptr;
   Environment* environment = nullptr;
   Process* process = nullptr;
+  SerialPort* serialPort = nullptr;
 };
 
 // The platform in use. Installing replaces it.

@@ -1,23 +1,106 @@
 #include "setup/answer_line.h"
 
+#include <vector>
+
 #include "common/console.h"
 #include "common/ending.h"
 #include "common/errors.h"
 #include "platform/keyboard.h"
-#include "platform/keys.h"
+#include "setup/answer_editor.h"
 
 namespace tarvolin {
+namespace {
+
+// Where the answer line stands on the screen: its first position, which moves up when the
+// window scrolls (and may leave the top), and how many characters of it are shown.
+struct LineOnScreen {
+  int row = 0;
+  int column = 0;
+  size_t shown = 0;
+};
+
+// The screen row and column of position `at` of the line.
+void PositionOf(const LineOnScreen& place, size_t at, int* row, int* column) {
+  int columns = CurrentScreen().columns;
+  int linear = place.column + static_cast<int>(at);
+  *row = place.row + linear / columns;
+  *column = linear % columns;
+}
+
+// Draws the line from its first position on, blanks what was shown after its end, and puts
+// the cursor at the edit's position. When the line, with the place after its end, would pass
+// the bottom of the window, the window scrolls up first.
+void Redraw(LineOnScreen& place, const AnswerEdit& edit) {
+  int endRow = 0;
+  int endColumn = 0;
+  PositionOf(place, edit.line.size(), &endRow, &endColumn);
+  int below = endRow - (CurrentScreen().windowRows - 1);
+  if (below > 0) {
+    ScrollWindowUp(below);
+    place.row -= below;
+  }
+  Text shown = edit.line;
+  if (place.shown > shown.size()) shown.append(place.shown - shown.size(), ' ');
+  DrawText(place.row, place.column, shown);
+  place.shown = edit.line.size();
+  int row = 0;
+  int column = 0;
+  PositionOf(place, edit.cursor, &row, &column);
+  MoveCursor(row, column);
+}
+
+// The cursor after the last character: on a terminal the line is there already; a redirected
+// output gets the line only now, as it ends.
+void PlaceCursorAtEnd(const LineOnScreen& place, const AnswerEdit& edit) {
+  if (CurrentScreen().redirected) {
+    WriteText(edit.line);
+    return;
+  }
+  int row = 0;
+  int column = 0;
+  PositionOf(place, edit.line.size(), &row, &column);
+  MoveCursor(row, column);
+}
+
+// The next key and those typed ahead after it, up to a group's size; a key that ends the
+// line ends the group, so that the keys after it wait for the next question.
+std::vector<int> ReadKeyGroup() {
+  std::vector<int> group{ReadKey()};
+  while (group.size() < kKeyGroupSize && !EndsLine(group.back()) && KeyWaiting()) {
+    group.push_back(ReadKey());
+  }
+  return group;
+}
+
+}  // namespace
 
 Text ReadAnswerLine() {
-  Text line;
+  AnswerEdit edit;
+  LineOnScreen place;
+  place.row = CurrentScreen().row;
+  place.column = CurrentScreen().column;
+  bool drawn = !CurrentScreen().redirected;
+  SetCursorShape(CursorShape::kUnderline);
   for (;;) {
-    int key = ReadKey();
-    if (key == kKeyEndOfInput) RaiseError(62);
-    if (key == 0x03 || key == kKeyCtrlBreak) BreakEnding();
-    if (key == '\r') return line;
-    if (key < kSpecialKey && key != '\n' && line.size() < 255) {
-      line.push_back(static_cast<char>(key));
-      WriteText(std::string(1, static_cast<char>(key)));
+    AnswerEdit before = edit;
+    GroupOutcome outcome = ApplyKeyGroup(edit, ReadKeyGroup());
+    for (int i = 0; i < outcome.bells; ++i) Bell();
+    if (outcome.toggleKeyLine) place.row -= ShowFunctionKeyLine(!CurrentScreen().keyLineShown);
+    SetCursorShape(edit.insertMode ? CursorShape::kBlock : CursorShape::kUnderline);
+    bool changed = edit.line != before.line || edit.cursor != before.cursor;
+    if (drawn && (changed || outcome.toggleKeyLine)) Redraw(place, edit);
+    switch (outcome.ending) {
+      case KeyAction::kAccept:
+        PlaceCursorAtEnd(place, edit);
+        return edit.line;
+      case KeyAction::kBreak:
+        PlaceCursorAtEnd(place, edit);
+        BreakEnding();
+      case KeyAction::kEndOfInput:
+        PlaceCursorAtEnd(place, edit);
+        RaiseError(62);
+      default:
+        break;
     }
   }
 }

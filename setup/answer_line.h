@@ -9,6 +9,13 @@ namespace tarvolin {
 // Enter accepts it; the cursor is then after the last character of the line. Ctrl+C or
 // Ctrl+Break ends the program through the break ending ("*Break*" after the line). The end of
 // a redirected standard input raises 62 "Input past end of file".
+//
+// The line starts empty, in overwrite mode (underline cursor; insert mode has a block one),
+// and is edited by the keys of answer_editor.h, up to 255 characters; keys typed ahead are
+// taken in groups of up to 16 with one redraw each. A long line continues on the next rows
+// (the window scrolls when it must); characters shown after a shortened line are blanked.
+// When standard output is redirected nothing is drawn while the line is edited: the line is
+// written once, when it ends.
 Text ReadAnswerLine();
 
 }  // namespace tarvolin

@@ -1,12 +1,52 @@
 #include "setup/setup.h"
 
+#include "common/config_writer.h"
 #include "common/console.h"
+#include "common/door_config.h"
 #include "common/program.h"
+#include "setup/questions.h"
 
 namespace tarvolin {
 namespace {
 
-void Dialogue() { ClearScreen(); }
+// Asks for one player's user number and race number on a cleared screen, as often as it
+// takes to get both non-empty, and writes them.
+void AskPlayer(float playerCounter, ConfigWriter& config) {
+  for (;;) {
+    ClearScreen();
+    WriteLine({"Player Number", NumberItem(playerCounter)});
+    Text userAnswer = AskText("What is the player's USER number");
+    Text raceAnswer = AskText("What is the player's RACE number");
+    if (!userAnswer.empty() && !raceAnswer.empty()) {
+      config.WriteLine(userAnswer);
+      config.WriteLine(raceAnswer);
+      return;
+    }
+  }
+}
+
+void Dialogue() {
+  ClearScreen();
+  ConfigWriter config;
+  config.Create();
+
+  WriteLine({"ONLY WWIVs CHAIN.TXT is supported"});
+  WriteLine({"Example:   C:\\BBS\\CHAIN.TXT"});
+  Text pathAnswer = AskText("What is the full path to your drop file");
+  config.WriteLine(pathAnswer);
+  WriteLine({"Example:   C:\\BBS\\DOORS\\KESTRION\\"});
+  pathAnswer = AskText("What is the full path to your Kestrion directory");
+  pathAnswer = EnsureTrailingBackslash(pathAnswer);
+  config.WriteLine(pathAnswer);
+
+  float playerCount = AskNumber("How many players will be in the game", kLargestPlayerCount);
+  const float loopLimit = playerCount;
+  for (float playerCounter = 1; !(playerCounter > loopLimit); playerCounter += 1) {
+    AskPlayer(playerCounter, config);
+  }
+
+  config.Close();
+}
 
 }  // namespace
 

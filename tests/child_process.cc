@@ -1,6 +1,7 @@
 #include "tests/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -71,6 +72,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
+  }
+  if (options.userId >= 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(options.groupId) != 0 || setuid(options.userId) != 0)) {
+    _exit(126);
   }
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

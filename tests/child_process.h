@@ -35,6 +35,9 @@ struct ChildOptions {
   std::string terminal;
   std::string inputFile;
   std::string outputFile;
+  // Run as this user and group (the test must be root); -1: as the test's own.
+  int userId = -1;
+  int groupId = -1;
 };
 
 class ChildProcess {

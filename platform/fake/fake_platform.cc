@@ -13,20 +13,22 @@ std::string Parent(const std::string& path) {
 }
 
 Platform Bundle(FakeFileSystem& files, FakeTerminal& terminal, FakeClock& clock,
-                FakeEnvironment& environment, FakeProcess& process) {
+                FakeEnvironment& environment, FakeProcess& process, FakeSerialPort& serialPort) {
   Platform platform;
   platform.files = &files;
   platform.terminal = &terminal;
   platform.clock = &clock;
   platform.environment = &environment;
   platform.process = &process;
+  platform.serialPort = &serialPort;
   return platform;
 }
 
 }  // namespace
 
 FakePlatform::FakePlatform()
-    : platform(Bundle(files, terminal, clock, environment, process)), installed(platform) {}
+    : platform(Bundle(files, terminal, clock, environment, process, serialPort)),
+      installed(platform) {}
 
 std::string FakeFileSystem::Absolute(const std::string& path) const {
   std::string full = path.empty() || path[0] != '/' ? currentDirectory + "/" + path : path;
@@ -147,6 +149,32 @@ int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+int FakeFileSystem::CheckWritable(const std::string& hostPath) {
+  std::string path = Absolute(hostPath);
+  log.push_back("check " + path);
+  if (int error = TakeFailure(kCheckWritable)) return error;
+  if (IsDirectory(path) || (files.count(path) && readOnly.count(path))) return 75;
+  return 0;
+}
+
+int FakeFileSystem::CreateBeside(const std::string& hostPath, std::string* newPath,
+                                 FileHandle* file) {
+  std::string path = Absolute(hostPath);
+  std::string fresh;
+  do {
+    fresh = path + ".new-" + std::to_string(nextBeside_++);
+  } while (Exists(fresh));
+  log.push_back("create " + fresh);
+  if (int error = TakeFailure(kCreateBeside)) return error;
+  if (!IsDirectory(Parent(path))) return 53;
+  if (readOnly.count(Parent(path))) return 75;
+  files[fresh].clear();
+  *newPath = fresh;
+  *file = nextHandle_++;
+  open_[*file] = OpenFile{fresh, 0, true};
+  return 0;
+}
+
 bool FakeFileSystem::ListDirectory(const std::string& hostDir, std::vector<std::string>* names) {
   std::string dir = Absolute(hostDir);
   if (!IsDirectory(dir)) return false;
@@ -192,6 +220,10 @@ void FakeTerminal::EnterRawMode() {
 }
 
 Terminal::Read FakeTerminal::ReadByte(int timeoutMs, unsigned char* byte) {
+  if (input.empty() && timeoutMs < 0 && !typedLater.empty()) {
+    Type(typedLater.front());
+    typedLater.pop_front();
+  }
   if (input.empty()) {
     if (timeoutMs < 0) return Read::kEnd;
     clock_.SleepMs(timeoutMs);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_serial_port.h"
 #include "platform/platform.h"
 
 namespace tarvolin {
@@ -26,7 +27,9 @@ class FakeClock : public Clock {
 // file. `failNext` makes the next call of an operation fail with a run-time error number.
 class FakeFileSystem : public FileSystem {
  public:
-  enum Operation { kOpen, kCreate, kRead, kWrite, kSync, kClose, kRemove, kRename };
+  enum Operation {
+    kOpen, kCreate, kRead, kWrite, kSync, kClose, kRemove, kRename, kCheckWritable, kCreateBeside
+  };
 
   std::map<std::string, std::string> files;  // host path -> bytes
   std::set<std::string> readOnly;            // host paths that may not be written or removed
@@ -50,6 +53,9 @@ class FakeFileSystem : public FileSystem {
   int Close(FileHandle file) override;
   int Remove(const std::string& hostPath) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int CheckWritable(const std::string& hostPath) override;
+  // The new file is named after the old one with ".new-" and a running number.
+  int CreateBeside(const std::string& hostPath, std::string* newPath, FileHandle* file) override;
   bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) override;
   bool Exists(const std::string& hostPath) override;
   bool IsDirectory(const std::string& hostPath) override;
@@ -66,6 +72,7 @@ class FakeFileSystem : public FileSystem {
   int64_t UsedBytes() const;
   std::map<FileHandle, OpenFile> open_;
   FileHandle nextHandle_ = 3;
+  int nextBeside_ = 1;
 };
 
 // Standard input and output: typed bytes queued in `input`, written bytes gathered in
@@ -87,6 +94,9 @@ class FakeTerminal : public Terminal {
   // Keys the person types once the program has dropped what was typed before (the key pause
   // drops typed-ahead keys first).
   std::string typedAfterDiscard;
+  // Keys typed while the program waits: each time it waits without limit and nothing is
+  // there, the next of these arrives (typed ahead are the ones in `input`).
+  std::deque<std::string> typedLater;
 
   void Type(const std::string& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
 
@@ -128,6 +138,8 @@ class FakeProcess : public Process {
   std::function<void()> duringRun;
 
   [[noreturn]] void Exit(int code) override { throw FakeExit{code}; }
+  bool endingSignalsCaught = false;
+  void CatchEndingSignals() override { endingSignalsCaught = true; }
   StartOutcome RunAndWait(const std::string& path,
                           const std::vector<std::string>& arguments) override;
   std::optional<std::string> FindProgram(const std::string& name) override;
@@ -140,6 +152,7 @@ struct FakePlatform {
   FakeTerminal terminal{clock};
   FakeEnvironment environment;
   FakeProcess process;
+  FakeSerialPort serialPort{clock};
   Platform platform;
   ScopedPlatform installed;
 };

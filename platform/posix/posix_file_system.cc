@@ -1,6 +1,7 @@
 // Files on the host, through open/read/write/close.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,19 @@
 
 namespace tarvolin {
 namespace {
+
+// `prefix` and eight random letters and digits, from the system's random source.
+int UnguessableName(const std::string& prefix, std::string* name) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[8];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    return ErrorNumberFromErrno(errno, FileOperation::kCreate);
+  }
+  *name = prefix;
+  for (unsigned char r : random) *name += kAlphabet[r % (sizeof kAlphabet - 1)];
+  return 0;
+}
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -85,6 +99,46 @@ class PosixFileSystem : public FileSystem {
       return ErrorNumberFromErrno(errno, FileOperation::kRename);
     }
     return 0;
+  }
+
+  int CheckWritable(const std::string& hostPath) override {
+    // Opening for writing without truncating changes nothing; O_NONBLOCK keeps a FIFO from
+    // waiting for a reader.
+    int fd = open(hostPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? 0 : ErrorNumberFromErrno(errno, FileOperation::kCreate);
+    close(fd);
+    return 0;
+  }
+
+  int CreateBeside(const std::string& hostPath, std::string* newPath, FileHandle* file) override {
+    struct stat old;
+    bool replacing = stat(hostPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string path;
+      if (int error = UnguessableName(hostPath + ".new-", &path)) return error;
+      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    replacing ? 0600 : 0666);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return ErrorNumberFromErrno(errno, FileOperation::kCreate);
+      }
+      if (replacing) {
+        // The owner can be kept only where the system allows it (as root); otherwise the file
+        // becomes this user's, with the old permissions, so the door reads it as before.
+        int ignored = fchown(fd, old.st_uid, old.st_gid);
+        (void)ignored;
+        if (fchmod(fd, old.st_mode & 07777) != 0) {
+          int error = ErrorNumberFromErrno(errno, FileOperation::kCreate);
+          close(fd);
+          unlink(path.c_str());
+          return error;
+        }
+      }
+      *newPath = path;
+      *file = fd;
+      return 0;
+    }
+    return 75;  // every name tried was taken
   }
 
   bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) override {

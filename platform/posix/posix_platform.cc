@@ -9,6 +9,7 @@ void InstallPosixPlatform() {
   platform.clock = &PosixClock();
   platform.environment = &PosixEnvironment();
   platform.process = &PosixProcess();
+  platform.serialPort = &PosixSerialPort();
   InstallPlatform(platform);
 }
 

@@ -29,6 +29,8 @@ class PosixProcessImpl : public Process {
  public:
   [[noreturn]] void Exit(int code) override { std::exit(code); }
 
+  void CatchEndingSignals() override { tarvolin::CatchEndingSignals(); }
+
   StartOutcome RunAndWait(const std::string& path,
                           const std::vector<std::string>& arguments) override {
     int report[2];

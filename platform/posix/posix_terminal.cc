@@ -4,7 +4,9 @@
 // Ctrl+\ (they arrive as bytes 03h and 1Ch), no output processing (the program writes CR LF
 // itself), 8-bit bytes, reads that return as soon as one byte is there. The mode found before
 // is restored by RestoreMode, which every ending of the program calls, and by the handler of
-// every signal that would end the process, which restores and then lets the signal act.
+// every signal that would end the process, which restores and then lets the signal act. A
+// signal the program catches itself (SIGTERM and SIGHUP in the door, posix_ending_signals.cc)
+// keeps its own handler and ends the program through its normal ending instead.
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -99,8 +101,11 @@ class PosixTerminalImpl : public Terminal {
 
   Read ReadByte(int timeoutMs, unsigned char* byte) override {
     for (;;) {
-      struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-      int ready = poll(&input, 1, timeoutMs < 0 ? -1 : timeoutMs);
+      // A request to end (SIGTERM, SIGHUP, once caught) ends the input: the program stops
+      // waiting for keys and goes to its ending.
+      struct pollfd input[2] = {{STDIN_FILENO, POLLIN, 0}, {EndingSignalFd(), POLLIN, 0}};
+      int ready = poll(input, EndingSignalFd() >= 0 ? 2 : 1, timeoutMs < 0 ? -1 : timeoutMs);
+      if (EndingSignalArrived()) return Read::kEnd;
       if (ready < 0) {
         if (errno == EINTR) continue;
         return Read::kEnd;

@@ -1,0 +1,71 @@
+#include "common/config_writer.h"
+
+#include "common/door_config.h"
+#include "common/ending.h"
+#include "common/errors.h"
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+
+namespace tarvolin {
+namespace {
+
+constexpr size_t kBufferSize = 65536;
+
+}  // namespace
+
+ConfigWriter::~ConfigWriter() { Discard(); }
+
+void ConfigWriter::Create() {
+  Discard();
+  HostPath host = ResolveDosPath(kConfigFileName, *Sys().files, *Sys().environment);
+  if (host.error) RaiseError(host.error);
+  if (int error = Sys().files->CheckWritable(host.path)) RaiseError(error);
+  std::string newPath;
+  FileHandle file = kNoFile;
+  if (int error = Sys().files->CreateBeside(host.path, &newPath, &file)) RaiseError(error);
+  target_ = host.path;
+  newPath_ = newPath;
+  file_ = file;
+  buffer_.clear();
+  endingToken_ = CloseAtEnding([this] { Discard(); });
+}
+
+void ConfigWriter::WriteLine(std::string_view text) {
+  buffer_.append(text);
+  buffer_.append("\r\n");
+  if (buffer_.size() < kBufferSize) return;
+  if (int error = Sys().files->Write(file_, buffer_.data(), buffer_.size())) Fail(error);
+  buffer_.clear();
+}
+
+void ConfigWriter::Close() {
+  if (file_ == kNoFile) return;
+  if (!buffer_.empty()) {
+    if (int error = Sys().files->Write(file_, buffer_.data(), buffer_.size())) Fail(error);
+    buffer_.clear();
+  }
+  if (int error = Sys().files->Sync(file_)) Fail(error);
+  FileHandle file = file_;
+  file_ = kNoFile;
+  if (int error = Sys().files->Close(file)) Fail(error);
+  if (int error = Sys().files->Rename(newPath_, target_)) Fail(error);
+  ForgetAtEnding(endingToken_);
+  newPath_.clear();
+}
+
+void ConfigWriter::Fail(int error, std::source_location where) {
+  Discard();
+  RaiseError(error, where);
+}
+
+void ConfigWriter::Discard() {
+  if (newPath_.empty()) return;
+  ForgetAtEnding(endingToken_);
+  if (file_ != kNoFile) Sys().files->Close(file_);
+  file_ = kNoFile;
+  Sys().files->Remove(newPath_);
+  newPath_.clear();
+  buffer_.clear();
+}
+
+}  // namespace tarvolin

@@ -1,0 +1,147 @@
+#include "common/config_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ending.h"
+#include "common/errors.h"
+#include "platform/fake/fake_platform.h"
+
+namespace tarvolin {
+namespace {
+
+constexpr char kConfig[] = "/work/TARVOLIN.CFG";
+constexpr char kOld[] = "C:\\OLD\\CHAIN.TXT\r\nC:\\OLD\\\r\n1\r\n2\r\n";
+
+// The names of the files in the fake's current directory.
+std::vector<std::string> FilesInWork(const FakePlatform& fake) {
+  std::vector<std::string> names;
+  for (const auto& [path, bytes] : fake.files.files) names.push_back(path);
+  return names;
+}
+
+// The error `steps` raised, 0 when none.
+int ErrorOf(const std::function<void()>& steps) {
+  try {
+    steps();
+  } catch (const RuntimeError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+TEST(ConfigWriter, CloseFlushesAndThenPutsTheNewFileInPlace) {
+  FakePlatform fake;
+  fake.files.AddFile(kConfig, kOld);
+  ConfigWriter writer;
+  writer.Create();
+  writer.WriteLine("C:\\BBS\\CHAIN.TXT");
+  writer.WriteLine("");
+  EXPECT_EQ(fake.files.files[kConfig], kOld) << "untouched until Close";
+  writer.Close();
+  EXPECT_EQ(fake.files.files[kConfig], "C:\\BBS\\CHAIN.TXT\r\n\r\n");
+  EXPECT_EQ(FilesInWork(fake), std::vector<std::string>{kConfig});
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+  std::vector<std::string> expected = {
+      "check /work/TARVOLIN.CFG", "create /work/TARVOLIN.CFG.new-1", "sync",
+      "close /work/TARVOLIN.CFG.new-1",
+      "rename /work/TARVOLIN.CFG.new-1 /work/TARVOLIN.CFG"};
+  EXPECT_EQ(fake.files.log, expected);
+  writer.Close();
+  EXPECT_EQ(fake.files.log.size(), expected.size()) << "closing again does nothing";
+}
+
+TEST(ConfigWriter, MakesTheFileWhenThereWasNone) {
+  FakePlatform fake;
+  ConfigWriter writer;
+  writer.Create();
+  writer.WriteLine("x");
+  writer.Close();
+  EXPECT_EQ(fake.files.files[kConfig], "x\r\n");
+  EXPECT_EQ(FilesInWork(fake), std::vector<std::string>{kConfig});
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(FakeFileSystem&)> arrange;
+  int records;  // written before Close; enough of them fill the buffer
+  int error;
+  bool atCreate;  // the error comes from Create, before any new file exists
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigWriterFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ConfigWriterFailure, LeavesTheOldFileAndNoNewOne) {
+  const FailureCase& c = GetParam();
+  FakePlatform fake;
+  fake.files.AddFile(kConfig, kOld);
+  c.arrange(fake.files);
+  ConfigWriter writer;
+  int createError = ErrorOf([&] { writer.Create(); });
+  int laterError = ErrorOf([&] {
+    for (int i = 0; i < c.records; ++i) writer.WriteLine("123456789012345678");
+    writer.Close();
+  });
+  EXPECT_EQ(createError, c.atCreate ? c.error : 0);
+  if (!c.atCreate) {
+    EXPECT_EQ(laterError, c.error);
+  }
+  EXPECT_EQ(fake.files.files[kConfig], kOld);
+  EXPECT_EQ(FilesInWork(fake), std::vector<std::string>{kConfig});
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+}
+
+const FailureCase kFailureCases[] = {
+    {"ReadOnlyFile", [](FakeFileSystem& f) { f.readOnly.insert(kConfig); }, 1, 75, true},
+    {"DirectoryNotWritable", [](FakeFileSystem& f) { f.readOnly.insert("/work"); }, 1, 75, true},
+    {"WriteProtectedDisk", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kCheckWritable] = 70; },
+     1, 70, true},
+    {"DirectoryFull", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kCreateBeside] = 67; }, 1,
+     67, true},
+    {"DiskFullAtClose", [](FakeFileSystem& f) { f.capacity = sizeof kOld + 10; }, 2, 61, false},
+    {"DiskFullAtAWriteLine", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kWrite] = 61; },
+     5000, 61, false},
+    {"SyncFails", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kSync] = 57; }, 1, 57, false},
+    {"CloseFails", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kClose] = 25; }, 1, 25, false},
+    {"RenameFails", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kRename] = 75; }, 1, 75,
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriterFailure, testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigWriter, AnEndingBeforeCloseRemovesTheNewFile) {
+  FakePlatform fake;
+  fake.files.AddFile(kConfig, kOld);
+  ConfigWriter writer;
+  writer.Create();
+  writer.WriteLine("new");
+  CloseEverything();
+  EXPECT_EQ(fake.files.files[kConfig], kOld);
+  EXPECT_EQ(FilesInWork(fake), std::vector<std::string>{kConfig});
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+  writer.Close();
+  EXPECT_EQ(fake.files.files[kConfig], kOld) << "nothing is left to put in place";
+}
+
+TEST(ConfigWriter, LeavingItUnclosedRemovesTheNewFile) {
+  FakePlatform fake;
+  fake.files.AddFile(kConfig, kOld);
+  {
+    ConfigWriter writer;
+    writer.Create();
+    writer.WriteLine("new");
+  }
+  EXPECT_EQ(FilesInWork(fake), std::vector<std::string>{kConfig});
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+  CloseEverything();  // nothing of it is left registered
+  EXPECT_EQ(fake.files.files[kConfig], kOld);
+}
+
+}  // namespace
+}  // namespace tarvolin

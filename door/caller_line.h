@@ -1,0 +1,116 @@
+// The caller line: the serial port to the caller's modem, opened from a LineSpec
+// (line_spec.h), with its own receive and transmit queues of 512 bytes, the CTS and DSR
+// handshake, and two latches (a line error, an overflow), each reported once.
+//
+// What the port's interrupt did in the background on the PC (taking received bytes into the
+// receive queue, handing queued bytes to the transmitter, following the modem lines) is done
+// here whenever the door looks at the line. No operation spins: a wait blocks in the port's
+// Wait on what it watches. Waits on the modem lines look at them once a tick (55 ms) and
+// check the local keyboard for Ctrl+Break (or Ctrl+C) on every pass: one ends the door
+// through the break ending. The key wait (WaitForInput) does not look at the keyboard.
+//
+// Every operation that sends or waits ends the door by itself, without returning, when
+// - the caller hangs up while the door holds the line (DCD drops after it was seen high on a
+//   port that has DCD, or the device reports a hang-up, as a pseudo-terminal does when its
+//   other side closes): the line "Caller hung up." on the local console, then the normal
+//   ending (the line closed, exit code 0);
+// - the program is asked to end (SIGTERM, SIGHUP): the normal ending, with no message.
+// While open, the line is registered with CloseAtEnding, so that every ending closes it.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "common/text.h"
+#include "door/byte_queue.h"
+#include "door/line_spec.h"
+#include "platform/serial_port.h"
+
+namespace tarvolin {
+
+enum class LineMode { kSending, kReading };
+
+class CallerLine {
+ public:
+  CallerLine() = default;
+  // A line still held is let go at once: DTR and RTS low, nothing more sent.
+  ~CallerLine();
+  CallerLine(const CallerLine&) = delete;
+  CallerLine& operator=(const CallerLine&) = delete;
+
+  // Opens the line from `lineSpec` in `mode`, with both queues empty: claims the port, raises
+  // DTR and RTS, and waits up to the open time-out (10 s) for DSR. Raises 64 "Bad file name"
+  // (not a LineSpec: the port is not touched; or a speed the line cannot run at), 55 "File
+  // already open", 7 "Out of memory", 68 "Device unavailable" (no such port, or its device
+  // cannot be claimed) or 24 "Device timeout" (no DSR). After a failure the line is closed
+  // and a port that was claimed is let go with DTR and RTS low.
+  void OpenLine(const Text& lineSpec, LineMode mode);
+
+  // Sends the bytes of `text` unchanged, no line end. Each byte first waits for CTS and DSR:
+  // raises 24 "Device timeout" when one of them stays low for its time-out (1000 ms), with
+  // the bytes queued so far still queued; a full transmit queue waits without limit. Raises
+  // 54 "Bad file mode" on a line opened for reading and 52 "Bad file name or number" on a
+  // line that is not open.
+  void SendText(std::string_view text);
+  // Sends the line end, a single CR (0Dh); as SendText.
+  void SendLineEnd();
+
+  // Waits until everything queued has left the port (giving up on it, with no error, when
+  // CTS or DSR stays low for 1000 ms or the device takes nothing for as long), lowers DTR and
+  // RTS and lets the port go; received bytes not yet read are lost. Never fails; closing a
+  // line that is not open does nothing.
+  void CloseLine();
+
+  // True when at least one received byte waits to be read. Never waits, never fails, and
+  // reports no latched error; false on a line that is not open.
+  bool InputWaiting();
+  // The oldest received byte, as a text of one byte (1Ah included), waiting without limit
+  // for one to arrive. Raises 57 "Device I/O error" for a latched line error (a framing
+  // error, an overrun or a break), which clears both latches, else 69 "Communication-buffer
+  // overflow" for a byte lost to a full receive queue; 52 on a line that is not open.
+  Text ReadChar();
+  // The key wait: returns once a received byte waits to be read, with no time limit while
+  // the caller stays on line. The local keyboard is not looked at. 52 on a line not open.
+  void WaitForInput();
+
+  // Lends the port to a child program: waits for what is queued as CloseLine does, leaves
+  // DTR high, lowers RTS and lets the port go; received bytes not yet read are lost. The line
+  // stays open for the door. Never fails; does nothing unless the line is open and held.
+  void SuspendLine();
+  // Takes the port back after the child, with new, empty queues and the same settings and
+  // mode, as OpenLine does from its claim on. Raises 7 "Out of memory" only: when the port
+  // cannot be taken back or DSR does not come, the line is left closed, DTR and RTS low,
+  // unreported. Does nothing unless the port is lent out.
+  void ResumeLine();
+
+  // Open for the door, the port held or lent out.
+  bool IsOpen() const { return state_ != State::kClosed; }
+
+ private:
+  enum class State { kClosed, kOpen, kLentOut };
+
+  int TakePort();
+  void LetPortGo(bool keepDtr);
+  void Forget();
+  void CloseAtTheEnd();
+  void Service();
+  bool AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs, bool holding);
+  void SendByte(unsigned char byte);
+  void Drain(bool holding);
+  void WaitForTick(bool output, bool holding);
+
+  LineSettings settings_;
+  LineMode mode_ = LineMode::kSending;
+  State state_ = State::kClosed;
+  std::unique_ptr<ByteQueue> received_;
+  std::unique_ptr<ByteQueue> toSend_;
+  bool held_ = false;         // CTS or DSR low: nothing goes out
+  ModemLines lines_;          // as last seen
+  bool lineError_ = false;    // latched: framing error, overrun or break
+  bool overflow_ = false;     // latched: a byte lost to a full receive queue
+  bool carrierSeen_ = false;  // DCD has been high during this run
+  bool hungUp_ = false;
+  int endingToken_ = 0;
+};
+
+}  // namespace tarvolin

@@ -1,0 +1,458 @@
+#include "door/caller_line.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "common/console.h"
+#include "common/ending.h"
+#include "common/errors.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/keyboard.h"
+
+namespace tarvolin {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr char kSpec[] = "COM1: 2400,N,8,1";
+const std::vector<std::string> kOpenLog = {"claim /dev/ttyS0", "dtr 1 rts 0", "speed 2400",
+                                           "dtr 1 rts 1"};
+
+class CallerLineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    StartConsole();
+    DiscardKeys();
+  }
+
+  // The error `step` raises, or 0.
+  static int ErrorOf(const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const RuntimeError& error) {
+      return error.number;
+    }
+    return 0;
+  }
+
+  // The exit code when `step` ends the program; -1 when it returns.
+  static int ExitCodeOf(const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const FakeExit& exit) {
+      return exit.code;
+    }
+    return -1;
+  }
+
+  // The port as the fake starts it, for the next row of a table.
+  void FreshPort() {
+    FakeSerialPort& port = fake.serialPort;
+    port.devices = {"/dev/ttyS0", "/dev/ttyS1"};
+    port.lines = ModemLines();
+    port.room = SIZE_MAX;
+    port.outputPending = 0;
+    port.hungUp = false;
+    port.sent.clear();
+    port.log.clear();
+  }
+
+  int64_t ElapsedMs() const { return fake.clock.now - start_; }
+  void Restart() { start_ = fake.clock.now; }
+
+  void OpenForReading() {
+    line.OpenLine(kSpec, LineMode::kReading);
+    fake.serialPort.log.clear();
+  }
+
+  FakePlatform fake;
+  CallerLine line;  // after `fake`: let go before the platform goes
+  int64_t start_ = fake.clock.now;
+};
+
+TEST_F(CallerLineTest, OpensWithDtrThenRtsRaisedAndDoesNotWaitWhenDsrIsHigh) {
+  fake.serialPort.lines.cts = false;  // neither CTS nor the carrier is awaited
+  fake.serialPort.lines.dcd = false;
+  fake.serialPort.Type("typed before the open");
+  line.OpenLine(kSpec, LineMode::kSending);
+  EXPECT_EQ(fake.serialPort.log, kOpenLog);
+  EXPECT_EQ(fake.serialPort.claimed, "/dev/ttyS0");
+  EXPECT_EQ(ElapsedMs(), 0);
+  EXPECT_FALSE(line.InputWaiting()) << "what the receiver held is gone";
+}
+
+TEST_F(CallerLineTest, PortTableNamesTheDevice) {
+  struct Case {
+    const char* spec;
+    std::map<std::string, std::string> environment;
+    const char* device;
+  } cases[] = {
+      {"COM1: 2400,N,8,1", {}, "/dev/ttyS0"},
+      {"com2:300,N,8,1", {}, "/dev/ttyS1"},
+      {"COM1: 2400,N,8,1", {{"TARVOLIN_COM1", "/dev/pts/7"}}, "/dev/pts/7"},
+  };
+  fake.serialPort.devices.insert("/dev/pts/7");
+  for (const Case& c : cases) {
+    fake.environment.variables = c.environment;
+    line.OpenLine(c.spec, LineMode::kReading);
+    EXPECT_EQ(fake.serialPort.claimed, c.device) << c.spec;
+    line.CloseLine();
+  }
+}
+
+TEST_F(CallerLineTest, OpeningErrors) {
+  struct Case {
+    const char* name;
+    const char* spec;
+    bool com2Empty;
+    bool deviceMissing;
+    int error;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"NotALineSpecLeavesThePortAlone", "COM3: 2400,N,8,1", false, false, 64, {}},
+      {"SpeedOutsideTheTableLetsThePortGo", "COM1: 38400,N,8,1", false, false, 64,
+       {"claim /dev/ttyS0", "dtr 1 rts 0", "dtr 0 rts 0", "release"}},
+      {"NoSecondPort", "COM2: 2400,N,8,1", true, false, 68, {}},
+      {"NoSuchDevice", "COM1: 2400,N,8,1", false, true, 68, {"claim /dev/ttyS0"}},
+  };
+  for (const Case& c : cases) {
+    fake.serialPort.log.clear();
+    fake.environment.variables.clear();
+    if (c.com2Empty) fake.environment.variables["TARVOLIN_COM2"] = "";
+    fake.serialPort.devices = {"/dev/ttyS1"};
+    if (!c.deviceMissing) fake.serialPort.devices.insert("/dev/ttyS0");
+    EXPECT_EQ(ErrorOf([&] { line.OpenLine(c.spec, LineMode::kSending); }), c.error) << c.name;
+    EXPECT_EQ(fake.serialPort.log, c.log) << c.name;
+    EXPECT_FALSE(line.IsOpen()) << c.name;
+    EXPECT_EQ(fake.serialPort.claimed, "") << c.name;
+  }
+}
+
+TEST_F(CallerLineTest, OpeningAnOpenLineFailsAndKeepsIt) {
+  line.OpenLine(kSpec, LineMode::kSending);
+  EXPECT_EQ(ErrorOf([&] { line.OpenLine(kSpec, LineMode::kReading); }), 55);
+  EXPECT_TRUE(line.IsOpen());
+  line.SendText("still sending");
+  EXPECT_EQ(fake.serialPort.sent, "still sending");
+}
+
+TEST_F(CallerLineTest, DsrLowMakesOpeningWaitTenSecondsAndFail) {
+  fake.serialPort.lines.dsr = false;
+  EXPECT_EQ(ErrorOf([&] { line.OpenLine(kSpec, LineMode::kSending); }), 24);
+  EXPECT_GE(ElapsedMs(), 10000 - kTickMs);
+  EXPECT_LE(ElapsedMs(), 10000 + kTickMs);
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(fake.serialPort.claimed, "");
+  EXPECT_FALSE(fake.serialPort.dtr);
+  EXPECT_FALSE(fake.serialPort.rts);
+}
+
+TEST_F(CallerLineTest, DsrRisingDuringTheWaitOpensTheLine) {
+  fake.serialPort.lines.dsr = false;
+  fake.serialPort.At(3000, [&] { fake.serialPort.lines.dsr = true; });
+  line.OpenLine(kSpec, LineMode::kSending);
+  EXPECT_TRUE(line.IsOpen());
+  EXPECT_GE(ElapsedMs(), 3000);
+  EXPECT_LE(ElapsedMs(), 3000 + kTickMs);
+}
+
+TEST_F(CallerLineTest, SendsTextUnchangedAndALoneCrAsLineEnd) {
+  line.OpenLine(kSpec, LineMode::kSending);
+  std::string text = "a\r\nb\tc\x08\x1B[1J\x1A\0\xFF"s + std::string(300, 'x');
+  line.SendText(text);
+  line.SendLineEnd();
+  EXPECT_EQ(fake.serialPort.sent, text + "\r");
+}
+
+TEST_F(CallerLineTest, CtsLowForASecondFailsTheSendAndKeepsWhatIsQueued) {
+  line.OpenLine(kSpec, LineMode::kSending);
+  fake.serialPort.room = 2;
+  line.SendText("abcdef");  // "ab" taken, "cdef" queued
+  fake.serialPort.lines.cts = false;
+  Restart();
+  EXPECT_EQ(ErrorOf([&] { line.SendText("g"); }), 24);
+  EXPECT_GE(ElapsedMs(), 1000 - kTickMs);
+  EXPECT_LE(ElapsedMs(), 1000 + kTickMs);
+  EXPECT_TRUE(line.IsOpen());
+  fake.serialPort.lines.cts = true;
+  fake.serialPort.room = SIZE_MAX;
+  line.CloseLine();
+  EXPECT_EQ(fake.serialPort.sent, "abcdef");
+}
+
+TEST_F(CallerLineTest, DsrLowWhileSendingFailsToo) {
+  line.OpenLine(kSpec, LineMode::kSending);
+  fake.serialPort.lines.dsr = false;
+  EXPECT_EQ(ErrorOf([&] { line.SendLineEnd(); }), 24);
+  EXPECT_EQ(fake.serialPort.sent, "");
+}
+
+TEST_F(CallerLineTest, AFullTransmitQueueWaitsWithoutLimit) {
+  line.OpenLine(kSpec, LineMode::kSending);
+  fake.serialPort.room = 0;
+  fake.serialPort.At(3600 * 1000, [&] { fake.serialPort.room = SIZE_MAX; });
+  std::string text;
+  for (int i = 0; i < 700; ++i) text += static_cast<char>('0' + i % 10);
+  line.SendText(text);
+  EXPECT_GE(ElapsedMs(), 3600 * 1000);
+  line.CloseLine();
+  EXPECT_EQ(fake.serialPort.sent, text);
+}
+
+TEST_F(CallerLineTest, SendsAreRefusedOnALineForReadingOrNotOpen) {
+  EXPECT_EQ(ErrorOf([&] { line.SendText("x"); }), 52);
+  line.OpenLine(kSpec, LineMode::kReading);
+  EXPECT_EQ(ErrorOf([&] { line.SendText("x"); }), 54);
+  EXPECT_EQ(ErrorOf([&] { line.SendLineEnd(); }), 54);
+  EXPECT_EQ(fake.serialPort.sent, "");
+}
+
+TEST_F(CallerLineTest, ReadsTheBytesInOrder) {
+  OpenForReading();
+  EXPECT_FALSE(line.InputWaiting());
+  fake.serialPort.Type("q\x1A\0"s);
+  std::string got;
+  while (line.InputWaiting()) got += line.ReadChar();
+  EXPECT_EQ(got, "q\x1A\0"s);
+}
+
+TEST_F(CallerLineTest, ReadCharWaitsForAByte) {
+  OpenForReading();
+  fake.serialPort.At(5000, [&] { fake.serialPort.Type("d"); });
+  EXPECT_EQ(line.ReadChar(), "d");
+  EXPECT_GE(ElapsedMs(), 5000);
+}
+
+TEST_F(CallerLineTest, LineErrorsAreLatchedAndReportedOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeSerialPort&)> arrive;
+    std::vector<std::string> reads;  // "<57>" for an error
+  } cases[] = {
+      {"FramingError", [](FakeSerialPort& p) { p.TypeWithFramingError('A'); p.Type("b"); },
+       {"<57>", "\xC1", "b"}},
+      {"Break", [](FakeSerialPort& p) { p.SendBreak(); }, {"<57>", "\x80"}},
+      {"Overrun", [](FakeSerialPort& p) { p.overrun = true; p.Type("c"); }, {"<57>", "c"}},
+  };
+  for (const Case& c : cases) {
+    OpenForReading();
+    c.arrive(fake.serialPort);
+    EXPECT_TRUE(line.InputWaiting()) << c.name << ": never an error here";
+    std::vector<std::string> reads;
+    while (line.InputWaiting()) {
+      int error = ErrorOf([&] { reads.push_back(line.ReadChar()); });
+      if (error) reads.push_back("<" + std::to_string(error) + ">");
+    }
+    EXPECT_EQ(reads, c.reads) << c.name;
+    line.CloseLine();
+  }
+}
+
+TEST_F(CallerLineTest, AFullReceiveQueueDropsBytesAndLatchesTheOverflow) {
+  OpenForReading();
+  std::string typed;
+  for (int i = 0; i < 600; ++i) typed += static_cast<char>('a' + i % 26);
+  fake.serialPort.Type(typed);
+  EXPECT_TRUE(line.InputWaiting());
+  EXPECT_EQ(ErrorOf([&] { line.ReadChar(); }), 69);
+  std::string got;
+  while (line.InputWaiting()) got += line.ReadChar();
+  EXPECT_EQ(got, typed.substr(0, kLineQueueSize));
+}
+
+TEST_F(CallerLineTest, ALineErrorClearsALatchedOverflowToo) {
+  OpenForReading();
+  fake.serialPort.TypeWithFramingError('x');
+  fake.serialPort.Type(std::string(600, 'y'));
+  line.InputWaiting();
+  EXPECT_EQ(ErrorOf([&] { line.ReadChar(); }), 57);
+  EXPECT_EQ(line.ReadChar(), "\xF8");
+  EXPECT_EQ(line.ReadChar(), "y");
+}
+
+TEST_F(CallerLineTest, ClosingALineThatIsNotOpenDoesNothing) {
+  line.CloseLine();
+  line.OpenLine(kSpec, LineMode::kSending);
+  line.CloseLine();
+  fake.serialPort.log.clear();
+  line.CloseLine();
+  EXPECT_TRUE(fake.serialPort.log.empty());
+}
+
+TEST_F(CallerLineTest, ClosingSendsWhatIsQueuedBeforeDtrAndRtsGoLow) {
+  line.OpenLine(kSpec, LineMode::kSending);
+  fake.serialPort.room = 2;
+  line.SendText("abcdef");
+  fake.serialPort.log.clear();
+  fake.serialPort.At(500, [&] {
+    fake.serialPort.room = SIZE_MAX;
+    fake.serialPort.outputPending = 4;  // the device then needs a moment to put them out
+  });
+  fake.serialPort.At(700, [&] { fake.serialPort.outputPending = 0; });
+  line.CloseLine();
+  EXPECT_EQ(fake.serialPort.sent, "abcdef");
+  EXPECT_GE(ElapsedMs(), 700);
+  EXPECT_EQ(fake.serialPort.log, (std::vector<std::string>{"send", "dtr 0 rts 0", "release"}));
+  EXPECT_FALSE(line.IsOpen());
+}
+
+TEST_F(CallerLineTest, ClosingGivesUpOnQueuedBytesAfterASecond) {
+  struct Case {
+    const char* name;
+    bool ctsLow;
+    bool deviceStalled;
+  } cases[] = {{"CtsLow", true, false}, {"DeviceTakesNothing", false, true}};
+  for (const Case& c : cases) {
+    FreshPort();
+    line.OpenLine(kSpec, LineMode::kSending);
+    fake.serialPort.room = 0;
+    line.SendText("abc");
+    fake.serialPort.lines.cts = !c.ctsLow;
+    if (!c.deviceStalled) fake.serialPort.room = SIZE_MAX;
+    Restart();
+    line.CloseLine();  // no error
+    EXPECT_GE(ElapsedMs(), 1000 - kTickMs) << c.name;
+    EXPECT_LE(ElapsedMs(), 1000 + kTickMs) << c.name;
+    EXPECT_EQ(fake.serialPort.sent, "") << c.name;
+    EXPECT_FALSE(fake.serialPort.dtr) << c.name;
+    EXPECT_FALSE(line.IsOpen()) << c.name;
+  }
+}
+
+TEST_F(CallerLineTest, TheKeyWaitHasNoTimeLimitAndLeavesTheKeyboardAlone) {
+  OpenForReading();
+  fake.terminal.Type("\x03");  // Ctrl+C at the local console
+  fake.serialPort.At(3600 * 1000, [&] { fake.serialPort.Type("q"); });
+  line.WaitForInput();
+  EXPECT_GE(ElapsedMs(), 3600 * 1000);
+  EXPECT_EQ(line.ReadChar(), "q");
+  EXPECT_EQ(fake.terminal.input.size(), 1u) << "the keyboard was not read";
+}
+
+TEST_F(CallerLineTest, AHangUpEndsTheDoorWithALineOnTheConsole) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeSerialPort&)> hangUp;
+  } cases[] = {
+      {"CarrierDrops", [](FakeSerialPort& p) { p.lines.dcd = false; }},
+      {"DeviceHangsUp", [](FakeSerialPort& p) { p.hungUp = true; }},
+  };
+  for (const Case& c : cases) {
+    StartConsole();
+    FreshPort();
+    fake.terminal.output.clear();
+    OpenForReading();
+    WriteText("cursor mid-row");
+    fake.serialPort.At(60 * 1000, [&] { c.hangUp(fake.serialPort); });
+    Restart();
+    EXPECT_EQ(ExitCodeOf([&] { line.WaitForInput(); }), 0) << c.name;
+    EXPECT_LE(ElapsedMs(), 60 * 1000 + kTickMs) << c.name;
+    EXPECT_EQ(ScreenRow(1), "Caller hung up.") << c.name;
+    EXPECT_FALSE(line.IsOpen()) << c.name;
+    EXPECT_FALSE(fake.serialPort.dtr) << c.name;
+    EXPECT_FALSE(fake.serialPort.rts) << c.name;
+    EXPECT_EQ(fake.serialPort.claimed, "") << c.name;
+  }
+}
+
+TEST_F(CallerLineTest, ACarrierNeverSeenHighIsNoHangUp) {
+  fake.serialPort.lines.dcd = false;
+  OpenForReading();
+  fake.serialPort.At(60 * 1000, [&] { fake.serialPort.Type("x"); });
+  line.WaitForInput();
+  EXPECT_EQ(line.ReadChar(), "x");
+}
+
+TEST_F(CallerLineTest, AHangUpWhileSendingEndsTheDoorAtOnce) {
+  line.OpenLine(kSpec, LineMode::kSending);
+  line.SendText("What");
+  fake.serialPort.hungUp = true;
+  EXPECT_EQ(ExitCodeOf([&] { line.SendText(" would you like"); }), 0);
+  EXPECT_EQ(fake.serialPort.sent, "What");
+  EXPECT_EQ(ScreenRow(0), "Caller hung up.");
+}
+
+TEST_F(CallerLineTest, ARequestToEndEndsTheKeyWaitWithTheLineClosed) {
+  OpenForReading();
+  fake.serialPort.At(2000, [&] { fake.serialPort.endingSignal = true; });
+  EXPECT_EQ(ExitCodeOf([&] { line.WaitForInput(); }), 0);
+  EXPECT_EQ(ElapsedMs(), 2000);
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(fake.serialPort.log, (std::vector<std::string>{"dtr 0 rts 0", "release"}));
+  EXPECT_EQ(ScreenRow(0), "") << "no message";
+}
+
+TEST_F(CallerLineTest, CtrlBreakDuringAModemLineWaitGivesTheBreakEnding) {
+  NoteConsoleState();  // the fake console is a terminal: the key pause is made
+  fake.serialPort.lines.dsr = false;
+  fake.serialPort.At(2000, [&] { fake.terminal.Type("\x03"); });
+  fake.terminal.typedLater = {"k"};
+  EXPECT_EQ(ExitCodeOf([&] { line.OpenLine(kSpec, LineMode::kSending); }), 0);
+  EXPECT_LE(ElapsedMs(), 2000 + kTickMs + 1000);  // the pause before the key pause included
+  EXPECT_EQ(ScreenRow(0), "*Break*");
+  EXPECT_EQ(ScreenRow(1), "Hit any key to return to system");
+  EXPECT_TRUE(fake.terminal.typedLater.empty()) << "the pause waited for a key";
+  EXPECT_EQ(fake.serialPort.claimed, "");
+  EXPECT_FALSE(fake.serialPort.dtr);
+}
+
+TEST_F(CallerLineTest, SuspendLendsThePortWithDtrHighAndResumeTakesItBack) {
+  OpenForReading();
+  fake.serialPort.Type("unread");
+  line.SuspendLine();
+  EXPECT_EQ(fake.serialPort.log, (std::vector<std::string>{"dtr 1 rts 0", "release"}));
+  EXPECT_TRUE(fake.serialPort.dtr);
+  EXPECT_EQ(fake.serialPort.claimed, "");
+  EXPECT_TRUE(line.IsOpen());
+  EXPECT_FALSE(line.InputWaiting());
+
+  fake.serialPort.log.clear();
+  fake.serialPort.Type("sent to the transfer program");
+  line.ResumeLine();
+  EXPECT_EQ(fake.serialPort.log, kOpenLog);
+  EXPECT_FALSE(line.InputWaiting()) << "new, empty queues";
+  fake.serialPort.Type("q");
+  EXPECT_EQ(line.ReadChar(), "q");
+  EXPECT_EQ(ErrorOf([&] { line.SendText("x"); }), 54) << "the same mode";
+}
+
+TEST_F(CallerLineTest, AResumeThatCannotTakeThePortBackLeavesTheLineClosedUnreported) {
+  struct Case {
+    const char* name;
+    bool deviceGone;
+    bool dsrLow;
+  } cases[] = {{"DeviceGone", true, false}, {"NoDsr", false, true}};
+  for (const Case& c : cases) {
+    FreshPort();
+    OpenForReading();
+    line.SuspendLine();
+    if (c.deviceGone) fake.serialPort.devices.clear();
+    fake.serialPort.lines.dsr = !c.dsrLow;
+    EXPECT_EQ(ErrorOf([&] { line.ResumeLine(); }), 0) << c.name;
+    EXPECT_FALSE(line.IsOpen()) << c.name;
+    if (!c.deviceGone) {
+      EXPECT_FALSE(fake.serialPort.dtr) << c.name;
+    }
+    EXPECT_EQ(fake.serialPort.claimed, "") << c.name;
+    fake.serialPort.log.clear();
+    line.CloseLine();
+    EXPECT_TRUE(fake.serialPort.log.empty()) << c.name;
+  }
+}
+
+TEST_F(CallerLineTest, EveryEndingClosesAnOpenLine) {
+  line.OpenLine(kSpec, LineMode::kSending);
+  fake.serialPort.room = 0;
+  line.SendText("bye");
+  fake.serialPort.At(100, [&] { fake.serialPort.room = SIZE_MAX; });
+  EXPECT_EQ(ExitCodeOf([] { EndProgram(); }), 0);
+  EXPECT_EQ(fake.serialPort.sent, "bye");
+  EXPECT_FALSE(fake.serialPort.dtr);
+  EXPECT_EQ(fake.serialPort.claimed, "");
+  EXPECT_FALSE(line.IsOpen());
+}
+
+}  // namespace
+}  // namespace tarvolin

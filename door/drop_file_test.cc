@@ -1,0 +1,111 @@
+#include "door/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/errors.h"
+#include "platform/fake/fake_platform.h"
+
+namespace tarvolin {
+namespace {
+
+constexpr char kDropPath[] = "C:\\BBS\\CHAIN.TXT";
+constexpr char kHostPath[] = "/BBS/CHAIN.TXT";
+
+// Lines 1 to `count` of a drop file: line N holds "L<N>".
+std::vector<std::string> DropLines(int count) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= count; ++n) lines.push_back("L" + std::to_string(n));
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + end;
+  return bytes;
+}
+
+// The error ReadDropFile raises for `bytes`, or 0.
+int ErrorFor(const std::string& bytes) {
+  FakePlatform fake;
+  fake.files.AddFile(kHostPath, bytes);
+  try {
+    ReadDropFile(kDropPath);
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(fake.files.OpenCount(), 0) << "closed on failure";
+    return error.number;
+  }
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+  return 0;
+}
+
+TEST(DropFile, KeepsTheSevenLinesExactlyAsRead) {
+  FakePlatform fake;
+  std::vector<std::string> lines = DropLines(40);
+  lines[0] = "40 ";
+  lines[13] = " 1";
+  lines[19] = "9600";
+  lines[20] = "2";
+  lines[21] = "The \"Best\", BBS";
+  lines[22] = "Sam\tSysop";
+  lines[30] = "19200";
+  fake.files.AddFile(kHostPath, Joined(lines, "\r\n"));
+  DropInfo info = ReadDropFile(kDropPath);
+  EXPECT_EQ(info.userNumber, "40 ");
+  EXPECT_EQ(info.ansiFlag, " 1");
+  EXPECT_EQ(info.modemSpeed, "9600");
+  EXPECT_EQ(info.comPort, "2");
+  EXPECT_EQ(info.bbsName, "The \"Best\", BBS");
+  EXPECT_EQ(info.sysopName, "Sam\tSysop");
+  EXPECT_EQ(info.portSpeed, "19200");
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+}
+
+TEST(DropFile, LineEndsAndEndsOfData) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int error;
+  } cases[] = {
+      {"ThirtyTwoLines", Joined(DropLines(32), "\r\n"), 0},
+      {"LastLineWithoutLineEnd", Joined(DropLines(31), "\r\n") + "L32", 0},
+      {"EmptyLastLineBeforeTheMark", Joined(DropLines(31), "\r\n") + "\r\x1A", 0},
+      {"CrOnlyLineEnds", Joined(DropLines(32), "\r"), 0},
+      {"ThirtyOneLines", Joined(DropLines(31), "\r\n"), 62},
+      {"LineFeedOnlyLineEnds", Joined(DropLines(32), "\n"), 62},
+      {"EndOfFileMarkBeforeLine32", Joined(DropLines(31), "\r\n") + "\x1A" "L32\r\n", 62},
+      {"CrCrLfShiftsTheLines", Joined(DropLines(31), "\r\r\n"), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorFor(c.bytes), c.error) << c.name;
+}
+
+TEST(DropFile, CrCrLfPutsAnEmptyLineBetween) {
+  FakePlatform fake;
+  fake.files.AddFile(kHostPath, Joined(DropLines(32), "\r\r\n"));
+  DropInfo info = ReadDropFile(kDropPath);
+  EXPECT_EQ(info.userNumber, "L1");
+  EXPECT_EQ(info.ansiFlag, "");  // line 14 is the empty line after L7
+  EXPECT_EQ(info.comPort, "L11");
+  EXPECT_EQ(info.portSpeed, "L16");
+}
+
+TEST(DropFile, OpenErrors) {
+  FakePlatform fake;
+  struct Case {
+    const char* path;
+    int error;
+  } cases[] = {{"", 52}, {"C:\\BBS\\NONE.TXT", 53}, {"C:\\NOWHERE\\CHAIN.TXT", 76}};
+  fake.files.AddFile(kHostPath, Joined(DropLines(32), "\r\n"));
+  for (const Case& c : cases) {
+    try {
+      ReadDropFile(c.path);
+      ADD_FAILURE() << c.path << ": read";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number, c.error) << c.path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin

@@ -1,0 +1,54 @@
+#include "door/line_spec.h"
+
+#include <vector>
+
+namespace tarvolin {
+namespace {
+
+// The text after the colon cut at commas, blanks and tabs left out, letters upper-cased.
+std::vector<Text> Fields(const Text& rest) {
+  std::vector<Text> fields(1);
+  for (char c : rest) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else if (c != ' ' && c != '\t') {
+      fields.back() += UpperCase(std::string(1, c));
+    }
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::optional<LineSettings> ReadLineSpec(const Text& lineSpec) {
+  Text start = UpperCase(lineSpec.substr(0, 5));
+  if (start != "COM1:" && start != "COM2:") return std::nullopt;
+  LineSettings settings;
+  settings.port = start[3] - '0';
+
+  std::vector<Text> fields = Fields(lineSpec.substr(5));
+  // The door always writes ",N,8,1" after the speed; any other framing is not a LineSpec of
+  // this line, which runs at 8N1 only.
+  if (fields.size() != 4 || fields[1] != "N" || fields[2] != "8" || fields[3] != "1") {
+    return std::nullopt;
+  }
+  const Text& speed = fields[0];
+  if (speed.empty()) return settings;  // 300
+  int value = 0;
+  for (char c : speed) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  settings.speed = value;
+  return settings;
+}
+
+bool SpeedInTable(int speed) {
+  for (int known : {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200}) {
+    if (speed == known) return true;
+  }
+  return false;
+}
+
+}  // namespace tarvolin

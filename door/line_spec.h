@@ -1,0 +1,34 @@
+// The LineSpec, the text a caller line is opened from ("COM1: 2400,N,8,1"), and the
+// LineSettings in force while the line is open.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "common/text.h"
+
+namespace tarvolin {
+
+// Bytes each of the caller line's two queues holds.
+constexpr size_t kLineQueueSize = 512;
+
+struct LineSettings {
+  int port = 1;              // 1 or 2
+  int speed = 300;           // bits per second; 8 data bits, no parity, 1 stop bit
+  int ctsTimeoutMs = 1000;   // sending and closing wait this long for CTS
+  int dsrTimeoutMs = 1000;   // ... and for DSR
+  int carrierTimeoutMs = 0;  // 0: the carrier is never waited for
+  int openTimeoutMs = 10000;  // opening waits this long for DSR
+};
+
+// The settings a LineSpec names: "COM1" or "COM2" (letters in either case) and a colon, then
+// fields cut at commas, in which blanks and tabs are ignored and letters count in either case:
+// the speed (decimal digits, at most 65535; empty means 300), then "N", "8" and "1". nullopt
+// when the text is not such a LineSpec (opening then fails with 64 "Bad file name"). Whether
+// the speed is one the line can run at is SpeedInTable's question, asked later in opening.
+std::optional<LineSettings> ReadLineSpec(const Text& lineSpec);
+
+// True for 75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600 and 19200 bits per second.
+bool SpeedInTable(int speed);
+
+}  // namespace tarvolin

@@ -1,0 +1,12 @@
+#include "platform/port_table.h"
+
+namespace tarvolin {
+
+std::string PortDevice(int port, Environment& environment) {
+  if (port != 1 && port != 2) return "";
+  std::optional<std::string> setting = environment.Get("TARVOLIN_COM" + std::to_string(port));
+  if (!setting) return port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
+  return *setting;
+}
+
+}  // namespace tarvolin

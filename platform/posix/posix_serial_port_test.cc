@@ -1,0 +1,139 @@
+// The real serial port on a pseudo-terminal, the device a BBS of today hands a door.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/posix/posix.h"
+#include "tests/pseudo_terminal.h"
+
+namespace tarvolin {
+namespace {
+
+using namespace std::string_literals;
+using testing::PseudoTerminal;
+
+class PosixSerialPortTest : public ::testing::Test {
+ protected:
+  void TearDown() override { port.Release(); }
+
+  // Everything received until nothing more comes for a moment.
+  std::vector<ReceivedByte> ReceiveAll() {
+    std::vector<ReceivedByte> bytes;
+    bool overrun = false;
+    PortWait input;
+    input.input = true;
+    input.timeoutMs = 200;
+    while (port.Wait(input) == PortWake::kLine && !port.HungUp()) {
+      size_t before = bytes.size();
+      port.Receive(&bytes, &overrun);
+      if (bytes.size() == before) break;
+      input.timeoutMs = 20;
+    }
+    EXPECT_FALSE(overrun);
+    return bytes;
+  }
+
+  // Whether another program could take the device for itself now.
+  static bool OthersCanLock(const std::string& device) {
+    int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return locked;
+  }
+
+  SerialPort& port = PosixSerialPort();
+  PseudoTerminal caller;
+};
+
+TEST_F(PosixSerialPortTest, ClaimsTheDeviceForItselfUntilReleased) {
+  ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
+  EXPECT_FALSE(OthersCanLock(caller.SlavePath()));
+  port.Release();
+  EXPECT_TRUE(OthersCanLock(caller.SlavePath()));
+}
+
+TEST_F(PosixSerialPortTest, DevicesThatCannotBeClaimedAreUnavailable) {
+  EXPECT_EQ(port.Claim("/dev/no-such-port"), 68);
+  EXPECT_EQ(port.Claim("/dev/null"), 68) << "not a serial device";
+  int other = open(caller.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(port.Claim(caller.SlavePath()), 68) << "held by another program";
+  close(other);
+}
+
+TEST_F(PosixSerialPortTest, APseudoTerminalHasNoModemLinesAndCountsAsHigh) {
+  ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
+  ModemLines lines = port.ReadModemLines();
+  EXPECT_FALSE(lines.present);
+  EXPECT_TRUE(lines.cts && lines.dsr && lines.dcd);
+}
+
+TEST_F(PosixSerialPortTest, BytesPassUnchangedBothWays) {
+  ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
+  ASSERT_EQ(port.Configure(2400), 0);
+  std::string bytes = "a\xFF\xFF" "b\0\xFF\r\n\x1A"s;
+  EXPECT_EQ(port.Send(bytes), bytes.size());
+  ASSERT_TRUE(caller.WaitFor(bytes, 2000));
+  EXPECT_EQ(caller.Output(), bytes);
+
+  caller.Type(bytes);
+  std::string received;
+  for (ReceivedByte byte : ReceiveAll()) {
+    EXPECT_FALSE(byte.error);
+    received += static_cast<char>(byte.value);
+  }
+  EXPECT_EQ(received, bytes) << "FF arrives once, 00 as it is";
+}
+
+TEST_F(PosixSerialPortTest, ConfiguringDropsWhatTheReceiverHeld) {
+  ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
+  caller.Type("typed early");
+  ASSERT_EQ(port.Configure(9600), 0);
+  caller.Type("x");
+  std::vector<ReceivedByte> bytes = ReceiveAll();
+  ASSERT_EQ(bytes.size(), 1u);
+  EXPECT_EQ(bytes[0].value, 'x');
+}
+
+TEST_F(PosixSerialPortTest, SpeedsOutsideTheTableAreRefused) {
+  ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
+  EXPECT_EQ(port.Configure(38400), 68);
+  for (int speed : {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200}) {
+    EXPECT_EQ(port.Configure(speed), 0) << speed;
+  }
+}
+
+TEST_F(PosixSerialPortTest, WaitWakesForInputAndEndsAtItsTimeOut) {
+  ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
+  ASSERT_EQ(port.Configure(2400), 0);
+  PortWait input;
+  input.input = true;
+  input.timeoutMs = 1;
+  EXPECT_EQ(port.Wait(input), PortWake::kDeadline);
+  caller.Type("d");
+  input.timeoutMs = -1;
+  EXPECT_EQ(port.Wait(input), PortWake::kLine);
+  EXPECT_FALSE(port.HungUp());
+}
+
+TEST_F(PosixSerialPortTest, TheOtherSideClosingIsAHangUp) {
+  ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
+  ASSERT_EQ(port.Configure(2400), 0);
+  caller.HangUp();
+  PortWait input;
+  input.input = true;
+  EXPECT_EQ(port.Wait(input), PortWake::kLine);
+  EXPECT_TRUE(port.HungUp());
+  std::vector<ReceivedByte> bytes;
+  bool overrun = false;
+  port.Receive(&bytes, &overrun);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(port.Send("x"), 0u);
+}
+
+}  // namespace
+}  // namespace tarvolin

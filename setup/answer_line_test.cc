@@ -1,0 +1,289 @@
+#include "setup/answer_line.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "common/console.h"
+#include "common/errors.h"
+#include "common/program.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/keyboard.h"
+
+namespace tarvolin {
+namespace {
+
+// A console on the fake platform, the cursor after `prompt` on row `row`, and `typed` typed
+// ahead.
+void StartAt(FakePlatform& fake, int row, const std::string& prompt, const std::string& typed) {
+  StartConsole();
+  ClearScreen();
+  DiscardKeys();
+  MoveCursor(row, 0);
+  WriteText(prompt);
+  fake.terminal.Type(typed);
+}
+
+// Runs `steps` as the set-up program and returns the exit code.
+int RunSetupSteps(const std::function<void()>& steps) {
+  try {
+    RunProgram(Program::kSetup, steps);
+  } catch (const FakeExit& exit) {
+    return exit.code;
+  }
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(AnswerLine, ShownAfterThePromptWithTheCursorAfterItsEnd) {
+  FakePlatform fake;
+  StartAt(fake, 0, "Q? ", "helo\x1b[D\x1b[2~l\r");
+  EXPECT_EQ(ReadAnswerLine(), "hello");
+  EXPECT_EQ(ScreenRow(0), "Q? hello");
+  EXPECT_EQ(CurrentScreen().row, 0);
+  EXPECT_EQ(CurrentScreen().column, 8);
+}
+
+TEST(AnswerLine, KeysAfterEnterWaitForTheNextLine) {
+  FakePlatform fake;
+  StartAt(fake, 0, "", "one\rtwo\r");
+  EXPECT_EQ(ReadAnswerLine(), "one");
+  EXPECT_EQ(ReadAnswerLine(), "two");
+}
+
+TEST(AnswerLine, ALongLineContinuesOnTheNextRow) {
+  FakePlatform fake;
+  std::string prompt(50, 'P');
+  std::string answer(100, 'a');
+  StartAt(fake, 0, prompt, answer + "\r");
+  EXPECT_EQ(ReadAnswerLine(), answer);
+  EXPECT_EQ(ScreenRow(0), prompt + answer.substr(0, 30));
+  EXPECT_EQ(ScreenRow(1), answer.substr(30));
+  EXPECT_EQ(CurrentScreen().row, 1);
+  EXPECT_EQ(CurrentScreen().column, 70);
+}
+
+TEST(AnswerLine, CharactersShownAfterAShortenedLineAreBlanked) {
+  struct Case {
+    const char* name;
+    std::string first;   // typed, then drawn
+    std::string second;  // typed after the first was drawn
+    std::string row0;
+    std::string row1;
+  } cases[] = {
+      {"CtrlEnd", "abcdef", "\x1b[D\x1b[D\x1b[D\x1b[1;5F\r", "Q? abc", ""},
+      {"Esc", "abcdef", "\x15xy\r", "Q? xy", ""},
+      {"Backspace", "abcdef", "\x7f\x7f\r", "Q? abcd", ""},
+      {"OverTwoRows", std::string(100, 'a'), "\x1b[H\x1b[1;5F\r", "Q?", ""},
+      {"FromTheSecondRow", std::string(100, 'a'), "\x1b[D\x1b[3~\x1b[D\x1b[3~\r",
+       "Q? " + std::string(77, 'a'), std::string(21, 'a')},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    StartAt(fake, 0, "Q? ", "");
+    fake.terminal.typedLater = {c.first, c.second};
+    ReadAnswerLine();
+    EXPECT_EQ(ScreenRow(0), c.row0) << c.name;
+    EXPECT_EQ(ScreenRow(1), c.row1) << c.name;
+  }
+}
+
+TEST(AnswerLine, ALineAtTheBottomScrollsTheWindowUp) {
+  FakePlatform fake;
+  StartAt(fake, 0, "top", "");
+  MoveCursor(24, 0);
+  WriteText("Q? ");
+  fake.terminal.Type(std::string(90, 'a') + "\r");
+  ReadAnswerLine();
+  EXPECT_EQ(ScreenRow(0), "") << "the top row scrolled away, the rest moved up";
+  EXPECT_EQ(ScreenRow(23), "Q? " + std::string(77, 'a'));
+  EXPECT_EQ(ScreenRow(24), std::string(13, 'a'));
+  EXPECT_EQ(CurrentScreen().row, 24);
+  EXPECT_EQ(CurrentScreen().column, 13);
+}
+
+TEST(AnswerLine, TheLastCharacterInTheLastColumnPutsTheCursorOnTheNextRow) {
+  FakePlatform fake;
+  StartAt(fake, 24, "Q? ", std::string(77, 'a') + "\r");
+  ReadAnswerLine();
+  EXPECT_EQ(ScreenRow(23), "Q? " + std::string(77, 'a'));
+  EXPECT_EQ(CurrentScreen().row, 24);
+  EXPECT_EQ(CurrentScreen().column, 0);
+}
+
+TEST(AnswerLine, AScreenTooSmallForTheLineKeepsTheWholeLine) {
+  const std::string a100(100, 'a');
+  const std::string b100(100, 'b');
+  struct Case {
+    int rows, columns;
+    std::deque<std::string> typed;  // each typed while the program waits
+    std::string answer;
+  } cases[] = {
+      {2, 10, {a100, a100, a100, "\x1b[H", "\x1b[1;5F", b100, b100, "\r"}, b100 + b100},
+      {2, 10, {"\x14", a100, "\x14", "\x14", b100, b100, "\r"}, a100 + b100 + b100.substr(48)},
+      {1, 1, {a100, "\x14", "\x1b[H", "b\r"}, "b" + a100.substr(1)},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.terminal.rows = c.rows;
+    fake.terminal.columns = c.columns;
+    StartAt(fake, 0, "Q? ", "");
+    fake.terminal.typedLater = c.typed;
+    EXPECT_EQ(ReadAnswerLine(), c.answer) << c.rows << "x" << c.columns;
+  }
+}
+
+TEST(AnswerLine, TypedAheadKeysComeInGroupsOf16AndAGroupPastTheLimitIsRefused) {
+  FakePlatform fake;
+  // 256 characters typed ahead are 16 groups of 16: the last would pass 255 and is refused.
+  StartAt(fake, 0, "", std::string(256, 'a') + "\r");
+  EXPECT_EQ(ReadAnswerLine().size(), 240u);
+  EXPECT_EQ(Count(fake.terminal.output, "\a"), 1u);
+  // Typed one at a time, the 256th alone is refused.
+  FakePlatform slow;
+  StartAt(slow, 0, "", "");
+  for (int i = 0; i < 256; ++i) slow.terminal.typedLater.push_back("a");
+  slow.terminal.typedLater.push_back("\r");
+  EXPECT_EQ(ReadAnswerLine().size(), 255u);
+  EXPECT_EQ(Count(slow.terminal.output, "\a"), 1u);
+}
+
+TEST(AnswerLine, OneRedrawPerGroup) {
+  FakePlatform fake;
+  StartAt(fake, 0, "Q? ", std::string(20, 'a') + "\r");
+  fake.terminal.output.clear();
+  ReadAnswerLine();
+  // Each redraw writes the line from its first position: "Esc [ 1 ; 4 H" and the line.
+  EXPECT_EQ(Count(fake.terminal.output, "\x1b[1;4Ha"), 2u) << "a group of 16 and one of 5";
+}
+
+TEST(AnswerLine, CursorShapeShowsTheModeAndTheNormalOneComesBackAtTheEnd) {
+  struct Case {
+    const char* term;
+    std::string underline, block, normal;
+  } cases[] = {{"xterm-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
+               {"linux", "\x1b[?2c", "\x1b[?6c", "\x1b[?0c"}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.environment.variables["TERM"] = c.term;
+    fake.terminal.Type("ab\x1b[2~");
+    fake.terminal.typedLater = {"c\r"};
+    std::string afterLine;
+    EXPECT_EQ(RunSetupSteps([&] {
+                EXPECT_EQ(ReadAnswerLine(), "abc");
+                afterLine = fake.terminal.output;
+              }),
+              0);
+    size_t underline = afterLine.find(c.underline);
+    size_t block = afterLine.find(c.block);
+    ASSERT_NE(underline, std::string::npos) << c.term;
+    ASSERT_NE(block, std::string::npos) << c.term;
+    EXPECT_LT(underline, block) << c.term;
+    EXPECT_NE(afterLine.find(c.underline, block), std::string::npos)
+        << c.term << ": Enter switches insert mode off";
+    EXPECT_EQ(afterLine.find(c.normal), std::string::npos) << c.term;
+    std::string atEnd = fake.terminal.output.substr(afterLine.size());
+    EXPECT_NE(atEnd.find(c.normal), std::string::npos) << c.term << ": normal at the end";
+  }
+}
+
+TEST(AnswerLine, BreakWritesBreakAfterTheLastCharacter) {
+  FakePlatform fake;
+  fake.terminal.Type("How many\x1b[H\x1b[C\x03");
+  fake.terminal.typedAfterDiscard = "k";
+  EXPECT_EQ(RunSetupSteps([] {
+              ClearScreen();
+              WriteText("Count? ");
+              ReadAnswerLine();
+              ADD_FAILURE() << "the break ends the program";
+            }),
+            0);
+  EXPECT_EQ(ScreenRow(0), "Count? How many*Break*");
+  EXPECT_EQ(ScreenRow(1), "Hit any key to return to system");
+}
+
+TEST(AnswerLine, BreakAtTheEndOfAFullRowGoesOnTheNextRow) {
+  FakePlatform fake;
+  fake.terminal.Type(std::string(77, 'a') + "\x1b[H\x03");
+  fake.terminal.typedAfterDiscard = "k";
+  RunSetupSteps([] {
+    ClearScreen();
+    WriteText("Q? ");
+    ReadAnswerLine();
+  });
+  EXPECT_EQ(ScreenRow(0), "Q? " + std::string(77, 'a'));
+  EXPECT_EQ(ScreenRow(1), "*Break*");
+  EXPECT_EQ(ScreenRow(2), "Hit any key to return to system");
+}
+
+TEST(AnswerLine, CtrlTShowsAndHidesTheFunctionKeyLine) {
+  FakePlatform fake;
+  StartAt(fake, 0, "Q? ", "ab\x14\r");
+  EXPECT_EQ(ReadAnswerLine(), "ab");
+  EXPECT_EQ(ScreenRow(0), "Q? ab");
+  EXPECT_EQ(ScreenRow(24).substr(0, 10), "F1      F2");
+  EXPECT_EQ(CurrentScreen().windowRows, 24);
+  fake.terminal.Type("\x14\r");
+  EXPECT_EQ(ReadAnswerLine(), "");
+  EXPECT_EQ(ScreenRow(24), "");
+  EXPECT_EQ(CurrentScreen().windowRows, 25);
+}
+
+TEST(AnswerLine, ShowingTheKeyLineMovesALineOnTheBottomRowUp) {
+  FakePlatform fake;
+  StartAt(fake, 24, "Q? ", "abc");
+  fake.terminal.typedLater = {"\x14", "d\r"};
+  ReadAnswerLine();
+  EXPECT_EQ(ScreenRow(23), "Q? abcd");
+  EXPECT_EQ(ScreenRow(24).substr(0, 2), "F1");
+  EXPECT_EQ(CurrentScreen().row, 23);
+  EXPECT_EQ(CurrentScreen().column, 7);
+}
+
+TEST(AnswerLine, EveryEndingHidesTheKeyLineAndGivesTheWholeScreenBack) {
+  FakePlatform fake;
+  fake.terminal.Type("\x14" "a\r");
+  std::string beforeEnd;
+  RunSetupSteps([&] {
+    ClearScreen();
+    ReadAnswerLine();
+    beforeEnd = fake.terminal.output;
+  });
+  EXPECT_FALSE(CurrentScreen().keyLineShown);
+  EXPECT_EQ(ScreenRow(24), "");
+  EXPECT_NE(fake.terminal.output.find("\x1b[r", beforeEnd.size()), std::string::npos);
+}
+
+TEST(AnswerLine, RedirectedInputIsTakenByteByByteAndItsEndIsError62) {
+  FakePlatform fake;
+  fake.terminal.inputIsTerminal = false;
+  StartAt(fake, 0, "Q? ", "xx\x1b[A\rlast");
+  EXPECT_EQ(ReadAnswerLine(), "[A") << "Esc is the Esc key, not the start of a sequence";
+  try {
+    ReadAnswerLine();
+    ADD_FAILURE() << "no error at the end of the input";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number, 62);
+  }
+  EXPECT_EQ(ScreenRow(0), "Q? [Alast");
+}
+
+TEST(AnswerLine, RedirectedOutputGetsTheLineOnceWhenItEnds) {
+  FakePlatform fake;
+  fake.terminal.outputIsTerminal = false;
+  StartAt(fake, 0, "Q? ", "ab\x08" "c\x1b[D\x1b[2~\r");
+  fake.terminal.output.clear();
+  EXPECT_EQ(ReadAnswerLine(), "ac");
+  EXPECT_EQ(fake.terminal.output, "ac");
+}
+
+}  // namespace
+}  // namespace tarvolin

@@ -1,0 +1,83 @@
+#include "setup/questions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/keyboard.h"
+
+namespace tarvolin {
+namespace {
+
+// The screen's rows from the top down to the cursor's row.
+std::vector<std::string> RowsToCursor() {
+  std::vector<std::string> rows;
+  for (int row = 0; row <= CurrentScreen().row; ++row) rows.push_back(ScreenRow(row));
+  return rows;
+}
+
+// A console on the fake platform with `typed` waiting in the keyboard.
+void StartWithTyped(FakePlatform& fake, const std::string& typed) {
+  StartConsole();
+  ClearScreen();
+  DiscardKeys();
+  fake.terminal.Type(typed);
+}
+
+struct NumberQuestionCase {
+  const char* name;
+  std::string typed;
+  std::vector<std::string> rows;  // down to the cursor's row after the answer
+  float value;
+};
+
+void PrintTo(const NumberQuestionCase& c, std::ostream* os) { *os << c.name; }
+
+class NumberQuestion : public testing::TestWithParam<NumberQuestionCase> {};
+
+TEST_P(NumberQuestion, AsksUntilTheLineIsOneNumber) {
+  FakePlatform fake;
+  StartWithTyped(fake, GetParam().typed);
+  EXPECT_EQ(AskNumber("Count", 100), GetParam().value);
+  EXPECT_EQ(RowsToCursor(), GetParam().rows);
+  EXPECT_EQ(CurrentScreen().column, 0) << "the answer's row is ended";
+}
+
+const NumberQuestionCase kNumberQuestionCases[] = {
+    {"Accepted", "2.5\r", {"Count? 2.5", ""}, 2.5f},
+    {"EmptyLineIsZero", "\r", {"Count?", ""}, 0},
+    {"NotANumber", "abc\r7\r", {"Count? abc", "", "Redo from start", "Count? 7", ""}, 7},
+    {"TwoItems", "3,4\r7\r", {"Count? 3,4", "", "Redo from start", "Count? 7", ""}, 7},
+    {"Overflow", "1E39\r7\r",
+     {"Count? 1E39", "", "Overflow", "Redo from start", "Count? 7", ""}, 7},
+    {"TypeMismatch", "40000%\r7\r",
+     {"Count? 40000%", "", "Type mismatch", "Redo from start", "Count? 7", ""}, 7},
+    {"AboveTheLargestIsOverflow", "101\r100\r",
+     {"Count? 101", "", "Overflow", "Redo from start", "Count? 100", ""}, 100},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumberQuestion, testing::ValuesIn(kNumberQuestionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextQuestion, AsksAgainUntilTheLineIsOneText) {
+  FakePlatform fake;
+  StartWithTyped(fake, "  a,b\r\"a,b\"\r");
+  EXPECT_EQ(AskText("Path"), "a,b");
+  EXPECT_EQ(RowsToCursor(),
+            (std::vector<std::string>{"Path?   a,b", "", "Redo from start", "Path? \"a,b\"", ""}));
+}
+
+TEST(TextQuestion, PromptIsWrittenWithoutTheNewRowRule) {
+  FakePlatform fake;
+  StartWithTyped(fake, "x\r");
+  WriteText(std::string(70, '-'));
+  EXPECT_EQ(AskText("A prompt too long"), "x");
+  EXPECT_EQ(ScreenRow(0), std::string(70, '-') + "A prompt t");
+  EXPECT_EQ(ScreenRow(1), "oo long? x");
+}
+
+}  // namespace
+}  // namespace tarvolin

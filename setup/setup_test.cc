@@ -1,0 +1,107 @@
+#include "setup/setup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/keyboard.h"
+
+namespace tarvolin {
+namespace {
+
+constexpr char kConfig[] = "/work/TARVOLIN.CFG";
+constexpr char kOld[] = "C:\\OLD\\CHAIN.TXT\r\nC:\\OLD\\\r\n40\r\n7\r\n";
+
+// Runs the dialogue on `fake` with `typed` waiting in the keyboard; the exit code.
+int RunWithTyped(FakePlatform& fake, const std::string& typed) {
+  DiscardKeys();
+  fake.terminal.Type(typed);
+  fake.terminal.typedAfterDiscard = "x";  // the key for a key pause
+  try {
+    RunSetup();
+  } catch (const FakeExit& exit) {
+    return exit.code;
+  }
+  return -1;
+}
+
+std::vector<std::string> FilesOf(const FakePlatform& fake) {
+  std::vector<std::string> names;
+  for (const auto& [path, bytes] : fake.files.files) names.push_back(path);
+  return names;
+}
+
+TEST(SetupFile, RecordsInTheOrderOfTheAnswers) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string config;
+  } cases[] = {
+      {"no player", "C:\\BBS\\CHAIN.TXT\rC:\\GAMES\\\r0\r", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\\\r\n"},
+      {"empty paths", "\r\r\r", "\r\n\\\r\n"},
+      {"two players, an empty race number asked again",
+       "drop\rgame\r2\r40\r\r40\r7\r\"\"\r3\r112\r\" \"\r",
+       "drop\r\ngame\\\r\n40\r\n7\r\n112\r\n \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.files.AddFile(kConfig, kOld);
+    EXPECT_EQ(RunWithTyped(fake, c.typed), 0);
+    EXPECT_EQ(fake.files.files[kConfig], c.config);
+    EXPECT_EQ(FilesOf(fake), std::vector<std::string>{kConfig});
+    EXPECT_EQ(fake.files.OpenCount(), 0);
+  }
+}
+
+TEST(SetupFile, DiskFullKeepsTheOldFile) {
+  FakePlatform fake;
+  fake.files.AddFile(kConfig, kOld);
+  fake.files.capacity = sizeof kOld + 10;
+  EXPECT_EQ(RunWithTyped(fake, "C:\\BBS\\CHAIN.TXT\rC:\\GAMES\\\r0\r"), 0);
+  EXPECT_NE(fake.terminal.output.find("Disk full in module TARVOSET at address "),
+            std::string::npos);
+  EXPECT_EQ(fake.files.files[kConfig], kOld);
+  EXPECT_EQ(FilesOf(fake), std::vector<std::string>{kConfig});
+  EXPECT_EQ(fake.files.OpenCount(), 0);
+}
+
+TEST(SetupFile, BreakKeepsTheOldFile) {
+  for (const char* typed : {"\x03", "drop\rgame\r1\r40\r7\x03"}) {
+    SCOPED_TRACE(typed);
+    FakePlatform fake;
+    fake.files.AddFile(kConfig, kOld);
+    EXPECT_EQ(RunWithTyped(fake, typed), 0);
+    EXPECT_NE(fake.terminal.output.find("*Break*"), std::string::npos);
+    EXPECT_EQ(fake.files.files[kConfig], kOld);
+    EXPECT_EQ(FilesOf(fake), std::vector<std::string>{kConfig});
+    EXPECT_EQ(fake.files.OpenCount(), 0);
+  }
+}
+
+TEST(SetupFile, FailureAtTheStartComesBeforeAnyQuestion) {
+  FakePlatform fake;
+  fake.files.AddFile(kConfig, kOld);
+  fake.files.failNext[FakeFileSystem::kCheckWritable] = 70;  // a write-protected disk
+  EXPECT_EQ(RunWithTyped(fake, ""), 0);
+  EXPECT_EQ(ScreenRow(0), "");
+  EXPECT_EQ(ScreenRow(1).rfind("Permission denied in module TARVOSET at address ", 0), 0u)
+      << ScreenRow(1);
+  EXPECT_EQ(fake.terminal.output.find("ONLY WWIVs"), std::string::npos);
+  EXPECT_EQ(fake.files.files[kConfig], kOld);
+}
+
+TEST(SetupPlayerLoop, TheCounterStepsPastTheLargestCount) {
+  // The loop ends only when adding 1 moves the counter beyond the count.
+  float counter = kLargestPlayerCount;
+  counter += 1;
+  EXPECT_GT(counter, kLargestPlayerCount);
+  float stuck = kLargestPlayerCount + 1;
+  EXPECT_EQ(stuck + 1, stuck) << "one more and the counter would stop moving";
+}
+
+}  // namespace
+}  // namespace tarvolin
