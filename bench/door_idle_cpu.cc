@@ -1,0 +1,75 @@
+// How much of a CPU the door takes while it waits at the menu for the caller's key: the door
+// runs for real on a pseudo-terminal as its caller line, and its CPU time and wake-ups are
+// read from /proc over a few seconds of wall time. Run by hand:
+//   build/tarvolin_benchmarks --benchmark_filter=DoorIdle
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/door_node.h"
+
+namespace tarvolin::testing {
+namespace {
+
+constexpr int kIdleSeconds = 3;
+
+// Nanoseconds the process `pid` has run on a CPU (the first figure of /proc/PID/schedstat).
+long long CpuNs(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  file >> ns;
+  return ns;
+}
+
+// How often the process has given up the CPU to wait (voluntary context switches).
+long long Waits(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+      return std::stoll(line.substr(line.find(':') + 1));
+    }
+  }
+  return -1;
+}
+
+double NowSeconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void DoorIdleAtTheMenu(benchmark::State& state) {
+  DoorNode node;
+  std::unique_ptr<ChildProcess> door = node.StartDoor();
+  if (!node.caller.WaitFor(MenuBytes(false), 5000) || !WaitUntilInKeyWait(door->Pid(), 5000)) {
+    state.SkipWithError("the door did not reach its menu");
+    return;
+  }
+  double cpuShare = 0;
+  double wakeUpsPerSecond = 0;
+  for (auto _ : state) {
+    long long cpuBefore = CpuNs(door->Pid());
+    long long waitsBefore = Waits(door->Pid());
+    double start = NowSeconds();
+    sleep(kIdleSeconds);
+    double wall = NowSeconds() - start;
+    long long cpu = CpuNs(door->Pid()) - cpuBefore;
+    long long waits = Waits(door->Pid()) - waitsBefore;
+    state.SetIterationTime(wall);
+    cpuShare = static_cast<double>(cpu) / (wall * 1e9);
+    wakeUpsPerSecond = static_cast<double>(waits) / wall;
+  }
+  state.counters["cpu_share_percent"] = cpuShare * 100;
+  state.counters["wake_ups_per_second"] = wakeUpsPerSecond;
+  node.caller.Type("q");
+  door->Wait(5000);
+}
+
+BENCHMARK(DoorIdleAtTheMenu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace tarvolin::testing

@@ -1,0 +1,113 @@
+// The door holding a real caller line: the caller hanging up, the BBS ending the door with
+// SIGTERM or SIGHUP, and the port held for the door alone while it runs.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "tests/door_node.h"
+
+namespace tarvolin::testing {
+namespace {
+
+constexpr int kDeadlineMs = 5000;
+
+std::unique_ptr<ChildProcess> DoorAtTheMenu(DoorNode& node, const ChildOptions& options) {
+  std::unique_ptr<ChildProcess> door = node.StartDoor(options);
+  EXPECT_TRUE(node.caller.WaitFor(MenuBytes(false), kDeadlineMs)) << node.caller.Output();
+  EXPECT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
+  return door;
+}
+
+// Whether another program could take the device for itself now.
+bool OthersCanLock(const std::string& device) {
+  int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return locked;
+}
+
+TEST(DoorLine, ACallerHangingUpAtTheMenuEndsTheDoorWithinASecond) {
+  DoorNode node;
+  std::unique_ptr<ChildProcess> door = DoorAtTheMenu(node, node.Options());
+  node.caller.HangUp();
+  EXPECT_EQ(door->Wait(1000), 0);
+  EXPECT_EQ(node.LocalOutput(), LocalScreenBytes() + "Caller hung up.\r\n");
+}
+
+TEST(DoorLine, SigtermAndSighupEndTheDoorNormally) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    DoorNode node;
+    std::unique_ptr<ChildProcess> door = DoorAtTheMenu(node, node.Options());
+    EXPECT_FALSE(OthersCanLock(node.caller.SlavePath()));
+    door->Signal(signal);
+    EXPECT_EQ(door->Wait(kDeadlineMs), 0) << strsignal(signal);
+    EXPECT_EQ(node.LocalOutput(), LocalScreenBytes()) << "no message";
+    EXPECT_TRUE(OthersCanLock(node.caller.SlavePath())) << "the line was let go";
+    node.caller.ReadQuiet(50, 200);
+    EXPECT_EQ(node.caller.Output(), MenuBytes(false)) << "nothing more sent";
+  }
+}
+
+TEST(DoorLine, ASignalAtATerminalConsoleLeavesItsModeRestored) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1}) {
+    DoorNode node;
+    PseudoTerminal console;
+    {
+      // A console in the usual line mode, which the door's raw mode must not outlive.
+      int fd = open(console.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+      struct termios mode;
+      tcgetattr(fd, &mode);
+      mode.c_lflag |= ICANON | ECHO | ISIG;
+      tcsetattr(fd, TCSANOW, &mode);
+      close(fd);
+    }
+    ChildOptions options = node.Options();
+    options.outputFile.clear();
+    options.terminal = console.SlavePath();
+    std::unique_ptr<ChildProcess> door = DoorAtTheMenu(node, options);
+    door->Signal(signal);
+    int code = door->Wait(kDeadlineMs);
+    if (signal == SIGTERM || signal == SIGHUP) {
+      EXPECT_EQ(code, 0) << strsignal(signal);
+    } else {
+      EXPECT_EQ(code, 128 + signal) << strsignal(signal);
+    }
+    int fd = open(console.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    struct termios mode;
+    ASSERT_EQ(tcgetattr(fd, &mode), 0);
+    close(fd);
+    EXPECT_TRUE(mode.c_lflag & ICANON) << strsignal(signal);
+    EXPECT_TRUE(mode.c_lflag & ECHO) << strsignal(signal);
+  }
+}
+
+TEST(DoorLine, TheDoorHoldsThePortAloneAndTheHoldDiesWithIt) {
+  DoorNode node;
+  std::unique_ptr<ChildProcess> door = DoorAtTheMenu(node, node.Options());
+  EXPECT_FALSE(OthersCanLock(node.caller.SlavePath()));
+  door->Signal(SIGKILL);
+  EXPECT_EQ(door->Wait(kDeadlineMs), 128 + SIGKILL);
+  EXPECT_TRUE(OthersCanLock(node.caller.SlavePath())) << "no lock left behind";
+}
+
+TEST(DoorLine, APortHeldByAnotherProgramIsUnavailable) {
+  DoorNode node;
+  int other = open(node.caller.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  std::unique_ptr<ChildProcess> door = node.StartDoor();
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  EXPECT_NE(node.LocalOutput().find("\r\nDevice unavailable in line No line number"),
+            std::string::npos)
+      << node.LocalOutput();
+  close(other);
+}
+
+}  // namespace
+}  // namespace tarvolin::testing

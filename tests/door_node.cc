@@ -1,0 +1,122 @@
+#include "tests/door_node.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace tarvolin::testing {
+namespace {
+
+long long NowMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+const std::map<int, std::string> kUsualLines = {
+    {1, "40"}, {14, "0"}, {20, "9600"}, {21, "1"}, {22, "The BBS"}, {23, "Sam"}, {31, "2400"},
+};
+
+}  // namespace
+
+DoorNode::DoorNode() {
+  directory.Write("TARVOLIN.CFG", directory.Path() + "/CHAIN.TXT\r\nC:\\GAME\r\n40\r\n3\r\n");
+  WriteDropFile();
+}
+
+std::string DoorNode::DropLine(int number, const std::map<int, std::string>& changes) {
+  if (auto changed = changes.find(number); changed != changes.end()) return changed->second;
+  if (auto usual = kUsualLines.find(number); usual != kUsualLines.end()) return usual->second;
+  return "line " + std::to_string(number);
+}
+
+void DoorNode::WriteDropFile(const std::map<int, std::string>& changes,
+                             const std::string& lineEnd, int count) const {
+  std::string bytes;
+  for (int number = 1; number <= count; ++number) bytes += DropLine(number, changes) + lineEnd;
+  WriteDropBytes(bytes);
+}
+
+void DoorNode::WriteDropBytes(const std::string& bytes) const {
+  directory.Write("CHAIN.TXT", bytes);
+}
+
+ChildOptions DoorNode::Options() const {
+  ChildOptions options;
+  options.directory = directory.Path();
+  options.environment["TARVOLIN_COM1"] = caller.SlavePath();
+  options.outputFile = directory.Path() + "/local-screen";
+  return options;
+}
+
+std::unique_ptr<ChildProcess> DoorNode::StartDoor(const ChildOptions& options) const {
+  return std::make_unique<ChildProcess>(std::vector<std::string>{BuiltProgram("tarvolin")},
+                                        options);
+}
+
+std::string DoorNode::LocalOutput() const { return directory.Read("local-screen"); }
+
+bool DoorNode::WaitUntilKeysTaken(int pid, int timeoutMs) const {
+  long long deadline = NowMs() + timeoutMs;
+  // A second descriptor on the slave shows how much of its input is still unread.
+  int slave = open(caller.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (slave < 0) return false;
+  int unread = 1;
+  while ((ioctl(slave, FIONREAD, &unread) != 0 || unread > 0) && NowMs() < deadline) {
+    usleep(2000);
+  }
+  close(slave);
+  return unread == 0 && WaitUntilInKeyWait(pid, static_cast<int>(deadline - NowMs()));
+}
+
+std::string MenuBytes(bool ansi, const std::string& sysop, const std::string& bbs) {
+  const std::string lineBreaks = "\r\n\r\n\r\n";
+  std::string menu = ansi ? "\x1B[1J\r" : "";
+  menu += lineBreaks + "\r";
+  menu += sysop + " thanks you for playing Kestrion on " + bbs + "\r";
+  menu += lineBreaks + "\r";
+  menu += "What would you like to do?\r\n\r";
+  menu += "     D) Download .RST \r\n\r";
+  menu += "     U) Upload .TRN \r\n\r";
+  menu += "     Q) Quit back to BBS\r\n\r";
+  return menu;
+}
+
+std::string LocalScreenBytes(const std::string& sysop, const std::string& bbs) {
+  std::string greeting = sysop;
+  const std::string literal = " thanks you for playing Kestrion on ";
+  // The greeting's items by the console's wrap rule on 80 columns.
+  size_t column = sysop.size() % 80;
+  if (column != 0 && literal.size() > 80 - column) {
+    greeting += "\r\n";
+    column = 0;
+  }
+  greeting += literal;
+  column = (column + literal.size()) % 80;
+  if (column != 0 && bbs.size() > 80 - column) greeting += "\r\n";
+  greeting += bbs;
+  return "\r\n\r\n\r\n" + greeting + "\r\n\r\n\r\n\r\nWhat would you like to do?\r\n" +
+         "   D) ZModem Download my .RST file\r\n   U) ZModem Upload my .TRN file\r\n" +
+         "   Q) Quit back to BBS\r\n\r\n\r\n";
+}
+
+bool WaitUntilInKeyWait(int pid, int timeoutMs) {
+  long long deadline = NowMs() + timeoutMs;
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  while (NowMs() < deadline) {
+    std::ifstream file(path);
+    std::string number, fds, count, timeout;
+    file >> number >> fds >> count >> timeout;
+    // poll (7 on x86-64) with a time-out of -1, which the kernel shows as 32 bits.
+    if (number == "7" && (timeout == "0xffffffff" || timeout == "0xffffffffffffffff")) {
+      return true;
+    }
+    usleep(2000);
+  }
+  return false;
+}
+
+}  // namespace tarvolin::testing
