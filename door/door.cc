@@ -5,9 +5,12 @@
 
 #include "common/console.h"
 #include "common/door_config.h"
+#include "common/errors.h"
 #include "common/program.h"
 #include "door/caller_line.h"
 #include "door/drop_file.h"
+#include "door/not_found_report.h"
+#include "door/transfers.h"
 #include "platform/platform.h"
 
 namespace tarvolin {
@@ -59,13 +62,11 @@ Text ChoiceOfCaller(CallerLine& line) {
   }
 }
 
-void MainSequence(CallerLine& line) {
-  ClearScreen();
-  DoorConfig config = ReadDoorConfig();
-  DropInfo drop = ReadDropFile(config.dropFilePath);
-  Text lineSpec = Join({"COM", drop.comPort, ": ", drop.portSpeed, ",N,8,1"});
-
-  FindPlayerEntry(drop.userNumber);  // its race number names the files D and U move
+// Steps from the lookup to the end of a transfer: the caller's player entry, the local
+// screen, the menu, the key wait and the chosen branch.
+void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& drop,
+                 const Text& lineSpec) {
+  PlayerEntry player = FindPlayerEntry(drop.userNumber);
 
   ClearScreen();
   WriteLocalScreen(drop);
@@ -76,9 +77,31 @@ void MainSequence(CallerLine& line) {
   line.OpenLine(lineSpec, LineMode::kReading);
 
   Text choice = ChoiceOfCaller(line);
-  // Download (D) and upload (U) close the line after their transfer; quit (Q) leaves the
-  // closing to the door's ending, which closes the line in the same way.
-  if (choice != "Q") line.CloseLine();
+  if (choice == "D") {
+    DownloadResultFile(drop.comPort, drop.portSpeed, drop.modemSpeed, config.gameDirectory,
+                       player.raceNumber, line);
+    line.CloseLine();
+  } else if (choice == "U") {
+    UploadTurnFile(drop.comPort, drop.portSpeed, config.gameDirectory, player.raceNumber, line);
+    line.CloseLine();
+  }
+  // Quit leaves the closing to the door's ending, which closes the line in the same way.
+}
+
+void MainSequence(CallerLine& line) {
+  ClearScreen();
+  DoorConfig config = ReadDoorConfig();
+  DropInfo drop = ReadDropFile(config.dropFilePath);
+  Text lineSpec = Join({"COM", drop.comPort, ": ", drop.portSpeed, ",N,8,1"});
+
+  // The not-found trap: from the lookup on, a failure (the caller missing from TARVOLIN.CFG
+  // the usual one) ends the run with the not-found report to the caller. A failure inside
+  // the report itself is not caught again: it ends the door through the failure report.
+  try {
+    ServeCaller(line, config, drop, lineSpec);
+  } catch (const RuntimeError&) {
+    SendNotFoundReport(line, lineSpec, drop.ansiFlag);
+  }
 }
 
 }  // namespace

@@ -78,6 +78,12 @@ int ReadKey() {
   return key;
 }
 
+bool KeyTypedWithin(int timeoutMs) {
+  if (KeyWaiting()) return true;
+  if (TakeOneByte(timeoutMs) == Taken::kByte) TakeTypedBytes();
+  return !keys.empty();
+}
+
 void DiscardKeys() {
   Sys().terminal->DiscardInput();
   decoder.Reset();

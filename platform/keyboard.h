@@ -10,6 +10,10 @@ bool KeyWaiting();
 // The next key, waiting without limit for it; kKeyEndOfInput once standard input has ended
 // (asked again, an ended input gives kKeyEndOfInput again at once).
 int ReadKey();
+// True when a key is waiting or is typed within `timeoutMs`, which it waits for at most;
+// false when the time passes first, the input has ended, or the program has been asked to
+// end. The key stays to be read.
+bool KeyTypedWithin(int timeoutMs);
 // Drops every key typed so far and not yet read.
 void DiscardKeys();
 // True when Ctrl+C or Ctrl+Break has been typed and not yet read; the check the system makes

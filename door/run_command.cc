@@ -1,0 +1,29 @@
+#include "door/run_command.h"
+
+#include "common/console.h"
+#include "common/errors.h"
+#include "door/command_start.h"
+#include "platform/platform.h"
+
+namespace tarvolin {
+
+void RunCommand(const Text& commandText, CallerLine& line) {
+  if (commandText.size() > kMaxCommandLength) RaiseError(5);
+  CommandStart start = PlanCommand(commandText);
+
+  line.SuspendLine();
+  Sys().terminal->RestoreMode();
+  StartOutcome outcome = StartOutcome::kRan;
+  if (start.found) {
+    outcome = Sys().process->RunAndWait(start.path, start.arguments);
+  } else {
+    WriteLine({"Bad command or file name"});
+  }
+  Sys().terminal->EnterRawMode();
+  line.ResumeLine();
+
+  if (outcome == StartOutcome::kNoMemory) RaiseError(7);
+  if (outcome == StartOutcome::kFailed) RaiseError(5);
+}
+
+}  // namespace tarvolin

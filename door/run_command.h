@@ -1,0 +1,23 @@
+// Running a command text as the DOS command interpreter would, with the caller line lent to
+// the program it starts.
+#pragma once
+
+#include "common/text.h"
+#include "door/caller_line.h"
+
+namespace tarvolin {
+
+// The longest command text the interpreter takes.
+constexpr size_t kMaxCommandLength = 124;
+
+// Runs `commandText` (command_start.h says how it is started) and waits until it ends. While
+// it runs the caller line's port is lent out (SuspendLine) and the terminal is in the mode
+// the door found it in; both are taken back afterwards (ResumeLine). A program that is not
+// found gives the local line "Bad command or file name" and a normal return, as the
+// interpreter does. Raises 5 "Illegal function call" for a text longer than 124 bytes, before
+// anything is started or the line is touched; after the line is taken back, 7 "Out of memory"
+// when the system had not the memory to start the program and 5 when it could not start it
+// for another reason. The program's exit code is not looked at.
+void RunCommand(const Text& commandText, CallerLine& line);
+
+}  // namespace tarvolin
