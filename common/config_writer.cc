@@ -53,7 +53,7 @@ void ConfigWriter::Close() {
   newPath_.clear();
 }
 
-void ConfigWriter::Fail(int error, std::source_location where) {
+void ConfigWriter::Fail(int error, CallSite where) {
   Discard();
   RaiseError(error, where);
 }

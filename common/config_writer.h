@@ -4,7 +4,7 @@
 // a failure), TARVOLIN.CFG stays exactly as it was and the new file is removed.
 #pragma once
 
-#include <source_location>
+#include "common/errors.h"
 #include <string>
 #include <string_view>
 
@@ -37,7 +37,7 @@ class ConfigWriter {
   // Removes the new file, if any is open; never fails.
   void Discard();
   // Discards, then raises `error` as from the place of the failing call.
-  [[noreturn]] void Fail(int error, std::source_location where = std::source_location::current());
+  [[noreturn]] void Fail(int error, CallSite where = CallSite::Here());
 
   std::string target_;   // host path of TARVOLIN.CFG
   std::string newPath_;  // host path of the new file while it is open

@@ -55,8 +55,8 @@ uint16_t FileCode(std::string_view path) {
 
 }  // namespace
 
-void RaiseError(int number, std::source_location where) {
-  throw RuntimeError{number, FileCode(where.file_name()), static_cast<uint16_t>(where.line())};
+void RaiseError(int number, CallSite where) {
+  throw RuntimeError{number, FileCode(where.file), static_cast<uint16_t>(where.line)};
 }
 
 std::string ErrorMessage(int number) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 namespace tarvolin {
@@ -17,9 +16,17 @@ struct RuntimeError {
   uint16_t offset = 0;
 };
 
+// A place in the source: as a default argument, CallSite::Here() is the place of the call.
+struct CallSite {
+  static constexpr CallSite Here(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    return CallSite{file, line};
+  }
+  const char* file;
+  int line;
+};
+
 // Never returns: throws a RuntimeError for `number`, made at the place of the call.
-[[noreturn]] void RaiseError(int number,
-                             std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseError(int number, CallSite where = CallSite::Here());
 
 // The fixed message of an error number; "Unprintable error" for a number without one.
 std::string ErrorMessage(int number);
