@@ -37,7 +37,8 @@ void UploadTurnFile(const Text& comPort, const Text& portSpeed, const Text& game
   try {
     RemoveFile(turnFile);
   } catch (const RuntimeError&) {
-    WriteLine({turnFile, " was not found.  Now ULing a NEW TRN file."});
+    // One text, so that the message follows the path directly, however long the path.
+    WriteLine({Join({turnFile, " was not found.  Now ULing a NEW TRN file."})});
   }
   RunCommand(UploadCommand(comPort, portSpeed, gameDirectory, raceNumber), line);
 }
