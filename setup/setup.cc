@@ -4,6 +4,7 @@
 #include "common/console.h"
 #include "common/door_config.h"
 #include "common/program.h"
+#include "platform/platform.h"
 #include "setup/questions.h"
 
 namespace tarvolin {
@@ -50,6 +51,11 @@ void Dialogue() {
 
 }  // namespace
 
-void RunSetup() { RunProgram(Program::kSetup, Dialogue); }
+void RunSetup() {
+  // SIGTERM and SIGHUP end the wait for a key as the end of the input does, so that the
+  // ending removes the unfinished new file and restores the terminal.
+  Sys().process->CatchEndingSignals();
+  RunProgram(Program::kSetup, Dialogue);
+}
 
 }  // namespace tarvolin

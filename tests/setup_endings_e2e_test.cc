@@ -3,6 +3,7 @@
 // touch the TARVOLIN.CFG that was there before, or leave a file behind.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,23 @@ TEST(SetupEndings, BreakAtThePlayerCountKeepsTheOldFile) {
   EXPECT_EQ(setup.PressKeyUntilExit(), 0);
   EXPECT_EQ(node.Read("TARVOLIN.CFG"), kOld);
   EXPECT_EQ(NamesIn(node.Path()), std::vector<std::string>{"TARVOLIN.CFG"});
+}
+
+TEST(SetupEndings, EndingSignalsAtAQuestionKeepTheOldFileAndLeaveNoNewOne) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    TemporaryDirectory node;
+    node.Write("TARVOLIN.CFG", kOld);
+    ChildOptions options;
+    options.directory = node.Path();
+    SetupSession setup(options);
+    ASSERT_TRUE(setup.WaitForQuestion("What is the full path to your drop file", 2));
+    setup.Type("C:\\BBS\\CHAIN.TXT\r");
+    ASSERT_TRUE(setup.WaitForQuestion("What is the full path to your Kestrion directory", 4));
+    setup.Signal(signal);
+    EXPECT_EQ(setup.WaitForExit(), 0) << signal;
+    EXPECT_EQ(node.Read("TARVOLIN.CFG"), kOld) << signal;
+    EXPECT_EQ(NamesIn(node.Path()), std::vector<std::string>{"TARVOLIN.CFG"}) << signal;
+  }
 }
 
 TEST(SetupEndings, ConfigurationThatMayNotBeWrittenFailsAtTheStart) {

@@ -38,6 +38,7 @@ class SetupSession {
   // For the key pause: types a key until the program ends; its exit code, -1 if it does not.
   int PressKeyUntilExit();
   bool Running() { return program_->Running(); }
+  void Signal(int signal) { program_->Signal(signal); }
 
  private:
   void ReadMore(int timeoutMs);
