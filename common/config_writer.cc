@@ -3,7 +3,7 @@
 #include "common/door_config.h"
 #include "common/ending.h"
 #include "common/errors.h"
-#include "platform/dos_path.h"
+#include "common/dos_files.h"
 #include "platform/platform.h"
 
 namespace tarvolin {
@@ -17,13 +17,12 @@ ConfigWriter::~ConfigWriter() { Discard(); }
 
 void ConfigWriter::Create() {
   Discard();
-  HostPath host = ResolveDosPath(kConfigFileName, *Sys().files, *Sys().environment);
-  if (host.error) RaiseError(host.error);
-  if (int error = Sys().files->CheckWritable(host.path)) RaiseError(error);
+  std::string hostPath = HostPathOf(kConfigFileName);
+  if (int error = Sys().files->CheckWritable(hostPath)) RaiseError(error);
   std::string newPath;
   FileHandle file = kNoFile;
-  if (int error = Sys().files->CreateBeside(host.path, &newPath, &file)) RaiseError(error);
-  target_ = host.path;
+  if (int error = Sys().files->CreateBeside(hostPath, &newPath, &file)) RaiseError(error);
+  target_ = hostPath;
   newPath_ = newPath;
   file_ = file;
   buffer_.clear();

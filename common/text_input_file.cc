@@ -2,7 +2,7 @@
 
 #include "common/ending.h"
 #include "common/errors.h"
-#include "platform/dos_path.h"
+#include "common/dos_files.h"
 #include "platform/platform.h"
 
 namespace tarvolin {
@@ -16,11 +16,9 @@ TextInputFile::~TextInputFile() { Close(); }
 
 void TextInputFile::Open(const Text& dosPath) {
   if (file_ != kNoFile) Close();
-  if (int error = CheckDosFileName(dosPath)) RaiseError(error);
-  HostPath host = ResolveDosPath(dosPath, *Sys().files, *Sys().environment);
-  if (host.error) RaiseError(host.error);
+  std::string hostPath = HostPathOf(dosPath);
   FileHandle file = kNoFile;
-  if (int error = Sys().files->OpenForReading(host.path, &file)) RaiseError(error);
+  if (int error = Sys().files->OpenForReading(hostPath, &file)) RaiseError(error);
   file_ = file;
   position_ = filled_ = 0;
   atEnd_ = false;

@@ -2,7 +2,7 @@
 
 #include "common/ending.h"
 #include "common/errors.h"
-#include "platform/dos_path.h"
+#include "common/dos_files.h"
 #include "platform/platform.h"
 
 namespace tarvolin {
@@ -21,11 +21,9 @@ TextOutputFile::~TextOutputFile() {
 
 void TextOutputFile::Create(const Text& dosPath) {
   if (file_ != kNoFile) Close();
-  if (int error = CheckDosFileName(dosPath)) RaiseError(error);
-  HostPath host = ResolveDosPath(dosPath, *Sys().files, *Sys().environment);
-  if (host.error) RaiseError(host.error);
+  std::string hostPath = HostPathOf(dosPath);
   FileHandle file = kNoFile;
-  if (int error = Sys().files->CreateForWriting(host.path, &file)) RaiseError(error);
+  if (int error = Sys().files->CreateForWriting(hostPath, &file)) RaiseError(error);
   file_ = file;
   buffer_.clear();
   endingToken_ = CloseAtEnding([this] { Close(); });

@@ -2,7 +2,7 @@
 
 #include "common/console.h"
 #include "common/errors.h"
-#include "common/remove_file.h"
+#include "common/dos_files.h"
 #include "door/run_command.h"
 
 namespace tarvolin {

@@ -1,4 +1,4 @@
-#include "common/remove_file.h"
+#include "common/dos_files.h"
 
 #include "common/errors.h"
 #include "platform/dos_path.h"
@@ -6,11 +6,15 @@
 
 namespace tarvolin {
 
-void RemoveFile(const Text& dosPath) {
+std::string HostPathOf(const Text& dosPath) {
   if (int error = CheckDosFileName(dosPath)) RaiseError(error);
   HostPath host = ResolveDosPath(dosPath, *Sys().files, *Sys().environment);
   if (host.error) RaiseError(host.error);
-  if (int error = Sys().files->Remove(host.path)) RaiseError(error);
+  return host.path;
+}
+
+void RemoveFile(const Text& dosPath) {
+  if (int error = Sys().files->Remove(HostPathOf(dosPath))) RaiseError(error);
 }
 
 }  // namespace tarvolin

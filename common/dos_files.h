@@ -1,0 +1,21 @@
+// Files named by DOS paths: the name checks and the path mapping every file operation makes
+// first, and deleting a file.
+#pragma once
+
+#include <string>
+
+#include "common/text.h"
+
+namespace tarvolin {
+
+// The host path of `dosPath`. Raises 52 "Bad file name or number" (empty), 64 "Bad file
+// name" (a character DOS refuses), 68 "Device unavailable" (a relative path on a drive that
+// does not exist) or 76 "Path not found" (no such directory).
+std::string HostPathOf(const Text& dosPath);
+
+// Deletes the file. Raises what HostPathOf raises, 53 "File not found" when there is no such
+// file, 75 "Path/File access error" when the system refuses (a read-only file or directory,
+// a directory of that name), 70 on a sharing violation or a write-protected disk.
+void RemoveFile(const Text& dosPath);
+
+}  // namespace tarvolin
