@@ -10,12 +10,6 @@
 namespace tarvolin::testing {
 namespace {
 
-long long NowMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
 const std::map<int, std::string> kUsualLines = {
     {1, "40"}, {14, "0"}, {20, "9600"}, {21, "1"}, {22, "The BBS"}, {23, "Sam"}, {31, "2400"},
 };

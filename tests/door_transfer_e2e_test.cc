@@ -15,12 +15,6 @@ namespace {
 
 constexpr int kDeadlineMs = 10000;  // far beyond what any of these takes
 
-long long NowMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
 const std::string kNotFoundRows =
     "\r\n\r\n\r\n\r"
     "I am unable to find your user number in the configuration file.\r\n\r"

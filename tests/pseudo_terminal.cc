@@ -12,15 +12,12 @@
 #include <stdexcept>
 
 namespace tarvolin::testing {
-namespace {
 
 long long NowMs() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
-
-}  // namespace
 
 PseudoTerminal::PseudoTerminal(int rows, int columns) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

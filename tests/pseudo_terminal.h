@@ -6,6 +6,9 @@
 
 namespace tarvolin::testing {
 
+// Milliseconds of the monotonic clock, for the tests' deadlines.
+long long NowMs();
+
 class PseudoTerminal {
  public:
   // Opens a new pair, the slave set to 80x25 (or the given size).

@@ -11,12 +11,6 @@ namespace {
 
 constexpr int kPatienceMs = 5000;
 
-long long NowMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
 }  // namespace
 
 SetupSession::SetupSession(ChildOptions options, const std::string& program)
