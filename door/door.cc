@@ -12,6 +12,7 @@
 #include "door/not_found_report.h"
 #include "door/transfers.h"
 #include "platform/platform.h"
+#include "platform/port_table.h"
 
 namespace tarvolin {
 namespace {
@@ -108,6 +109,10 @@ void MainSequence(CallerLine& line) {
 
 void RunDoor() {
   Sys().process->CatchEndingSignals();
+  // With the caller on standard input and output the local console is apart from them:
+  // nothing of it, the failure report included, may reach the caller, and there is no
+  // keyboard to make a key pause with.
+  if (CallerOnStandardIo(*Sys().environment)) Sys().terminal = Sys().consoleBesideCaller;
   CallerLine line;  // outlives every ending, which closes it
   RunProgram(Program::kDoor, [&line] { MainSequence(line); });
 }

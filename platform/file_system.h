@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,28 @@ class FileSystem {
   virtual int CreateBeside(const std::string& hostPath, std::string* newPath,
                            FileHandle* file) = 0;
 
+  // Creates a new, empty directory that only this user may use (mode 0700), named `prefix`
+  // followed by characters that cannot be guessed; its path goes to *newDir. An existing
+  // directory is never taken. Fails as creating a file does (53 when the directory `prefix`
+  // names a place in does not exist, 75 when it may not be written, ...).
+  virtual int CreatePrivateDirectory(const std::string& prefix, std::string* newDir) = 0;
+  // Removes the directory `hostDir` and everything in it; links in it are removed, never
+  // followed. 0 also when nothing of that name exists.
+  virtual int RemoveTree(const std::string& hostDir) = 0;
+  // Gives the file the permissions a newly created file gets (read and write as the umask
+  // allows), whatever it had: no execute, set-user-ID, set-group-ID or sticky bit. A link is
+  // not followed (75).
+  virtual int SetPlainPermissions(const std::string& hostPath) = 0;
+
   // The names in a directory (without "." and ".."); false when it cannot be listed.
   virtual bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) = 0;
   // True when something of that name exists (a file, a directory, a device).
   virtual bool Exists(const std::string& hostPath) = 0;
   virtual bool IsDirectory(const std::string& hostPath) = 0;
+  // True for a regular file itself; false for a link (even to a file), a directory, a device.
+  virtual bool IsRegularFile(const std::string& hostPath) = 0;
+  // The size in bytes of the file at `hostPath`; -1 when there is none.
+  virtual int64_t FileSize(const std::string& hostPath) = 0;
   // The current working directory, ending without a slash unless it is "/".
   virtual std::string CurrentDirectory() = 0;
 };

@@ -170,7 +170,8 @@ Match MatchSequence(std::string_view held, int modifiers) {
   if (introducer == '[' && held.size() > 2 && held[2] == '[') {  // Linux console F1-F5
     if (held.size() == 3) return Match{};
     unsigned char c = static_cast<unsigned char>(held[3]);
-    if (c < 0x20 || c == kDel) return Complete(kKeyUnknown, 3);
+    // A control byte, DEL or a byte 80h-FFh ends it unknown and is then a key by itself.
+    if (c < 0x20 || c >= kDel) return Complete(kKeyUnknown, 3);
     bool known = c >= 'A' && c <= 'E';
     return Complete(known ? FunctionKey(c - 'A' + 1, modifiers) : kKeyUnknown, 4);
   }

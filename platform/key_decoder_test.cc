@@ -93,6 +93,8 @@ const DecoderCase kDecoderCases[] = {
     {"EscThenAltArrow", "\x1b\x1b\x1b[A", {0x1B, kKeyUnknown}},
     // Broken, unknown and cut-off sequences.
     {"CtrlCBreaksASequence", "\x1b[1;\x03", {kKeyUnknown, 0x03}},
+    {"HighByteBreaksASequence", "\x1b[1\xb0\x1b[[\xb0" "A",
+     {kKeyUnknown, 0xB0, kKeyUnknown, 0xB0, 'A'}},
     {"UnknownFinal", "\x1b[1;5Z\x1b[Z", {kKeyUnknown, kKeyUnknown}},
     {"PrivateParameters", "\x1b[?1;2c\x1b[<0;1;1M", {kKeyUnknown, kKeyUnknown}},
     {"UnknownNumber", "\x1b[99~\x1b[200~", {kKeyUnknown, kKeyUnknown}},

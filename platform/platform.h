@@ -19,6 +19,9 @@ struct Platform {
   Environment* environment = nullptr;
   Process* process = nullptr;
   SerialPort* serialPort = nullptr;
+  // The local console when standard input and output carry the caller (port_table.h): no
+  // keyboard, and nothing of it reaches the caller.
+  Terminal* consoleBesideCaller = nullptr;
 };
 
 // The platform in use. Installing replaces it.

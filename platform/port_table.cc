@@ -9,4 +9,9 @@ std::string PortDevice(int port, Environment& environment) {
   return *setting;
 }
 
+bool CallerOnStandardIo(Environment& environment) {
+  return environment.Get("TARVOLIN_COM1") == kStandardIoPort ||
+         environment.Get("TARVOLIN_COM2") == kStandardIoPort;
+}
+
 }  // namespace tarvolin

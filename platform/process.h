@@ -1,11 +1,30 @@
 // The process itself: starting other programs and waiting for them, and ending.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvolin {
+
+// A program run with a serial device as its standard input and output: a transfer program
+// on the caller's line.
+struct DeviceProgram {
+  std::string path;                    // the program to start
+  std::vector<std::string> arguments;  // its argv, argv[0] included
+  std::string directory;               // its working directory; empty: this process's own
+  std::string device;                  // the device, such as /dev/ttyS0 or /dev/pts/7
+  int bitsPerSecond = 0;               // the device's speed, one the caller line runs at
+};
+
+// How a wait for a started program ended.
+enum class ChildWait {
+  kEnded,         // the program has ended
+  kRunning,       // the time-out passed first
+  kEndingSignal,  // this program has been asked to end (SIGTERM, SIGHUP, once caught)
+};
 
 // How starting a program went.
 enum class StartOutcome {
@@ -30,9 +49,35 @@ class Process {
   virtual StartOutcome RunAndWait(const std::string& path,
                                   const std::vector<std::string>& arguments) = 0;
 
+  // Writes bytes to the process's standard error at once, unchanged: messages for whoever
+  // runs a program that has no console of its own (the DSZ adapter).
+  virtual void WriteError(std::string_view bytes) = 0;
+
   // The path of the program `name` found on PATH (a name with a slash is taken as it
   // stands): an executable regular file; nullopt when there is none.
   virtual std::optional<std::string> FindProgram(const std::string& name) = 0;
+
+  // Claims `program.device` for the program alone, as the caller line claims its port (no
+  // wait for carrier; DTR and RTS stay up, also after the last close), sets it to raw 8 data
+  // bits, no parity, 1 stop bit at its speed with RTS/CTS flow control, and starts the program
+  // with the device as its standard input and output (standard error shared, environment
+  // passed on, no shell) without waiting for it. Until it has ended, keyboard signals (SIGINT,
+  // SIGQUIT) do not end this process. One such program runs at a time. 0 when it runs; 68
+  // "Device unavailable" when the device cannot be opened, claimed or set; 7 "Out of memory"
+  // when the system had not the memory to start the program, 5 "Illegal function call" when
+  // it could not start it for another reason. After a failure nothing runs and the device is
+  // let go. The device kStandardIoPort (port_table.h) is this process's own standard input
+  // and output: the program gets them as they are, neither opened nor set.
+  virtual int StartOnDevice(const DeviceProgram& program) = 0;
+  // Waits up to `timeoutMs` for the started program to end. kEnded: *exitCode is its exit
+  // code, or 128 + the number of the signal that ended it, and its device is let go.
+  virtual ChildWait WaitForChild(int timeoutMs, int* exitCode) = 0;
+  // How many bytes the started program has read so far, from its device and its files: the
+  // count grows while data reaches it. nullopt when the system does not tell.
+  virtual std::optional<uint64_t> ChildBytesRead() = 0;
+  // Ends the started program (SIGTERM, then SIGKILL when it has not ended within 2 s), waits
+  // for it and lets its device go. Does nothing when none runs.
+  virtual void EndChild() = 0;
 };
 
 }  // namespace tarvolin

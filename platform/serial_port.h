@@ -50,7 +50,10 @@ class SerialPort {
   // Claims `device` for this program alone, without waiting for carrier; the hold dies with
   // the process. DTR and RTS rise as the device opens. 0, or 68 "Device unavailable" when it
   // does not exist, is not a serial device or is held by another program, or 7 "Out of
-  // memory". At most one device is claimed at a time.
+  // memory". At most one device is claimed at a time. The device kStandardIoPort
+  // (port_table.h) is the program's standard input and output: claiming, configuring and
+  // releasing it never opens or closes them (a terminal there is set raw), it has no modem
+  // lines, and its end of input, EIO or hang-up is a hang-up.
   virtual int Claim(const std::string& device) = 0;
   // Sets the claimed device to raw 8 data bits, no parity, 1 stop bit at `bitsPerSecond`
   // (one of the caller line's speeds), closing that would drop DTR switched off, then drops

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,6 +67,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     dup2(tty, 0);
     dup2(tty, 1);
     if (tty > 1) close(tty);
+  } else if (options.lineFd >= 0) {
+    dup2(options.lineFd, 0);
+    dup2(options.lineFd, 1);
   } else {
     int in = open(options.inputFile.empty() ? "/dev/null" : options.inputFile.c_str(), O_RDONLY);
     int out = open(options.outputFile.empty() ? "/dev/null" : options.outputFile.c_str(),
@@ -73,9 +77,19 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     dup2(in, 0);
     dup2(out, 1);
   }
+  if (!options.errorFile.empty()) {
+    int error = open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (error < 0) _exit(126);
+    dup2(error, 2);
+  }
   if (options.userId >= 0 &&
       (setgroups(0, nullptr) != 0 || setgid(options.groupId) != 0 || setuid(options.userId) != 0)) {
     _exit(126);
+  }
+  if (options.fileSizeLimit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                           static_cast<rlim_t>(options.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

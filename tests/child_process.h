@@ -35,9 +35,17 @@ struct ChildOptions {
   std::string terminal;
   std::string inputFile;
   std::string outputFile;
+  // When not negative (and no `terminal`): standard input and output are this descriptor,
+  // such as the master side of a pseudo-terminal for a peer at the caller's end of the line.
+  int lineFd = -1;
+  // Standard error to this file; empty: the test's own.
+  std::string errorFile;
   // Run as this user and group (the test must be root); -1: as the test's own.
   int userId = -1;
   int groupId = -1;
+  // The size no file the program writes may grow past (RLIMIT_FSIZE), as a full disk; -1:
+  // no limit. Standard input and output should then be a terminal, which it does not limit.
+  long long fileSizeLimit = -1;
 };
 
 class ChildProcess {

@@ -81,8 +81,14 @@ void PseudoTerminal::Type(const std::string& bytes) {
 }
 
 void PseudoTerminal::HangUp() {
+  if (heldSlave_ >= 0) close(heldSlave_);
+  heldSlave_ = -1;
   if (master_ >= 0) close(master_);
   master_ = -1;
+}
+
+void PseudoTerminal::HoldSlaveOpen() {
+  if (heldSlave_ < 0) heldSlave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
 }  // namespace tarvolin::testing

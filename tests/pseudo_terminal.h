@@ -31,10 +31,15 @@ class PseudoTerminal {
   void Type(const std::string& bytes);
   // Closes the master side: the program's end sees a hang-up.
   void HangUp();
+  // Keeps a descriptor of the slave side open until HangUp, so that reading the master waits
+  // for the program's first byte instead of finding the slave side closed (and retrying every
+  // 10 ms) until the program has opened it: for measuring how soon that byte comes.
+  void HoldSlaveOpen();
 
  private:
   bool ReadSome(int timeoutMs);
   int master_ = -1;
+  int heldSlave_ = -1;
   std::string slavePath_;
   std::string output_;
 };

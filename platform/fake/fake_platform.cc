@@ -12,23 +12,24 @@ std::string Parent(const std::string& path) {
   return path.substr(0, slash);
 }
 
-Platform Bundle(FakeFileSystem& files, FakeTerminal& terminal, FakeClock& clock,
-                FakeEnvironment& environment, FakeProcess& process, FakeSerialPort& serialPort) {
+Platform Bundle(FakePlatform& fake) {
   Platform platform;
-  platform.files = &files;
-  platform.terminal = &terminal;
-  platform.clock = &clock;
-  platform.environment = &environment;
-  platform.process = &process;
-  platform.serialPort = &serialPort;
+  platform.files = &fake.files;
+  platform.terminal = &fake.terminal;
+  platform.clock = &fake.clock;
+  platform.environment = &fake.environment;
+  platform.process = &fake.process;
+  platform.serialPort = &fake.serialPort;
+  platform.consoleBesideCaller = &fake.consoleBesideCaller;
   return platform;
 }
 
 }  // namespace
 
-FakePlatform::FakePlatform()
-    : platform(Bundle(files, terminal, clock, environment, process, serialPort)),
-      installed(platform) {}
+FakePlatform::FakePlatform() : platform(Bundle(*this)), installed(platform) {
+  consoleBesideCaller.inputIsTerminal = false;
+  process.clock = &clock;
+}
 
 std::string FakeFileSystem::Absolute(const std::string& path) const {
   std::string full = path.empty() || path[0] != '/' ? currentDirectory + "/" + path : path;
@@ -175,6 +176,46 @@ int FakeFileSystem::CreateBeside(const std::string& hostPath, std::string* newPa
   return 0;
 }
 
+int FakeFileSystem::CreatePrivateDirectory(const std::string& prefix, std::string* newDir) {
+  std::string fresh;
+  do {
+    fresh = Absolute(prefix + std::to_string(nextBeside_++));
+  } while (Exists(fresh));
+  log.push_back("mkdir " + fresh);
+  if (int error = TakeFailure(kCreatePrivateDirectory)) return error;
+  if (!IsDirectory(Parent(fresh))) return 53;
+  if (readOnly.count(Parent(fresh))) return 75;
+  directories.insert(fresh);
+  *newDir = fresh;
+  return 0;
+}
+
+int FakeFileSystem::RemoveTree(const std::string& hostDir) {
+  std::string dir = Absolute(hostDir);
+  log.push_back("remove-tree " + dir);
+  if (int error = TakeFailure(kRemoveTree)) return error;
+  auto inside = [&](const std::string& path) { return path == dir || path.rfind(dir + "/", 0) == 0; };
+  std::erase_if(files, [&](const auto& entry) { return inside(entry.first); });
+  std::erase_if(directories, [&](const std::string& extra) { return inside(Absolute(extra)); });
+  return 0;
+}
+
+int FakeFileSystem::SetPlainPermissions(const std::string& hostPath) {
+  std::string path = Absolute(hostPath);
+  log.push_back("permissions " + path);
+  if (int error = TakeFailure(kSetPlainPermissions)) return error;
+  return files.count(path) ? 0 : 53;
+}
+
+bool FakeFileSystem::IsRegularFile(const std::string& hostPath) {
+  return files.count(Absolute(hostPath)) > 0;
+}
+
+int64_t FakeFileSystem::FileSize(const std::string& hostPath) {
+  auto found = files.find(Absolute(hostPath));
+  return found == files.end() ? -1 : static_cast<int64_t>(found->second.size());
+}
+
 bool FakeFileSystem::ListDirectory(const std::string& hostDir, std::vector<std::string>* names) {
   std::string dir = Absolute(hostDir);
   if (!IsDirectory(dir)) return false;
@@ -252,6 +293,51 @@ std::optional<std::string> FakeProcess::FindProgram(const std::string& name) {
   auto found = programs.find(name);
   if (found == programs.end()) return std::nullopt;
   return found->second;
+}
+
+int FakeProcess::StartOnDevice(const DeviceProgram& program) {
+  deviceRuns.push_back(program);
+  if (deviceStartError != 0) return deviceStartError;
+  childRunning_ = true;
+  childStartMs_ = clock->now;
+  if (duringRun) duringRun();
+  return 0;
+}
+
+ChildWait FakeProcess::WaitForChild(int timeoutMs, int* exitCode) {
+  if (!childRunning_) {
+    *exitCode = childExitCode;
+    return ChildWait::kEnded;
+  }
+  int64_t wake = clock->now + std::max(timeoutMs, 0);
+  int64_t endAt = childRunsForMs < 0 ? -1 : childStartMs_ + childRunsForMs;
+  int64_t signalAt = endingSignalAfterMs < 0 ? -1 : childStartMs_ + endingSignalAfterMs;
+  if (endAt >= 0 && endAt <= wake && (signalAt < 0 || endAt <= signalAt)) {
+    clock->now = std::max(clock->now, endAt);
+    childRunning_ = false;
+    *exitCode = childExitCode;
+    return ChildWait::kEnded;
+  }
+  if (signalAt >= 0 && signalAt <= wake) {
+    clock->now = std::max(clock->now, signalAt);
+    return ChildWait::kEndingSignal;
+  }
+  clock->now = wake;
+  if (duringWait) duringWait();
+  return ChildWait::kRunning;
+}
+
+std::optional<uint64_t> FakeProcess::ChildBytesRead() {
+  if (childBytesUnknown) return std::nullopt;
+  int64_t readingMs = clock->now - childStartMs_;
+  if (childReadsForMs >= 0) readingMs = std::min(readingMs, childReadsForMs);
+  return static_cast<uint64_t>(readingMs);
+}
+
+void FakeProcess::EndChild() {
+  if (!childRunning_) return;
+  ++childEnded;
+  childRunning_ = false;
 }
 
 std::optional<std::string> FakeEnvironment::Get(const std::string& name) {

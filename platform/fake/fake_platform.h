@@ -28,7 +28,8 @@ class FakeClock : public Clock {
 class FakeFileSystem : public FileSystem {
  public:
   enum Operation {
-    kOpen, kCreate, kRead, kWrite, kSync, kClose, kRemove, kRename, kCheckWritable, kCreateBeside
+    kOpen, kCreate, kRead, kWrite, kSync, kClose, kRemove, kRename, kCheckWritable, kCreateBeside,
+    kCreatePrivateDirectory, kRemoveTree, kSetPlainPermissions
   };
 
   std::map<std::string, std::string> files;  // host path -> bytes
@@ -56,9 +57,16 @@ class FakeFileSystem : public FileSystem {
   int CheckWritable(const std::string& hostPath) override;
   // The new file is named after the old one with ".new-" and a running number.
   int CreateBeside(const std::string& hostPath, std::string* newPath, FileHandle* file) override;
+  // The new directory is `prefix` with a running number.
+  int CreatePrivateDirectory(const std::string& prefix, std::string* newDir) override;
+  int RemoveTree(const std::string& hostDir) override;
+  // Only logged ("permissions PATH"): the fake keeps no permissions beyond `readOnly`.
+  int SetPlainPermissions(const std::string& hostPath) override;
   bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) override;
   bool Exists(const std::string& hostPath) override;
   bool IsDirectory(const std::string& hostPath) override;
+  bool IsRegularFile(const std::string& hostPath) override;
+  int64_t FileSize(const std::string& hostPath) override;
   std::string CurrentDirectory() override { return currentDirectory; }
 
  private:
@@ -143,6 +151,35 @@ class FakeProcess : public Process {
   StartOutcome RunAndWait(const std::string& path,
                           const std::vector<std::string>& arguments) override;
   std::optional<std::string> FindProgram(const std::string& name) override;
+  std::string errorOutput;  // what went to standard error
+  void WriteError(std::string_view bytes) override { errorOutput.append(bytes); }
+
+  // The program started on a device is recorded in `deviceRuns`; starting gives
+  // `deviceStartError`, and `duringRun` runs as it starts. On the fake clock (`clock`, set by
+  // FakePlatform) it reads one byte a millisecond for `childReadsForMs` (-1: all the time it
+  // runs), ends by itself with `childExitCode` once `childRunsForMs` have passed (-1: never),
+  // and the ending signal arrives `endingSignalAfterMs` after its start (-1: never). A wait
+  // moves the clock on to the first of these or its time-out, then runs `duringWait` (what
+  // the program does meanwhile) unless the program has ended. `childEnded` counts EndChild.
+  std::vector<DeviceProgram> deviceRuns;
+  std::function<void()> duringWait;
+  int deviceStartError = 0;
+  int64_t childReadsForMs = -1;
+  int64_t childRunsForMs = 0;
+  int childExitCode = 0;
+  int64_t endingSignalAfterMs = -1;
+  bool childBytesUnknown = false;
+  int childEnded = 0;
+  FakeClock* clock = nullptr;
+
+  int StartOnDevice(const DeviceProgram& program) override;
+  ChildWait WaitForChild(int timeoutMs, int* exitCode) override;
+  std::optional<uint64_t> ChildBytesRead() override;
+  void EndChild() override;
+
+ private:
+  bool childRunning_ = false;
+  int64_t childStartMs_ = 0;
 };
 
 struct FakePlatform {
@@ -153,6 +190,7 @@ struct FakePlatform {
   FakeEnvironment environment;
   FakeProcess process;
   FakeSerialPort serialPort{clock};
+  FakeTerminal consoleBesideCaller{clock};  // the console when the caller is on stdio
   Platform platform;
   ScopedPlatform installed;
 };

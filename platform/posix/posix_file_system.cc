@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/errno_map.h"
 #include "platform/posix/posix.h"
@@ -141,6 +143,32 @@ class PosixFileSystem : public FileSystem {
     return 75;  // every name tried was taken
   }
 
+  int CreatePrivateDirectory(const std::string& prefix, std::string* newDir) override {
+    std::string pattern = prefix + "XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      return ErrorNumberFromErrno(errno, FileOperation::kCreate);
+    }
+    *newDir = pattern;
+    return 0;
+  }
+
+  int RemoveTree(const std::string& hostDir) override {
+    std::error_code error;
+    std::filesystem::remove_all(hostDir, error);  // removes links, never follows them
+    return error ? ErrorNumberFromErrno(error.value(), FileOperation::kRemove) : 0;
+  }
+
+  int SetPlainPermissions(const std::string& hostPath) override {
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? 75 : ErrorNumberFromErrno(errno, FileOperation::kOpen);
+    mode_t mask = umask(0);  // the only way to read the umask is to set it
+    umask(mask);
+    int result = fchmod(fd, 0666 & ~mask) == 0 ? 0
+                                                : ErrorNumberFromErrno(errno, FileOperation::kWrite);
+    close(fd);
+    return result;
+  }
+
   bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) override {
     DIR* dir = opendir(hostDir.c_str());
     if (dir == nullptr) return false;
@@ -160,6 +188,17 @@ class PosixFileSystem : public FileSystem {
   bool IsDirectory(const std::string& hostPath) override {
     struct stat info;
     return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+
+  bool IsRegularFile(const std::string& hostPath) override {
+    struct stat info;
+    return lstat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+
+  int64_t FileSize(const std::string& hostPath) override {
+    struct stat info;
+    if (stat(hostPath.c_str(), &info) != 0) return -1;
+    return static_cast<int64_t>(info.st_size);
   }
 
   std::string CurrentDirectory() override {

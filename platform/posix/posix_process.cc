@@ -4,15 +4,23 @@
 // program could not start instead of seeing only an exit code. While the child runs, SIGINT
 // and SIGQUIT are ignored here (as system(3) does): a Ctrl+C typed for the child must not end
 // the door that waits for it.
+//
+// A program started on a device (StartOnDevice) runs beside this one: its end is waited for
+// in poll() on a pidfd, together with the ending-signal pipe, and what it has read so far is
+// the "rchar" line of /proc/PID/io, which counts the bytes its read calls returned.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
+#include "platform/port_table.h"
 #include "platform/posix/posix.h"
 
 extern char** environ;
@@ -24,6 +32,24 @@ bool IsExecutableFile(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
+
+StartOutcome OutcomeOfStartError(int error) {
+  return error == ENOMEM || error == E2BIG || error == EAGAIN ? StartOutcome::kNoMemory
+                                                              : StartOutcome::kFailed;
+}
+
+int ExitCodeOf(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The program started by StartOnDevice.
+struct DeviceChild {
+  pid_t pid = -1;
+  int pidfd = -1;   // -1 where the kernel has no pidfd: the wait then looks every 50 ms
+  int device = -1;  // this process's own descriptor of the device, kept until the end
+  struct sigaction oldInt = {};
+  struct sigaction oldQuit = {};
+};
 
 class PosixProcessImpl : public Process {
  public:
@@ -82,6 +108,113 @@ class PosixProcessImpl : public Process {
     return outcome;
   }
 
+  int StartOnDevice(const DeviceProgram& program) override {
+    if (child_.pid > 0) return 5;
+    // The standard input and output that carry the caller are passed on as they are.
+    bool standardIo = program.device == kStandardIoPort;
+    int device = -1;
+    if (!standardIo) {
+      if (int error = OpenDeviceForProgram(program.device, program.bitsPerSecond, &device)) {
+        return error;
+      }
+    }
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+      int error = errno;
+      if (device >= 0) LetDeviceGo(device);
+      return OutcomeOfStartError(error) == StartOutcome::kNoMemory ? 7 : 5;
+    }
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &child_.oldInt);
+    sigaction(SIGQUIT, &ignore, &child_.oldQuit);
+
+    std::vector<char*> argv;
+    for (const std::string& argument : program.arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+      sigaction(SIGINT, &child_.oldInt, nullptr);
+      sigaction(SIGQUIT, &child_.oldQuit, nullptr);
+      if ((program.directory.empty() || chdir(program.directory.c_str()) == 0) &&
+          (standardIo || (dup2(device, STDIN_FILENO) >= 0 && dup2(device, STDOUT_FILENO) >= 0))) {
+        execve(program.path.c_str(), argv.data(), environ);
+      }
+      int error = errno;
+      ssize_t ignored = write(report[1], &error, sizeof error);
+      (void)ignored;
+      _exit(127);
+    }
+    int forkError = errno;
+    close(report[1]);
+    int startError = 0;
+    if (pid < 0) {
+      startError = forkError;
+    } else {
+      ssize_t n;
+      while ((n = read(report[0], &startError, sizeof startError)) < 0 && errno == EINTR) {
+      }
+      if (n != sizeof startError) startError = 0;
+    }
+    close(report[0]);
+    child_.pid = pid;
+    child_.device = device;
+    if (startError != 0) {
+      if (pid > 0) {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+      }
+      Forget();
+      return OutcomeOfStartError(startError) == StartOutcome::kNoMemory ? 7 : 5;
+    }
+    child_.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    return 0;
+  }
+
+  ChildWait WaitForChild(int timeoutMs, int* exitCode) override {
+    return AwaitEnd(timeoutMs, true, exitCode);
+  }
+
+  std::optional<uint64_t> ChildBytesRead() override {
+    if (child_.pid <= 0) return std::nullopt;
+    std::string path = "/proc/" + std::to_string(child_.pid) + "/io";
+    FILE* io = std::fopen(path.c_str(), "re");
+    if (io == nullptr) return std::nullopt;
+    std::optional<uint64_t> bytes;
+    char line[128];
+    while (std::fgets(line, sizeof line, io) != nullptr) {
+      unsigned long long value = 0;
+      if (std::sscanf(line, "rchar: %llu", &value) == 1) bytes = value;
+    }
+    std::fclose(io);
+    return bytes;
+  }
+
+  void EndChild() override {
+    if (child_.pid <= 0) return;
+    int exitCode;
+    kill(child_.pid, SIGTERM);
+    if (AwaitEnd(2000, false, &exitCode) == ChildWait::kEnded) return;
+    kill(child_.pid, SIGKILL);
+    AwaitEnd(-1, false, &exitCode);
+  }
+
+  void WriteError(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return;  // nowhere to show it
+      }
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+
   std::optional<std::string> FindProgram(const std::string& name) override {
     if (name.empty()) return std::nullopt;
     if (name.find('/') != std::string::npos) {
@@ -101,6 +234,48 @@ class PosixProcessImpl : public Process {
       start = end + 1;
     }
   }
+
+ private:
+  // Waits up to `timeoutMs` (negative: without limit) for the started program to end, and
+  // with `wakeOnEndingSignal` also for the ending signal.
+  ChildWait AwaitEnd(int timeoutMs, bool wakeOnEndingSignal, int* exitCode) {
+    if (child_.pid <= 0) {
+      *exitCode = 0;
+      return ChildWait::kEnded;
+    }
+    int64_t deadline = PosixClock().NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+      int status = 0;
+      pid_t reaped = waitpid(child_.pid, &status, WNOHANG);
+      if (reaped == child_.pid || (reaped < 0 && errno == ECHILD)) {
+        *exitCode = reaped == child_.pid ? ExitCodeOf(status) : 127;
+        Forget();
+        return ChildWait::kEnded;
+      }
+      if (wakeOnEndingSignal && EndingSignalArrived()) return ChildWait::kEndingSignal;
+      int64_t left = timeoutMs < 0 ? -1 : deadline - PosixClock().NowMs();
+      if (timeoutMs >= 0 && left <= 0) return ChildWait::kRunning;
+      struct pollfd fds[2];
+      nfds_t count = 0;
+      if (child_.pidfd >= 0) fds[count++] = {child_.pidfd, POLLIN, 0};
+      if (wakeOnEndingSignal && EndingSignalFd() >= 0) {
+        fds[count++] = {EndingSignalFd(), POLLIN, 0};
+      }
+      int64_t slice = child_.pidfd >= 0 ? left : (left < 0 || left > 50 ? 50 : left);
+      poll(fds, count, static_cast<int>(slice));
+    }
+  }
+
+  // After the started program has ended: its device let go, the keyboard signals back.
+  void Forget() {
+    if (child_.pidfd >= 0) close(child_.pidfd);
+    if (child_.device >= 0) LetDeviceGo(child_.device);
+    sigaction(SIGINT, &child_.oldInt, nullptr);
+    sigaction(SIGQUIT, &child_.oldQuit, nullptr);
+    child_ = DeviceChild{};
+  }
+
+  DeviceChild child_;
 };
 
 }  // namespace

@@ -13,16 +13,24 @@
 //   data; they are read from the driver's counters (TIOCGICOUNT).
 // - A pseudo-terminal has no modem lines (every TIOCM* call fails): they count as high. When
 //   its master side closes, the slave polls POLLHUP and reads 0 or EIO: that is its hang-up.
+// - "stdio" is the program's own standard input and output, as BBS software that relays the
+//   caller's connection gives them (a pseudo-terminal, a pipe pair or a socket). They are
+//   shared with the BBS and with the transfer program, so they are never opened, closed,
+//   locked or made non-blocking here: every read and write is preceded by a poll that says it
+//   will not block, and writes go in pieces small enough for any of them to take at once. A
+//   terminal there is set raw; nothing else about it changes.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/port_table.h"
 #include "platform/posix/marked_input.h"
 #include "platform/posix/posix.h"
 
@@ -46,12 +54,31 @@ speed_t SpeedConstant(int bitsPerSecond) {
   }
 }
 
+// A write to standard output this small never blocks once poll has said it may write.
+constexpr size_t kStandardIoPiece = 256;
+
+bool Readable(int fd) {
+  struct pollfd poller = {fd, POLLIN, 0};
+  return poll(&poller, 1, 0) > 0;
+}
+
+bool Writable(int fd) {
+  struct pollfd poller = {fd, POLLOUT, 0};
+  return poll(&poller, 1, 0) > 0 && !(poller.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
 class PosixSerialPortImpl : public SerialPort {
  public:
   int Claim(const std::string& device) override {
     Release();
     hungUp_ = false;
     marked_.Reset();
+    if (device == kStandardIoPort) {
+      standardIo_ = true;
+      fd_ = STDIN_FILENO;
+      outFd_ = STDOUT_FILENO;
+      return 0;
+    }
     int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOMEM ? 7 : 68;
     struct termios mode;
@@ -64,11 +91,13 @@ class PosixSerialPortImpl : public SerialPort {
     mode.c_cflag &= ~HUPCL;
     tcsetattr(fd, TCSANOW, &mode);
     fd_ = fd;
+    outFd_ = fd;
     overruns_ = OverrunCount();
     return 0;
   }
 
   int Configure(int bitsPerSecond) override {
+    if (standardIo_) return ConfigureStandardIo();
     speed_t speed = SpeedConstant(bitsPerSecond);
     struct termios mode;
     if (fd_ < 0 || speed == B0 || tcgetattr(fd_, &mode) != 0) return 68;
@@ -93,7 +122,7 @@ class PosixSerialPortImpl : public SerialPort {
   }
 
   void SetModemLines(bool dtr, bool rts) override {
-    if (fd_ < 0) return;
+    if (fd_ < 0 || standardIo_) return;
     int raise = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
     int lower = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
     if (raise) ioctl(fd_, TIOCMBIS, &raise);
@@ -102,7 +131,9 @@ class PosixSerialPortImpl : public SerialPort {
 
   ModemLines ReadModemLines() override {
     int bits = 0;
-    if (fd_ < 0 || ioctl(fd_, TIOCMGET, &bits) != 0) return ModemLines{false, true, true, true};
+    if (fd_ < 0 || standardIo_ || ioctl(fd_, TIOCMGET, &bits) != 0) {
+      return ModemLines{false, true, true, true};
+    }
     return ModemLines{true, (bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0,
                       (bits & TIOCM_CAR) != 0};
   }
@@ -110,6 +141,10 @@ class PosixSerialPortImpl : public SerialPort {
   void Receive(std::vector<ReceivedByte>* bytes, bool* overrun) override {
     if (fd_ < 0) return;
     unsigned char buffer[4096];
+    if (standardIo_) {
+      ReceiveStandardIo(buffer, sizeof buffer, bytes);
+      return;
+    }
     for (;;) {
       ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
@@ -124,8 +159,12 @@ class PosixSerialPortImpl : public SerialPort {
 
   size_t Send(std::string_view bytes) override {
     if (fd_ < 0 || bytes.empty()) return 0;
+    if (standardIo_) {
+      if (!Writable(outFd_)) return 0;
+      bytes = bytes.substr(0, kStandardIoPiece);
+    }
     for (;;) {
-      ssize_t n = write(fd_, bytes.data(), bytes.size());
+      ssize_t n = write(outFd_, bytes.data(), bytes.size());
       if (n >= 0) return static_cast<size_t>(n);
       if (errno == EINTR) continue;
       if (errno != EAGAIN) hungUp_ = true;
@@ -136,10 +175,11 @@ class PosixSerialPortImpl : public SerialPort {
   size_t OutputPending() override {
     if (fd_ < 0) return 0;
     int queued = 0;
-    if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+    if (ioctl(outFd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
     // A UART's shift register may still hold the last byte after the queue has emptied.
     unsigned int status = 0;
-    if (queued == 0 && ioctl(fd_, TIOCSERGETLSR, &status) == 0 && !(status & TIOCSER_TEMT)) {
+    if (queued == 0 && !standardIo_ && ioctl(fd_, TIOCSERGETLSR, &status) == 0 &&
+        !(status & TIOCSER_TEMT)) {
       queued = 1;
     }
     return static_cast<size_t>(queued);
@@ -150,13 +190,19 @@ class PosixSerialPortImpl : public SerialPort {
   PortWake Wait(const PortWait& what) override {
     int64_t deadline = what.timeoutMs < 0 ? -1 : PosixClock().NowMs() + what.timeoutMs;
     for (;;) {
-      struct pollfd fds[2];
+      struct pollfd fds[3];
       nfds_t count = 0;
-      short events = (what.input ? POLLIN : 0) | (what.output ? POLLOUT : 0);
+      bool apart = outFd_ != fd_;  // standard input and output: two descriptors to watch
+      short events = (what.input ? POLLIN : 0) | (what.output && !apart ? POLLOUT : 0);
       int lineIndex = -1;
+      int outIndex = -1;
       if (fd_ >= 0) {
         lineIndex = static_cast<int>(count);
         fds[count++] = {fd_, events, 0};  // hang-ups are reported whatever is asked for
+        if (apart) {
+          outIndex = static_cast<int>(count);
+          fds[count++] = {outFd_, static_cast<short>(what.output ? POLLOUT : 0), 0};
+        }
       }
       int signalIndex = -1;
       if (what.endingSignal && EndingSignalFd() >= 0) {
@@ -176,8 +222,8 @@ class PosixSerialPortImpl : public SerialPort {
       }
       if (ready == 0) return PortWake::kDeadline;
       if (signalIndex >= 0 && fds[signalIndex].revents) return PortWake::kEndingSignal;
-      if (lineIndex >= 0 && (fds[lineIndex].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        hungUp_ = true;
+      for (int index : {lineIndex, outIndex}) {
+        if (index >= 0 && (fds[index].revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
       }
       return PortWake::kLine;
     }
@@ -185,25 +231,99 @@ class PosixSerialPortImpl : public SerialPort {
 
   void Release() override {
     if (fd_ < 0) return;
+    if (standardIo_) {  // shared with the BBS and the transfer program: kept open
+      standardIo_ = false;
+      fd_ = outFd_ = -1;
+      return;
+    }
     ioctl(fd_, TIOCNXCL);
     close(fd_);  // HUPCL is off: DTR and RTS stay as they are; the flock goes with the close
-    fd_ = -1;
+    fd_ = outFd_ = -1;
   }
 
  private:
+  int ConfigureStandardIo() {
+    struct termios mode;
+    if (tcgetattr(fd_, &mode) == 0) {
+      cfmakeraw(&mode);
+      mode.c_cc[VMIN] = 1;
+      mode.c_cc[VTIME] = 0;
+      tcsetattr(fd_, TCSANOW, &mode);
+      tcflush(fd_, TCIFLUSH);
+    } else {
+      // Not a terminal: drop what has arrived before, as a receiver's flush does.
+      unsigned char buffer[4096];
+      while (Readable(fd_) && read(fd_, buffer, sizeof buffer) > 0) {
+      }
+    }
+    return 0;
+  }
+
+  // Takes what standard input holds, byte for byte; its end, EIO or a hang-up is a hang-up.
+  void ReceiveStandardIo(unsigned char* buffer, size_t size, std::vector<ReceivedByte>* bytes) {
+    while (!hungUp_ && Readable(fd_)) {
+      ssize_t n = read(fd_, buffer, size);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        hungUp_ = true;
+        break;
+      }
+      for (ssize_t i = 0; i < n; ++i) bytes->push_back(ReceivedByte{buffer[i], false});
+    }
+  }
+
   uint64_t OverrunCount() {
     struct serial_icounter_struct counts = {};
     if (fd_ < 0 || ioctl(fd_, TIOCGICOUNT, &counts) != 0) return 0;
     return static_cast<uint64_t>(counts.overrun) + static_cast<uint64_t>(counts.buf_overrun);
   }
 
-  int fd_ = -1;
+  int fd_ = -1;     // the device, or standard input
+  int outFd_ = -1;  // the device, or standard output
+  bool standardIo_ = false;
   bool hungUp_ = false;
   MarkedInput marked_;
   uint64_t overruns_ = 0;
 };
 
 }  // namespace
+
+int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fdOut) {
+  speed_t speed = SpeedConstant(bitsPerSecond);
+  if (speed == B0) return 68;
+  int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOMEM ? 7 : 68;
+  struct termios mode;
+  if (!isatty(fd) || tcgetattr(fd, &mode) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return 68;
+  }
+  ioctl(fd, TIOCEXCL);
+  // No marking of errors here: the program reads the line's bytes as they are.
+  cfmakeraw(&mode);
+  mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB | HUPCL);
+  mode.c_cflag |= CS8 | CLOCAL | CREAD | CRTSCTS;
+  mode.c_iflag &= ~(IXON | IXOFF | IXANY);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  cfsetispeed(&mode, speed);
+  cfsetospeed(&mode, speed);
+  struct termios set;
+  int flags = fcntl(fd, F_GETFL);
+  if (tcsetattr(fd, TCSANOW, &mode) != 0 || tcgetattr(fd, &set) != 0 ||
+      cfgetospeed(&set) != speed || (set.c_cflag & CSIZE) != CS8 || (set.c_cflag & HUPCL) ||
+      flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    LetDeviceGo(fd);
+    return 68;
+  }
+  *fdOut = fd;
+  return 0;
+}
+
+void LetDeviceGo(int fd) {
+  ioctl(fd, TIOCNXCL);
+  close(fd);  // HUPCL is off: DTR and RTS stay; the flock goes with the last close
+}
 
 SerialPort& PosixSerialPort() {
   static PosixSerialPortImpl port;

@@ -1,0 +1,94 @@
+// A 2 MB download through the door against lrzsz alone. Through the door: the caller presses
+// D, the door lends its line to DSZ (the built dsz adapter, found on PATH), which runs sz on
+// the line's pseudo-terminal; rz receives on the master side. Alone: sz on the slave side of
+// the same kind of pseudo-terminal, rz on its master. Each iteration times one whole transfer,
+// from the key (or from sz's start) until rz has ended; the door's start and its menu are not
+// timed. The two times differ by what the door and the adapter add. Run by hand:
+//   build/tarvolin_benchmarks --benchmark_filter=Download
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "tests/door_node.h"
+#include "tests/zmodem_peer.h"
+
+namespace tarvolin::testing {
+namespace {
+
+constexpr size_t kFileBytes = 2 * 1024 * 1024;
+constexpr int kDeadlineMs = 60000;
+
+std::string FileBytes() {
+  std::mt19937 random(11);
+  std::string bytes(kFileBytes, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+void CheckReceived(benchmark::State& state, const TemporaryDirectory& caller,
+                   const std::string& name, const std::string& bytes) {
+  if (caller.Read(name) != bytes) state.SkipWithError("the file did not arrive intact");
+}
+
+void BM_DownloadThroughTheDoor(benchmark::State& state) {
+  const std::string bytes = FileBytes();
+  for (auto _ : state) {
+    state.PauseTiming();
+    DoorNode node;
+    node.directory.Write("GAME/player3.rst", bytes);
+    TemporaryDirectory caller;
+    std::unique_ptr<ChildProcess> door = node.StartDoor(TransferOptions(node));
+    if (!node.caller.WaitFor("Q) Quit back to BBS\r\n\r", 5000) ||
+        !WaitUntilInKeyWait(door->Pid(), 5000)) {
+      state.SkipWithError("no menu");
+      break;
+    }
+    state.ResumeTiming();
+
+    node.caller.Type("d");
+    WaitForSessionStart(node.caller, kDeadlineMs);
+    std::unique_ptr<ChildProcess> rz =
+        StartPeer(node.caller, {"rz", "--binary"}, caller.Path(), "/dev/null");
+    int received = rz->Wait(kDeadlineMs);
+
+    state.PauseTiming();
+    if (received != 0 || door->Wait(kDeadlineMs) != 0) state.SkipWithError("transfer failed");
+    CheckReceived(state, caller, "player3.rst", bytes);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+}
+
+void BM_DownloadWithLrzszAlone(benchmark::State& state) {
+  const std::string bytes = FileBytes();
+  for (auto _ : state) {
+    state.PauseTiming();
+    PseudoTerminal line;
+    TemporaryDirectory sender;
+    TemporaryDirectory caller;
+    sender.Write("player3.rst", bytes);
+    ChildOptions options;
+    options.directory = sender.Path();
+    options.terminal = line.SlavePath();
+    options.errorFile = "/dev/null";
+    state.ResumeTiming();
+
+    ChildProcess sz({LrzszProgram("sz"), "--binary", "player3.rst"}, options);
+    WaitForSessionStart(line, kDeadlineMs);
+    std::unique_ptr<ChildProcess> rz =
+        StartPeer(line, {"rz", "--binary"}, caller.Path(), "/dev/null");
+    int received = rz->Wait(kDeadlineMs);
+
+    state.PauseTiming();
+    if (received != 0 || sz.Wait(kDeadlineMs) != 0) state.SkipWithError("transfer failed");
+    CheckReceived(state, caller, "player3.rst", bytes);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+}
+
+BENCHMARK(BM_DownloadThroughTheDoor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadWithLrzszAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace tarvolin::testing

@@ -1,0 +1,74 @@
+#include "dsz/dsz.h"
+
+#include <optional>
+
+#include "common/errors.h"
+#include "door/line_spec.h"
+#include "dsz/dsz_command.h"
+#include "dsz/dsz_message.h"
+#include "dsz/transfer_files.h"
+#include "dsz/watched_transfer.h"
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+#include "platform/port_table.h"
+
+namespace tarvolin {
+namespace {
+
+constexpr int kFailed = 1;
+
+// The host path of `dosPath`, made absolute so that no program takes it for an option;
+// nullopt, after telling why, when it cannot be mapped.
+std::optional<std::string> HostFile(const std::string& dosPath) {
+  int error = CheckDosFileName(dosPath);
+  HostPath host;
+  if (error == 0) {
+    host = ResolveDosPath(dosPath, *Sys().files, *Sys().environment);
+    error = host.error;
+  }
+  if (error != 0) {
+    TellSysop(dosPath + ": " + ErrorMessage(error));
+    return std::nullopt;
+  }
+  if (host.path.empty() || host.path[0] != '/') {
+    std::string directory = Sys().files->CurrentDirectory();
+    host.path = (directory == "/" ? "" : directory) + "/" + host.path;
+  }
+  return host.path;
+}
+
+}  // namespace
+
+int RunDsz(const std::vector<std::string>& words) {
+  std::optional<DszCommand> command = ReadDszCommand(words);
+  if (!command) {
+    Sys().process->WriteError(kDszUsage);
+    return kDszUsageExit;
+  }
+  // SIGTERM and SIGHUP end the transfer program and clean up before the adapter ends.
+  Sys().process->CatchEndingSignals();
+
+  std::string port = "COM" + std::to_string(command->port);
+  TransferLine line;
+  line.device = PortDevice(command->port, *Sys().environment);
+  if (line.device.empty()) {
+    TellSysop(port + " is not a port of this machine (see TARVOLIN_COM1 and TARVOLIN_COM2)");
+    return kFailed;
+  }
+  if (!SpeedInTable(command->bitsPerSecond)) {
+    TellSysop("speed " + std::to_string(command->bitsPerSecond) + " is not one " + port +
+              " can be set to");
+    return kFailed;
+  }
+  line.bitsPerSecond = command->bitsPerSecond;
+  std::optional<std::string> file = HostFile(command->file);
+  if (!file) return kFailed;
+  line.idleLimitMs = IdleLimitMs();
+
+  if (command->direction == TransferDirection::kSend) {
+    return SendResultFile(command->file, *file, line);
+  }
+  return ReceiveTurnFile(*file, line);
+}
+
+}  // namespace tarvolin

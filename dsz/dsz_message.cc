@@ -1,0 +1,13 @@
+#include "dsz/dsz_message.h"
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tarvolin {
+
+void TellSysop(std::string_view message) {
+  Sys().process->WriteError("dsz: " + std::string(message) + "\n");
+}
+
+}  // namespace tarvolin

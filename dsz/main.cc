@@ -1,0 +1,11 @@
+// dsz: the DSZ-compatible adapter the door runs for its transfers (dsz.h).
+#include <string>
+#include <vector>
+
+#include "dsz/dsz.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  tarvolin::InstallPosixPlatform();
+  return tarvolin::RunDsz(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -1,0 +1,29 @@
+// The two transfers: the result file to the caller with sz, the turn file from the caller
+// with rz. Each returns the adapter's exit code: 0 when the transfer went well, 1 otherwise,
+// after telling the SysOp why on standard error.
+#pragma once
+
+#include <string>
+
+namespace tarvolin {
+
+// The caller's line: its device and speed, and the watchdog's idle limit.
+struct TransferLine {
+  std::string device;
+  int bitsPerSecond = 0;
+  int idleLimitMs = 0;
+};
+
+// Sends `resultFile` (a host path; `dosPath` is how the door named it) in binary with sz. A
+// missing file is reported and sends nothing.
+int SendResultFile(const std::string& dosPath, const std::string& resultFile,
+                   const TransferLine& line);
+
+// Receives one file with rz, in restricted mode, into a new private directory beside
+// `turnFile` (a host path), and moves it to `turnFile` when the transfer ended well and left
+// exactly one regular file there; the caller's name for it is never used. The file gets the
+// permissions of a newly created one. A turn file that may not be written is left as it is.
+// The directory is removed in every case, with anything partial in it.
+int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line);
+
+}  // namespace tarvolin

@@ -1,0 +1,112 @@
+#include "dsz/watched_transfer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "common/errors.h"
+#include "dsz/dsz_message.h"
+#include "platform/platform.h"
+
+namespace tarvolin {
+namespace {
+
+constexpr int kLargestIdleSeconds = 86400;
+
+// What has moved so far: bytes read by the program and bytes in the watched files.
+uint64_t ProgressMark(const std::string& watchedDirectory) {
+  uint64_t mark = Sys().process->ChildBytesRead().value_or(0);
+  if (watchedDirectory.empty()) return mark;
+  std::vector<std::string> names;
+  Sys().files->ListDirectory(watchedDirectory, &names);
+  for (const std::string& name : names) {
+    int64_t size = Sys().files->FileSize(watchedDirectory + "/" + name);
+    if (size > 0) mark += static_cast<uint64_t>(size);
+  }
+  return mark;
+}
+
+}  // namespace
+
+int IdleLimitMs() {
+  std::optional<std::string> setting = Sys().environment->Get("TARVOLIN_DSZ_IDLE_SECONDS");
+  if (!setting) return kDefaultIdleSeconds * 1000;
+  int seconds = 0;
+  bool valid = !setting->empty() && setting->size() <= 5;
+  for (char c : *setting) {
+    if (c < '0' || c > '9') valid = false;
+    if (valid) seconds = seconds * 10 + (c - '0');
+  }
+  if (!valid || seconds < 1 || seconds > kLargestIdleSeconds) {
+    TellSysop("TARVOLIN_DSZ_IDLE_SECONDS=\"" + *setting + "\" is not a number of seconds from 1 to " +
+              std::to_string(kLargestIdleSeconds) + "; using " +
+              std::to_string(kDefaultIdleSeconds));
+    return kDefaultIdleSeconds * 1000;
+  }
+  return seconds * 1000;
+}
+
+TransferEnd RunWatchedTransfer(const DeviceProgram& program, int idleLimitMs,
+                               const std::string& watchedDirectory) {
+  Process& process = *Sys().process;
+  Clock& clock = *Sys().clock;
+  if (int error = process.StartOnDevice(program)) return TransferEnd{TransferEnd::kNotStarted, 0, error};
+
+  // Looking a few times within the limit keeps the end close to it without waking often.
+  const int lookEveryMs = std::clamp(idleLimitMs / 4, 50, 1000);
+  uint64_t mark = ProgressMark(watchedDirectory);
+  int64_t lastProgressMs = clock.NowMs();
+  for (;;) {
+    int64_t quietMs = clock.NowMs() - lastProgressMs;
+    if (quietMs >= idleLimitMs) {
+      process.EndChild();
+      return TransferEnd{TransferEnd::kSilent, 0, 0};
+    }
+    int exitCode = 0;
+    int waitMs = static_cast<int>(std::min<int64_t>(lookEveryMs, idleLimitMs - quietMs));
+    switch (process.WaitForChild(waitMs, &exitCode)) {
+      case ChildWait::kEnded:
+        return TransferEnd{TransferEnd::kEnded, exitCode, 0};
+      case ChildWait::kEndingSignal:
+        process.EndChild();
+        return TransferEnd{TransferEnd::kEndingSignal, 0, 0};
+      case ChildWait::kRunning:
+        break;
+    }
+    uint64_t now = ProgressMark(watchedDirectory);
+    if (now != mark) {
+      mark = now;
+      lastProgressMs = clock.NowMs();
+    }
+  }
+}
+
+bool TransferEndedWell(const TransferEnd& end, const std::string& name, const std::string& device,
+                       int idleLimitMs) {
+  switch (end.kind) {
+    case TransferEnd::kEnded:
+      if (end.exitCode == 0) return true;
+      TellSysop(name + " ended with exit code " + std::to_string(end.exitCode) +
+                ": the transfer failed");
+      return false;
+    case TransferEnd::kSilent: {
+      int seconds = idleLimitMs / 1000;
+      TellSysop("nothing came from the caller for " + std::to_string(seconds) +
+                (seconds == 1 ? " second" : " seconds") + ": the transfer was ended");
+      return false;
+    }
+    case TransferEnd::kEndingSignal:
+      TellSysop("asked to end: the transfer was stopped");
+      return false;
+    case TransferEnd::kNotStarted:
+      if (end.error == 68) {
+        TellSysop("cannot open " + device + " (missing, not a serial device, or in use)");
+      } else {
+        TellSysop(name + " could not be started: " + ErrorMessage(end.error));
+      }
+      return false;
+  }
+  return false;
+}
+
+}  // namespace tarvolin

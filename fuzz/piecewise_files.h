@@ -1,0 +1,31 @@
+// The fuzz targets' platform: the in-memory fakes, with files that hand out their bytes in
+// pieces of a chosen size, so that a reader meets the end of a read at every place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/fake/fake_platform.h"
+
+namespace tarvolin {
+
+class PiecewiseFiles : public FakeFileSystem {
+ public:
+  size_t pieceSize = SIZE_MAX;  // at most this many bytes per Read
+  int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override;
+};
+
+// A FakePlatform whose files are PiecewiseFiles, installed for the object's lifetime.
+struct FuzzPlatform {
+  explicit FuzzPlatform(size_t pieceSize);
+  FakePlatform fake;
+  PiecewiseFiles files;
+  Platform platform;
+  ScopedPlatform installed;
+};
+
+// The piece size a fuzz input's selector byte stands for: 1 to 255 bytes, or 0 for whole reads.
+size_t PieceSizeOf(unsigned char selector);
+
+}  // namespace tarvolin

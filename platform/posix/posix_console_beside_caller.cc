@@ -1,0 +1,80 @@
+// The local console of a door whose standard input and output carry the caller: there is no
+// keyboard, and what the console shows goes to standard error, unless standard error is the
+// caller's own line too (the same terminal, pipe or socket), when it goes nowhere.
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/posix.h"
+
+namespace tarvolin {
+namespace {
+
+bool SameFile(int a, int b) {
+  struct stat first, second;
+  if (fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
+  if (S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode)) return first.st_rdev == second.st_rdev;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+class ConsoleBesideCaller : public Terminal {
+ public:
+  bool InputIsTerminal() override { return false; }
+  bool OutputIsTerminal() override { return Shown() && isatty(STDERR_FILENO) == 1; }
+
+  void Write(std::string_view bytes) override {
+    if (!Shown()) return;
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    while (size > 0) {
+      ssize_t n = write(STDERR_FILENO, data, size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+
+  bool Size(int* rows, int* columns) override {
+    struct winsize size = {};
+    if (!Shown() || ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 ||
+        size.ws_col == 0) {
+      return false;
+    }
+    *rows = size.ws_row;
+    *columns = size.ws_col;
+    return true;
+  }
+
+  // Standard input is the caller's: the console neither sets its mode nor reads it.
+  void EnterRawMode() override {}
+  void RestoreMode() override {}
+  Read ReadByte(int, unsigned char*) override { return Read::kEnd; }
+  void DiscardInput() override {}
+
+ private:
+  // Whether standard error is a place of its own, apart from the caller's line.
+  bool Shown() {
+    if (shown_ < 0) {
+      struct stat info;
+      bool open = fstat(STDERR_FILENO, &info) == 0;
+      shown_ = open && !SameFile(STDERR_FILENO, STDIN_FILENO) &&
+               !SameFile(STDERR_FILENO, STDOUT_FILENO);
+    }
+    return shown_ == 1;
+  }
+  int shown_ = -1;
+};
+
+}  // namespace
+
+Terminal& PosixConsoleBesideCaller() {
+  static ConsoleBesideCaller console;
+  return console;
+}
+
+}  // namespace tarvolin

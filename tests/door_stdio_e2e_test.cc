@@ -1,0 +1,79 @@
+// The door as today's BBS software runs it: the caller's connection on its standard input and
+// output (here a pseudo-terminal, made the door's controlling terminal as a door runner
+// does), TARVOLIN_COM1=stdio. The caller gets the same bytes as on a serial line and nothing
+// of the local console, which goes to standard error.
+#include <gtest/gtest.h>
+
+#include "tests/door_node.h"
+
+namespace tarvolin::testing {
+namespace {
+
+constexpr int kDeadlineMs = 10000;  // far beyond what any of these takes
+
+const std::string kNotFoundRows =
+    "\r\n\r\n\r\n\r"
+    "I am unable to find your user number in the configuration file.\r\n\r"
+    "If you are playing this game please inform the SysOp of this error.\r\n\r"
+    "If you are not playing at this time, please let the SysOp\r\n\r"
+    "know that you would like to be in the next game.";
+
+ChildOptions OnStandardIo(const DoorNode& node) {
+  ChildOptions options = node.Options();
+  options.environment["TARVOLIN_COM1"] = "stdio";
+  options.outputFile.clear();
+  options.terminal = node.caller.SlavePath();
+  options.errorFile = node.directory.Path() + "/local-screen";
+  return options;
+}
+
+TEST(DoorOnStandardIo, SendsTheMenuAndTakesTheKeyWithTheLocalScreenOnStandardError) {
+  for (const char* ansiFlag : {"1", "0"}) {
+    DoorNode node;
+    node.WriteDropFile({{14, ansiFlag}});
+    std::unique_ptr<ChildProcess> door = node.StartDoor(OnStandardIo(node));
+    bool ansi = std::string(ansiFlag) == "1";
+    ASSERT_TRUE(node.caller.WaitFor(MenuBytes(ansi), kDeadlineMs)) << node.caller.Output();
+    ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
+    node.caller.Type("x7\rq");
+    EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+    node.caller.ReadQuiet(50, 500);
+    EXPECT_EQ(node.caller.Output(), MenuBytes(ansi)) << "exactly the menu, nothing local";
+    EXPECT_EQ(node.LocalOutput(), LocalScreenBytes());
+  }
+}
+
+TEST(DoorOnStandardIo, ACallerNotListedGetsOnlyTheReport) {
+  DoorNode node;
+  node.WriteDropFile({{1, "41"}});
+  std::unique_ptr<ChildProcess> door = node.StartDoor(OnStandardIo(node));
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  node.caller.ReadQuiet(50, 500);
+  EXPECT_EQ(node.caller.Output(), kNotFoundRows);
+  EXPECT_EQ(node.LocalOutput(), "");
+}
+
+TEST(DoorOnStandardIo, TheFailureReportNeverReachesTheCaller) {
+  DoorNode node;
+  node.WriteDropFile({}, "\r\n", 31);
+  std::unique_ptr<ChildProcess> door = node.StartDoor(OnStandardIo(node));
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0) << "no key pause";
+  node.caller.ReadQuiet(50, 500);
+  EXPECT_EQ(node.caller.Output(), "");
+  EXPECT_NE(node.LocalOutput().find("\r\nInput past end of file in line No line number in module "
+                                    "TARVOLIN at address "),
+            std::string::npos)
+      << node.LocalOutput();
+}
+
+TEST(DoorOnStandardIo, AHangUpAtTheMenuEndsTheDoorWithinASecond) {
+  DoorNode node;
+  std::unique_ptr<ChildProcess> door = node.StartDoor(OnStandardIo(node));
+  ASSERT_TRUE(node.caller.WaitFor(MenuBytes(false), kDeadlineMs));
+  ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
+  node.caller.HangUp();
+  EXPECT_EQ(door->Wait(1000), 0);
+}
+
+}  // namespace
+}  // namespace tarvolin::testing

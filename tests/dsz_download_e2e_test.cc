@@ -1,0 +1,89 @@
+// Downloads through the whole door: the caller presses D, the door runs DSZ (the built dsz
+// adapter, found on PATH), and lrzsz's rz on the caller's end of the line receives the file.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/port_table.h"
+#include "tests/door_node.h"
+#include "tests/setup_session.h"
+#include "tests/zmodem_peer.h"
+
+namespace tarvolin::testing {
+namespace {
+
+constexpr int kDeadlineMs = 20000;  // far beyond what any of these takes
+
+// Every byte value, the ZModem control bytes among them, then a seeded random run.
+std::string ResultBytes(size_t size) {
+  std::string bytes;
+  for (int round = 0; round < 4; ++round) {
+    for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+  }
+  std::mt19937 random(7);
+  while (bytes.size() < size) bytes += static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+TEST(DszDownload, AResultFileStoredInLowerCaseArrivesIntact) {
+  if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  const std::string bytes = ResultBytes(300000);
+  node.directory.Write("GAME/player3.rst", bytes);
+  TemporaryDirectory caller;
+
+  std::unique_ptr<ChildProcess> door;
+  ASSERT_TRUE(PressAtTheMenu(node, TransferOptions(node), "d", &door)) << node.caller.Output();
+  ASSERT_TRUE(WaitForSessionStart(node.caller));
+  std::unique_ptr<ChildProcess> rz = StartPeer(node.caller, {"rz", "--binary"}, caller.Path(),
+                                               node.directory.Path() + "/peer-messages");
+  EXPECT_EQ(rz->Wait(kDeadlineMs), 0);
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+
+  EXPECT_EQ(NamesIn(caller.Path()), std::vector<std::string>{"player3.rst"});
+  EXPECT_TRUE(caller.Read("player3.rst") == bytes) << "the file arrived changed";
+  EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"), std::vector<std::string>{"player3.rst"});
+  EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+      << node.directory.Read("messages");
+}
+
+// When the BBS hands the caller to the door on standard input and output, the adapter, which
+// the door starts with them, gives them to sz as they are.
+TEST(DszDownload, TheCallerOnStandardInputAndOutputGetsTheFileToo) {
+  if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  const std::string bytes = ResultBytes(50000);
+  node.directory.Write("GAME/PLAYER3.RST", bytes);
+  TemporaryDirectory caller;
+  ChildOptions options = TransferOptions(node);
+  options.environment["TARVOLIN_COM1"] = kStandardIoPort;
+  options.terminal = node.caller.SlavePath();
+  ChildProcess dsz({BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on", "est", "0",
+                    "9600", "sz", "C:\\GAME\\PLAYER3.RST"},
+                   options);
+  ASSERT_TRUE(WaitForSessionStart(node.caller));
+  std::unique_ptr<ChildProcess> rz = StartPeer(node.caller, {"rz", "--binary"}, caller.Path(),
+                                               "/dev/null");
+  EXPECT_EQ(rz->Wait(kDeadlineMs), 0);
+  EXPECT_EQ(dsz.Wait(kDeadlineMs), 0) << node.directory.Read("messages");
+  EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes || caller.Read("player3.rst") == bytes);
+}
+
+TEST(DszDownload, AMissingResultFileEndsTheDoorNormally) {
+  DoorNode node;
+  node.directory.Write("GAME/PLAYER4.RST", "another player's");
+  std::unique_ptr<ChildProcess> door;
+  ASSERT_TRUE(PressAtTheMenu(node, TransferOptions(node), "D", &door));
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  EXPECT_NE(node.directory.Read("messages").find(
+                "dsz: no result file to send: C:\\GAME\\PLAYER3.RST (" + node.directory.Path() +
+                "/GAME/PLAYER3.RST) does not exist\n"),
+            std::string::npos)
+      << node.directory.Read("messages");
+  size_t menuEnd = node.caller.Output().size();
+  node.caller.ReadQuiet(100, 1000);
+  EXPECT_EQ(node.caller.Output().size(), menuEnd) << "nothing reaches the caller after the menu";
+}
+
+}  // namespace
+}  // namespace tarvolin::testing

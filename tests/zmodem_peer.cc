@@ -1,0 +1,59 @@
+#include "tests/zmodem_peer.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace tarvolin::testing {
+
+std::string LrzszProgram(const std::string& name) {
+  const char* path = getenv("PATH");
+  std::string directories = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t end = directories.find(':', start);
+    std::string candidate = directories.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}
+
+bool WaitForSessionStart(PseudoTerminal& line, int timeoutMs) {
+  return line.WaitFor("**\x18" "B", timeoutMs);
+}
+
+std::unique_ptr<ChildProcess> StartPeer(const PseudoTerminal& line,
+                                        const std::vector<std::string>& arguments,
+                                        const std::string& directory,
+                                        const std::string& errorFile) {
+  std::vector<std::string> argv = arguments;
+  argv[0] = LrzszProgram(arguments[0]);
+  ChildOptions options;
+  options.directory = directory;
+  options.lineFd = line.MasterFd();
+  options.errorFile = errorFile;
+  return std::make_unique<ChildProcess>(argv, options);
+}
+
+void RepeatSessionEnd(PseudoTerminal& line) { line.Type("OO"); }
+
+ChildOptions TransferOptions(const DoorNode& node) {
+  ChildOptions options = node.Options();
+  options.environment["TARVOLIN_DRIVE_C"] = node.directory.Path();
+  const char* path = getenv("PATH");
+  options.environment["PATH"] = std::string(TARVOLIN_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin");
+  options.unset.push_back("COMSPEC");
+  options.errorFile = node.directory.Path() + "/messages";
+  return options;
+}
+
+bool PressAtTheMenu(DoorNode& node, const ChildOptions& options, const std::string& key,
+                    std::unique_ptr<ChildProcess>* door) {
+  *door = node.StartDoor(options);
+  if (!node.caller.WaitFor("Q) Quit back to BBS\r\n\r", 5000)) return false;
+  if (!WaitUntilInKeyWait((*door)->Pid(), 5000)) return false;
+  node.caller.Type(key);
+  return true;
+}
+
+}  // namespace tarvolin::testing

@@ -1,0 +1,50 @@
+// Test helper: the caller's end of a transfer. lrzsz's sz or rz runs directly on the master
+// side of the pseudo-terminal that is the door's caller line, as a caller's terminal program
+// sits at the far end of a modem line; no relay stands between.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/child_process.h"
+#include "tests/door_node.h"
+#include "tests/pseudo_terminal.h"
+
+namespace tarvolin::testing {
+
+// The path of lrzsz's `name` ("sz" or "rz") on PATH; empty when lrzsz is not installed.
+std::string LrzszProgram(const std::string& name);
+
+// Waits up to `timeoutMs` until the door's side of the line has begun a ZModem session (its
+// first header, "**" ZDLE "B", has arrived), as a caller's terminal waits for it before it
+// starts its own program: until then the door may be handing the line to DSZ, and a peer
+// started on the master side while no one holds the other side reads EIO and gives up.
+bool WaitForSessionStart(PseudoTerminal& line, int timeoutMs = 5000);
+
+// Starts lrzsz's `arguments[0]` with the other arguments in `directory`, the master of `line`
+// as its standard input and output and its standard error to `errorFile` (empty: the test's).
+std::unique_ptr<ChildProcess> StartPeer(const PseudoTerminal& line,
+                                        const std::vector<std::string>& arguments,
+                                        const std::string& directory,
+                                        const std::string& errorFile = "");
+
+// Sends "OO", the last two bytes of a sending session, once more. sz flushes its terminal
+// straight after writing them; a pseudo-terminal has no wire to drain first, so the flush can
+// drop them before the receiver has read them, and the receiver then waits 30 s for them. On
+// a real line they have left before the flush. Call it once the peer's sz has ended; a
+// receiver that has already ended never sees the repeat (the door drops it).
+void RepeatSessionEnd(PseudoTerminal& line);
+
+// The door's options for transfers through the built dsz: drive C: is the node's directory
+// (the game directory C:\GAME is node/GAME), the build directory comes first on PATH so that
+// DSZ is found, COMSPEC is unset, and the door's standard error, which the adapter shares,
+// goes to the node's file "messages".
+ChildOptions TransferOptions(const DoorNode& node);
+
+// Starts the door with `options`, waits for the whole menu and for the key wait, and presses
+// `key`; false when the menu or the key wait does not come.
+bool PressAtTheMenu(DoorNode& node, const ChildOptions& options, const std::string& key,
+                    std::unique_ptr<ChildProcess>* door);
+
+}  // namespace tarvolin::testing
