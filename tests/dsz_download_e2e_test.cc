@@ -66,7 +66,8 @@ TEST(DszDownload, TheCallerOnStandardInputAndOutputGetsTheFileToo) {
                                                "/dev/null");
   EXPECT_EQ(rz->Wait(kDeadlineMs), 0);
   EXPECT_EQ(dsz.Wait(kDeadlineMs), 0) << node.directory.Read("messages");
-  EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes || caller.Read("player3.rst") == bytes);
+  EXPECT_EQ(NamesIn(caller.Path()), std::vector<std::string>{"PLAYER3.RST"});
+  EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes);
 }
 
 TEST(DszDownload, AMissingResultFileEndsTheDoorNormally) {
