@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/door_node.h"
+#include "tests/setup_session.h"
+#include "tests/zmodem_peer.h"
 
 namespace tarvolin::testing {
 namespace {
@@ -64,6 +66,28 @@ TEST(DoorOnStandardIo, TheFailureReportNeverReachesTheCaller) {
                                     "TARVOLIN at address "),
             std::string::npos)
       << node.LocalOutput();
+}
+
+TEST(DoorOnStandardIo, DownloadsTheResultFileIntactWithRealLrzsz) {
+  if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>((i * 7919) >> 3);
+  node.directory.Write("GAME/PLAYER3.RST", bytes);
+  TemporaryDirectory caller;
+  ChildOptions options = TransferOptions(node);
+  options.environment["TARVOLIN_COM1"] = "stdio";
+  options.outputFile.clear();
+  options.terminal = node.caller.SlavePath();
+  std::unique_ptr<ChildProcess> door;
+  ASSERT_TRUE(PressAtTheMenu(node, options, "d", &door)) << node.caller.Output();
+  ASSERT_TRUE(WaitForSessionStart(node.caller));
+  std::unique_ptr<ChildProcess> rz = StartPeer(node.caller, {"rz", "--binary"}, caller.Path(),
+                                               "/dev/null");
+  EXPECT_EQ(rz->Wait(kDeadlineMs), 0);
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0) << node.directory.Read("messages");
+  EXPECT_EQ(NamesIn(caller.Path()), std::vector<std::string>{"PLAYER3.RST"});
+  EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes) << "the file arrived changed";
 }
 
 TEST(DoorOnStandardIo, AHangUpAtTheMenuEndsTheDoorWithinASecond) {
