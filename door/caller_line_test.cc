@@ -85,7 +85,7 @@ TEST_F(CallerLineTest, OpensWithDtrThenRtsRaisedAndDoesNotWaitWhenDsrIsHigh) {
 
 TEST_F(CallerLineTest, PortTableNamesTheDevice) {
   struct Case {
-    const char* spec;
+    const char* lineSpec;
     std::map<std::string, std::string> environment;
     const char* device;
   } cases[] = {
@@ -96,8 +96,8 @@ TEST_F(CallerLineTest, PortTableNamesTheDevice) {
   fake.serialPort.devices.insert("/dev/pts/7");
   for (const Case& c : cases) {
     fake.environment.variables = c.environment;
-    line.OpenLine(c.spec, LineMode::kReading);
-    EXPECT_EQ(fake.serialPort.claimed, c.device) << c.spec;
+    line.OpenLine(c.lineSpec, LineMode::kReading);
+    EXPECT_EQ(fake.serialPort.claimed, c.device) << c.lineSpec;
     line.CloseLine();
   }
 }
@@ -105,7 +105,7 @@ TEST_F(CallerLineTest, PortTableNamesTheDevice) {
 TEST_F(CallerLineTest, OpeningErrors) {
   struct Case {
     const char* name;
-    const char* spec;
+    const char* lineSpec;
     bool com2Empty;
     bool deviceMissing;
     int error;
@@ -123,7 +123,7 @@ TEST_F(CallerLineTest, OpeningErrors) {
     if (c.com2Empty) fake.environment.variables["TARVOLIN_COM2"] = "";
     fake.serialPort.devices = {"/dev/ttyS1"};
     if (!c.deviceMissing) fake.serialPort.devices.insert("/dev/ttyS0");
-    EXPECT_EQ(ErrorOf([&] { line.OpenLine(c.spec, LineMode::kSending); }), c.error) << c.name;
+    EXPECT_EQ(ErrorOf([&] { line.OpenLine(c.lineSpec, LineMode::kSending); }), c.error) << c.name;
     EXPECT_EQ(fake.serialPort.log, c.log) << c.name;
     EXPECT_FALSE(line.IsOpen()) << c.name;
     EXPECT_EQ(fake.serialPort.claimed, "") << c.name;
