@@ -1,0 +1,28 @@
+// A caller who hangs up while DSZ holds the line: the transfer program sees the line go, and
+// the door, taking the line back, ends as after any transfer.
+#include <gtest/gtest.h>
+
+#include "tests/door_node.h"
+#include "tests/zmodem_peer.h"
+
+namespace tarvolin::testing {
+namespace {
+
+constexpr int kDeadlineMs = 20000;  // far beyond what any of these takes
+
+TEST(DoorTransferHangUp, AHangUpDuringAnyTransferEndsTheDoorNormally) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  for (const char* key : {"d", "u"}) {
+    DoorNode node;
+    node.directory.Write("GAME/PLAYER3.RST", std::string(1 << 20, 'r'));
+    std::unique_ptr<ChildProcess> door;
+    ASSERT_TRUE(PressAtTheMenu(node, TransferOptions(node), key, &door)) << key;
+    ASSERT_TRUE(WaitForSessionStart(node.caller)) << key;
+    node.caller.HangUp();
+    EXPECT_EQ(door->Wait(kDeadlineMs), 0) << key;
+    EXPECT_FALSE(node.directory.Exists("GAME/PLAYER3.TRN")) << key << ": no turn file";
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin::testing
