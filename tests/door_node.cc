@@ -66,6 +66,13 @@ bool DoorNode::WaitUntilKeysTaken(int pid, int timeoutMs) const {
   return unread == 0 && WaitUntilInKeyWait(pid, static_cast<int>(deadline - NowMs()));
 }
 
+const char kNotFoundRows[] =
+    "\r\n\r\n\r\n\r"
+    "I am unable to find your user number in the configuration file.\r\n\r"
+    "If you are playing this game please inform the SysOp of this error.\r\n\r"
+    "If you are not playing at this time, please let the SysOp\r\n\r"
+    "know that you would like to be in the next game.";
+
 std::string MenuBytes(bool ansi, const std::string& sysop, const std::string& bbs) {
   const std::string lineBreaks = "\r\n\r\n\r\n";
   std::string menu = ansi ? "\x1B[1J\r" : "";

@@ -44,6 +44,9 @@ class DoorNode {
 // The bytes of the menu the caller receives; `ansi` puts the clear before it.
 std::string MenuBytes(bool ansi, const std::string& sysop = "Sam",
                       const std::string& bbs = "The BBS");
+// The not-found report as the caller receives it (without the ANSI clear); its last byte is
+// the final full stop.
+extern const char kNotFoundRows[];
 // The local screen as a redirected standard output receives it.
 std::string LocalScreenBytes(const std::string& sysop = "Sam", const std::string& bbs = "The BBS");
 

@@ -13,13 +13,6 @@ namespace {
 
 constexpr int kDeadlineMs = 10000;  // far beyond what any of these takes
 
-const std::string kNotFoundRows =
-    "\r\n\r\n\r\n\r"
-    "I am unable to find your user number in the configuration file.\r\n\r"
-    "If you are playing this game please inform the SysOp of this error.\r\n\r"
-    "If you are not playing at this time, please let the SysOp\r\n\r"
-    "know that you would like to be in the next game.";
-
 ChildOptions OnStandardIo(const DoorNode& node) {
   ChildOptions options = node.Options();
   options.environment["TARVOLIN_COM1"] = "stdio";

@@ -15,13 +15,6 @@ namespace {
 
 constexpr int kDeadlineMs = 10000;  // far beyond what any of these takes
 
-const std::string kNotFoundRows =
-    "\r\n\r\n\r\n\r"
-    "I am unable to find your user number in the configuration file.\r\n\r"
-    "If you are playing this game please inform the SysOp of this error.\r\n\r"
-    "If you are not playing at this time, please let the SysOp\r\n\r"
-    "know that you would like to be in the next game.";
-
 // The stand-in: writes its arguments, one per line, to dsz-args, and the names in the game
 // directory as it found them to dsz-game, beside it.
 const std::string kStandInDsz =
@@ -169,7 +162,7 @@ TEST(DoorTransfer, ACallerNotListedGetsTheReportAndTheDoorEndsFiveSecondsLater) 
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   long long elapsed = NowMs() - start;
   node.caller.ReadQuiet(50, 500);
-  EXPECT_EQ(node.caller.Output(), "\x1B[1J\r" + kNotFoundRows);
+  EXPECT_EQ(node.caller.Output(), "\x1B[1J\r" + std::string(kNotFoundRows));
   EXPECT_EQ(node.LocalOutput(), "") << "the local screen stays blank";
   EXPECT_GE(elapsed, 4900);
 }

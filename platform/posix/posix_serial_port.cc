@@ -67,6 +67,20 @@ bool Writable(int fd) {
   return poll(&poller, 1, 0) > 0 && !(poller.revents & (POLLERR | POLLHUP | POLLNVAL));
 }
 
+// Opens `device` without waiting for carrier and holds it for this program alone (TIOCEXCL
+// and flock); 0 with *fd and its mode, or 7 / 68 as Claim gives them.
+int OpenAndHold(const std::string& device, int* fdOut, struct termios* mode) {
+  int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOMEM ? 7 : 68;
+  if (!isatty(fd) || tcgetattr(fd, mode) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return 68;
+  }
+  ioctl(fd, TIOCEXCL);
+  *fdOut = fd;
+  return 0;
+}
+
 class PosixSerialPortImpl : public SerialPort {
  public:
   int Claim(const std::string& device) override {
@@ -79,14 +93,9 @@ class PosixSerialPortImpl : public SerialPort {
       outFd_ = STDOUT_FILENO;
       return 0;
     }
-    int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOMEM ? 7 : 68;
+    int fd = -1;
     struct termios mode;
-    if (!isatty(fd) || tcgetattr(fd, &mode) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      close(fd);
-      return 68;
-    }
-    ioctl(fd, TIOCEXCL);
+    if (int error = OpenAndHold(device, &fd, &mode)) return error;
     mode.c_cflag |= CLOCAL | CREAD;
     mode.c_cflag &= ~HUPCL;
     tcsetattr(fd, TCSANOW, &mode);
@@ -291,14 +300,9 @@ class PosixSerialPortImpl : public SerialPort {
 int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fdOut) {
   speed_t speed = SpeedConstant(bitsPerSecond);
   if (speed == B0) return 68;
-  int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOMEM ? 7 : 68;
+  int fd = -1;
   struct termios mode;
-  if (!isatty(fd) || tcgetattr(fd, &mode) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return 68;
-  }
-  ioctl(fd, TIOCEXCL);
+  if (int error = OpenAndHold(device, &fd, &mode)) return error;
   // No marking of errors here: the program reads the line's bytes as they are.
   cfmakeraw(&mode);
   mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB | HUPCL);
