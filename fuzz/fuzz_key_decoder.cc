@@ -9,6 +9,7 @@
 // a byte or a special key, never 7Fh (Backspace is 08h); every control byte but Esc and
 // Backspace (Ctrl+C among them), and every byte 80h-FFh, arrives as its own key, wherever it
 // stands; bytes without an Esc are their own keys.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,12 +63,6 @@ std::vector<int> ReadThroughTheKeyboard(const std::string& bytes) {
   return keys;
 }
 
-size_t Count(const std::vector<int>& keys, int key) {
-  size_t n = 0;
-  for (int k : keys) n += k == key;
-  return n;
-}
-
 }  // namespace
 }  // namespace tarvolin
 
@@ -85,13 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "a key is a byte or a special key");
     Require(key != 0x7F, "7Fh is Backspace, 08h");
   }
+  std::array<size_t, 256> typed = {};
+  std::array<size_t, 256> given = {};
+  for (char b : bytes) ++typed[static_cast<unsigned char>(b)];
+  for (int key : keys) {
+    if (key >= 0 && key <= 0xFF) ++given[key];
+  }
   for (int c = 0; c <= 0xFF; ++c) {
-    if (c >= 0x20 && c < 0x80) continue;
-    if (c == 0x1B || c == 0x08) continue;
-    size_t typed = 0;
-    for (char b : bytes) typed += static_cast<unsigned char>(b) == c;
-    Require(Count(keys, c) == typed,
-            "a control byte or a byte 80h-FFh is always a key of its own");
+    if ((c >= 0x20 && c < 0x80) || c == 0x1B || c == 0x08) continue;
+    Require(given[c] == typed[c], "a control byte or a byte 80h-FFh is always a key of its own");
   }
   if (bytes.find('\x1B') == std::string::npos) {
     std::vector<int> plain;
