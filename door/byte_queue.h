@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "door/line_spec.h"
+#include "door/line_settings.h"
 
 namespace tarvolin {
 

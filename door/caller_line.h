@@ -1,5 +1,5 @@
 // The caller line: the serial port to the caller's modem, opened from a LineSpec
-// (line_spec.h), with its own receive and transmit queues of 512 bytes, the CTS and DSR
+// (line_settings.h), with its own receive and transmit queues of 512 bytes, the CTS and DSR
 // handshake, and two latches (a line error, an overflow), each reported once.
 //
 // What the port's interrupt did in the background on the PC (taking received bytes into the
@@ -23,7 +23,7 @@
 
 #include "common/text.h"
 #include "door/byte_queue.h"
-#include "door/line_spec.h"
+#include "door/line_settings.h"
 #include "platform/serial_port.h"
 
 namespace tarvolin {

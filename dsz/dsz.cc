@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "common/errors.h"
-#include "door/line_spec.h"
+#include "door/line_settings.h"
 #include "dsz/dsz_command.h"
 #include "dsz/dsz_message.h"
 #include "dsz/transfer_files.h"

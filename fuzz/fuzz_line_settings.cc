@@ -15,7 +15,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "door/line_spec.h"
+#include "door/line_settings.h"
 #include "fuzz/property.h"
 
 namespace tarvolin {

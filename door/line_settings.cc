@@ -1,4 +1,4 @@
-#include "door/line_spec.h"
+#include "door/line_settings.h"
 
 #include <vector>
 
