@@ -42,13 +42,79 @@ int ExitCodeOf(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Keyboard signals ignored while a child runs; `saved` keeps what they were.
+struct KeyboardSignals {
+  struct sigaction oldInt = {};
+  struct sigaction oldQuit = {};
+};
+
+void IgnoreKeyboardSignals(KeyboardSignals* saved) {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &saved->oldInt);
+  sigaction(SIGQUIT, &ignore, &saved->oldQuit);
+}
+
+void RestoreKeyboardSignals(const KeyboardSignals& saved) {
+  sigaction(SIGINT, &saved.oldInt, nullptr);
+  sigaction(SIGQUIT, &saved.oldQuit, nullptr);
+}
+
+// A child started by Spawn: its pid, and the errno with which it could not be started (0 when
+// it runs; then pid is -1, or the child has already been waited for).
+struct Spawned {
+  pid_t pid = -1;
+  int startError = 0;
+};
+
+// Starts `path` with `arguments` in `directory` (empty: this one), with `line` as its standard
+// input and output (-1: this process's own), the keyboard signals as they were before
+// `signals` ignored them. Returns once the child runs the program or has failed to.
+Spawned Spawn(const std::string& path, const std::vector<std::string>& arguments,
+              const std::string& directory, int line, const KeyboardSignals& signals) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return Spawned{-1, errno};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    RestoreKeyboardSignals(signals);
+    if ((directory.empty() || chdir(directory.c_str()) == 0) &&
+        (line < 0 || (dup2(line, STDIN_FILENO) >= 0 && dup2(line, STDOUT_FILENO) >= 0))) {
+      execve(path.c_str(), argv.data(), environ);
+    }
+    int error = errno;
+    ssize_t ignored = write(report[1], &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+  Spawned spawned{pid, pid < 0 ? errno : 0};
+  close(report[1]);
+  if (pid > 0) {
+    ssize_t n;
+    while ((n = read(report[0], &spawned.startError, sizeof spawned.startError)) < 0 &&
+           errno == EINTR) {
+    }
+    if (n != sizeof spawned.startError) spawned.startError = 0;
+    if (spawned.startError != 0) {
+      int status;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  close(report[0]);
+  return spawned;
+}
+
 // The program started by StartOnDevice.
 struct DeviceChild {
   pid_t pid = -1;
   int pidfd = -1;   // -1 where the kernel has no pidfd: the wait then looks every 50 ms
   int device = -1;  // this process's own descriptor of the device, kept until the end
-  struct sigaction oldInt = {};
-  struct sigaction oldQuit = {};
+  KeyboardSignals signals;
 };
 
 class PosixProcessImpl : public Process {
@@ -59,53 +125,16 @@ class PosixProcessImpl : public Process {
 
   StartOutcome RunAndWait(const std::string& path,
                           const std::vector<std::string>& arguments) override {
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return errno == ENOMEM ? StartOutcome::kNoMemory
-                                                              : StartOutcome::kFailed;
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction oldInt, oldQuit;
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
-
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    pid_t child = fork();
-    if (child == 0) {
-      sigaction(SIGINT, &oldInt, nullptr);
-      sigaction(SIGQUIT, &oldQuit, nullptr);
-      execve(path.c_str(), argv.data(), environ);
-      int error = errno;
-      ssize_t ignored = write(report[1], &error, sizeof error);
-      (void)ignored;
-      _exit(127);
-    }
-    int forkError = errno;
-    close(report[1]);
-    StartOutcome outcome = StartOutcome::kRan;
-    if (child < 0) {
-      outcome = forkError == ENOMEM || forkError == EAGAIN ? StartOutcome::kNoMemory
-                                                           : StartOutcome::kFailed;
-    } else {
-      int execError = 0;
-      ssize_t n;
-      while ((n = read(report[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
-      }
-      if (n == sizeof execError) {
-        outcome = execError == ENOMEM || execError == E2BIG ? StartOutcome::kNoMemory
-                                                            : StartOutcome::kFailed;
-      }
+    KeyboardSignals signals;
+    IgnoreKeyboardSignals(&signals);
+    Spawned child = Spawn(path, arguments, "", -1, signals);
+    if (child.startError == 0) {
       int status = 0;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
       }
     }
-    close(report[0]);
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
-    return outcome;
+    RestoreKeyboardSignals(signals);
+    return child.startError == 0 ? StartOutcome::kRan : OutcomeOfStartError(child.startError);
   }
 
   int StartOnDevice(const DeviceProgram& program) override {
@@ -118,61 +147,16 @@ class PosixProcessImpl : public Process {
         return error;
       }
     }
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-      int error = errno;
-      if (device >= 0) LetDeviceGo(device);
-      return OutcomeOfStartError(error) == StartOutcome::kNoMemory ? 7 : 5;
-    }
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &child_.oldInt);
-    sigaction(SIGQUIT, &ignore, &child_.oldQuit);
-
-    std::vector<char*> argv;
-    for (const std::string& argument : program.arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    pid_t pid = fork();
-    if (pid == 0) {
-      sigaction(SIGINT, &child_.oldInt, nullptr);
-      sigaction(SIGQUIT, &child_.oldQuit, nullptr);
-      if ((program.directory.empty() || chdir(program.directory.c_str()) == 0) &&
-          (standardIo || (dup2(device, STDIN_FILENO) >= 0 && dup2(device, STDOUT_FILENO) >= 0))) {
-        execve(program.path.c_str(), argv.data(), environ);
-      }
-      int error = errno;
-      ssize_t ignored = write(report[1], &error, sizeof error);
-      (void)ignored;
-      _exit(127);
-    }
-    int forkError = errno;
-    close(report[1]);
-    int startError = 0;
-    if (pid < 0) {
-      startError = forkError;
-    } else {
-      ssize_t n;
-      while ((n = read(report[0], &startError, sizeof startError)) < 0 && errno == EINTR) {
-      }
-      if (n != sizeof startError) startError = 0;
-    }
-    close(report[0]);
-    child_.pid = pid;
+    IgnoreKeyboardSignals(&child_.signals);
+    Spawned child = Spawn(program.path, program.arguments, program.directory, device,
+                          child_.signals);
+    child_.pid = child.pid;
     child_.device = device;
-    if (startError != 0) {
-      if (pid > 0) {
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-      }
+    if (child.startError != 0) {
       Forget();
-      return OutcomeOfStartError(startError) == StartOutcome::kNoMemory ? 7 : 5;
+      return OutcomeOfStartError(child.startError) == StartOutcome::kNoMemory ? 7 : 5;
     }
-    child_.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    child_.pidfd = static_cast<int>(syscall(SYS_pidfd_open, child.pid, 0));
     return 0;
   }
 
@@ -270,8 +254,7 @@ class PosixProcessImpl : public Process {
   void Forget() {
     if (child_.pidfd >= 0) close(child_.pidfd);
     if (child_.device >= 0) LetDeviceGo(child_.device);
-    sigaction(SIGINT, &child_.oldInt, nullptr);
-    sigaction(SIGQUIT, &child_.oldQuit, nullptr);
+    RestoreKeyboardSignals(child_.signals);
     child_ = DeviceChild{};
   }
 
