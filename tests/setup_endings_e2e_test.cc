@@ -27,11 +27,7 @@ TEST(SetupEndings, BreakAtThePlayerCountKeepsTheOldFile) {
   ChildOptions options;
   options.directory = node.Path();
   SetupSession setup(options);
-  ASSERT_TRUE(setup.WaitForQuestion("What is the full path to your drop file", 2));
-  setup.Type("C:\\BBS\\CHAIN.TXT\r");
-  ASSERT_TRUE(setup.WaitForQuestion("What is the full path to your Kestrion directory", 4));
-  setup.Type("C:\\GAMES\r");
-  ASSERT_TRUE(setup.WaitForQuestion("How many players will be in the game", 5));
+  ASSERT_TRUE(AnswerHeaderQuestions(setup));
   setup.Type("12");
   ASSERT_TRUE(setup.WaitForRow(5, "How many players will be in the game? 12"));
   setup.Type("\x03");  // Ctrl+C

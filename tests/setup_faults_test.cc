@@ -187,11 +187,7 @@ TEST(SetupFaults, AFullDiskForRealEndsWithTheFailureReport) {
   options.directory = node.Path();
   options.fileSizeLimit = 16;  // the records take 30 bytes
   testing::SetupSession setup(options);
-  ASSERT_TRUE(setup.WaitForQuestion("What is the full path to your drop file", 2));
-  setup.Type("C:\\BBS\\CHAIN.TXT\r");
-  ASSERT_TRUE(setup.WaitForQuestion("What is the full path to your Kestrion directory", 4));
-  setup.Type("C:\\GAMES\r");
-  ASSERT_TRUE(setup.WaitForQuestion("How many players will be in the game", 5));
+  ASSERT_TRUE(AnswerHeaderQuestions(setup));
   setup.Type("0\r");
   ASSERT_TRUE(setup.WaitForRow(9, "Hit any key to return to system")) << setup.Output();
   EXPECT_EQ(setup.Screen().Row(6), "");

@@ -75,4 +75,12 @@ std::vector<std::string> NamesIn(const std::string& directory) {
   return names;
 }
 
+bool AnswerHeaderQuestions(SetupSession& setup) {
+  if (!setup.WaitForQuestion("What is the full path to your drop file", 2)) return false;
+  setup.Type("C:\\BBS\\CHAIN.TXT\r");
+  if (!setup.WaitForQuestion("What is the full path to your Kestrion directory", 4)) return false;
+  setup.Type("C:\\GAMES\r");
+  return setup.WaitForQuestion("How many players will be in the game", 5);
+}
+
 }  // namespace tarvolin::testing

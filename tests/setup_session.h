@@ -48,6 +48,10 @@ class SetupSession {
   std::unique_ptr<ChildProcess> program_;
 };
 
+// Answers the first screen's two path questions with C:\BBS\CHAIN.TXT and C:\GAMES and waits
+// for the player-count question; false when a question does not come.
+bool AnswerHeaderQuestions(SetupSession& setup);
+
 // The names in a directory, sorted.
 std::vector<std::string> NamesIn(const std::string& directory);
 
