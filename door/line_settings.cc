@@ -1,5 +1,6 @@
 #include "door/line_settings.h"
 
+#include <charconv>
 #include <vector>
 
 namespace tarvolin {
@@ -34,21 +35,12 @@ std::optional<LineSettings> ReadLineSpec(const Text& lineSpec) {
   }
   const Text& speed = fields[0];
   if (speed.empty()) return settings;  // 300
-  int value = 0;
-  for (char c : speed) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  settings.speed = value;
+  unsigned value = 0;  // unsigned: no sign is taken
+  const char* end = speed.data() + speed.size();
+  auto [stop, error] = std::from_chars(speed.data(), end, value);
+  if (error != std::errc() || stop != end || value > 65535) return std::nullopt;
+  settings.speed = static_cast<int>(value);
   return settings;
-}
-
-bool SpeedInTable(int speed) {
-  for (int known : {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200}) {
-    if (speed == known) return true;
-  }
-  return false;
 }
 
 }  // namespace tarvolin

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/text.h"
+#include "platform/line_speeds.h"
 
 namespace tarvolin {
 
@@ -25,10 +26,8 @@ struct LineSettings {
 // fields cut at commas, in which blanks and tabs are ignored and letters count in either case:
 // the speed (decimal digits, at most 65535; empty means 300), then "N", "8" and "1". nullopt
 // when the text is not such a LineSpec (opening then fails with 64 "Bad file name"). Whether
-// the speed is one the line can run at is SpeedInTable's question, asked later in opening.
+// the speed is one the line can run at is SpeedInTable's question (line_speeds.h), asked later
+// in opening.
 std::optional<LineSettings> ReadLineSpec(const Text& lineSpec);
-
-// True for 75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600 and 19200 bits per second.
-bool SpeedInTable(int speed);
 
 }  // namespace tarvolin

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/line_speeds.h"
+
 namespace tarvolin {
 namespace {
 
@@ -44,6 +46,8 @@ const SpecCase kSpecCases[] = {
     {"NoColon", "COM1 2400,N,8,1", 0, 0},
     {"NotASerialPort", "LPT1: 2400,N,8,1", 0, 0},
     {"LetterInTheSpeed", "COM1: 24OO,N,8,1", 0, 0},
+    {"MinusSign", "COM1: -2400,N,8,1", 0, 0},
+    {"PlusSign", "COM1: +2400,N,8,1", 0, 0},
     {"NumberAbove65535", "COM1: 65536,N,8,1", 0, 0},
     {"HugeNumber", "COM1: 99999999999999999999,N,8,1", 0, 0},
     {"OtherParity", "COM1: 2400,E,8,1", 0, 0},

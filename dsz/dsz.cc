@@ -2,13 +2,13 @@
 
 #include <optional>
 
+#include "common/dos_files.h"
 #include "common/errors.h"
-#include "door/line_settings.h"
 #include "dsz/dsz_command.h"
 #include "dsz/dsz_message.h"
 #include "dsz/transfer_files.h"
 #include "dsz/watched_transfer.h"
-#include "platform/dos_path.h"
+#include "platform/line_speeds.h"
 #include "platform/platform.h"
 #include "platform/port_table.h"
 
@@ -20,21 +20,18 @@ constexpr int kFailed = 1;
 // The host path of `dosPath`, made absolute so that no program takes it for an option;
 // nullopt, after telling why, when it cannot be mapped.
 std::optional<std::string> HostFile(const std::string& dosPath) {
-  int error = CheckDosFileName(dosPath);
-  HostPath host;
-  if (error == 0) {
-    host = ResolveDosPath(dosPath, *Sys().files, *Sys().environment);
-    error = host.error;
-  }
-  if (error != 0) {
-    TellSysop(dosPath + ": " + ErrorMessage(error));
+  std::string path;
+  try {
+    path = HostPathOf(dosPath);
+  } catch (const RuntimeError& error) {
+    TellSysop(dosPath + ": " + ErrorMessage(error.number));
     return std::nullopt;
   }
-  if (host.path.empty() || host.path[0] != '/') {
+  if (path.empty() || path[0] != '/') {
     std::string directory = Sys().files->CurrentDirectory();
-    host.path = (directory == "/" ? "" : directory) + "/" + host.path;
+    path = (directory == "/" ? "" : directory) + "/" + path;
   }
-  return host.path;
+  return path;
 }
 
 }  // namespace

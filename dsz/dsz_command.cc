@@ -1,17 +1,18 @@
 #include "dsz/dsz_command.h"
 
+#include <charconv>
+
 namespace tarvolin {
 namespace {
 
 // The value of one to nine decimal digits; nullopt for anything else.
 std::optional<int> Digits(const std::string& word) {
   if (word.empty() || word.size() > 9) return std::nullopt;
-  int value = 0;
-  for (char c : word) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  unsigned value = 0;  // unsigned: no sign is taken
+  const char* end = word.data() + word.size();
+  auto [stop, error] = std::from_chars(word.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return static_cast<int>(value);
 }
 
 }  // namespace

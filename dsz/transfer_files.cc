@@ -19,12 +19,27 @@ std::optional<std::string> Lrzsz(const std::string& name) {
   return path;
 }
 
-// Moves the one file rz left in `directory` to `turnFile`; false, after telling why, when
-// there is not exactly one regular file or it cannot be moved.
-bool KeepReceivedFile(const std::string& directory, const std::string& turnFile) {
+// The directory part of the host path `file`.
+std::string DirectoryOf(const std::string& file) {
+  size_t slash = file.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : file.substr(0, slash);
+}
+
+// Moves the one file rz left in `directory` to `turnFile`, with the permissions and the time
+// of a file made now; false, after telling why, when the caller offered more than that one
+// file, when there is not exactly one regular file or when it cannot be moved.
+bool KeepReceivedFile(const std::string& directory, const std::string& turnFile,
+                      const TransferEnd& end) {
+  if (end.filesTakenUp > 1 || end.fileSkipped) {
+    TellSysop("the caller sent more than one file; none was kept");
+    return false;
+  }
   FileSystem& files = *Sys().files;
   std::vector<std::string> names;
-  files.ListDirectory(directory, &names);
+  if (!files.ListDirectory(directory, &names)) {
+    TellSysop("cannot look into " + directory + "; " + turnFile + " was not written");
+    return false;
+  }
   if (names.empty()) {
     TellSysop("no file was received; " + turnFile + " was not written");
     return false;
@@ -43,7 +58,9 @@ bool KeepReceivedFile(const std::string& directory, const std::string& turnFile)
               "); the upload was not kept");
     return false;
   }
+  // The caller's program sends a mode and a time with the file; neither is kept.
   int error = files.SetPlainPermissions(received);
+  if (error == 0) error = files.SetTimesToNow(received);
   if (error == 0) error = files.Rename(received, turnFile);
   if (error != 0) {
     TellSysop("the upload could not be moved to " + turnFile + " (" + ErrorMessage(error) + ")");
@@ -56,8 +73,15 @@ bool KeepReceivedFile(const std::string& directory, const std::string& turnFile)
 
 int SendResultFile(const std::string& dosPath, const std::string& resultFile,
                    const TransferLine& line) {
-  if (!Sys().files->Exists(resultFile) || Sys().files->IsDirectory(resultFile)) {
+  FileSystem& files = *Sys().files;
+  if (!files.Exists(resultFile) || files.IsDirectory(resultFile)) {
     TellSysop("no result file to send: " + dosPath + " (" + resultFile + ") does not exist");
+    return kFailed;
+  }
+  // A link may lead anywhere, a device or a FIFO never ends: only a file of the game's own.
+  if (!files.IsRegularFileWithin(resultFile, DirectoryOf(resultFile))) {
+    TellSysop("no result file to send: " + dosPath + " (" + resultFile +
+              ") is not a regular file in its directory");
     return kFailed;
   }
   std::optional<std::string> sz = Lrzsz("sz");
@@ -75,21 +99,28 @@ int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
   }
   std::optional<std::string> rz = Lrzsz("rz");
   if (!rz) return kFailed;
+  // What an adapter that was killed during an upload left behind goes first.
+  std::string prefix = turnFile + ".upload-";
+  files.RemoveAbandonedDirectories(prefix);
   std::string directory;
-  if (int error = files.CreatePrivateDirectory(turnFile + ".upload-", &directory)) {
+  FileHandle hold = kNoFile;
+  if (int error = files.CreatePrivateDirectory(prefix, &directory, &hold)) {
     TellSysop("cannot make a directory beside " + turnFile + " (" + ErrorMessage(error) + ")");
     return kFailed;
   }
-  // Restricted mode (never -U): rz refuses absolute names, "..", and dot-files.
-  DeviceProgram program{*rz, {*rz, "--binary", "--restricted"}, directory, line.device,
-                        line.bitsPerSecond};
+  // Restricted mode (never -U): rz refuses absolute names, "..", and dot-files. A second file
+  // of a name rz already has gets a name of its own (--rename) instead of being skipped, and
+  // rz speaks English, so that what it reports can be read.
+  DeviceProgram program{*rz, {*rz, "--binary", "--restricted", "--rename"}, directory,
+                        line.device, line.bitsPerSecond, {"LC_ALL=C"}};
   TransferEnd end = RunWatchedTransfer(program, line.idleLimitMs, directory);
   // rz reports a file it skipped as success: its exit code alone says too little.
   bool kept = TransferEndedWell(end, "rz", line.device, line.idleLimitMs) &&
-              KeepReceivedFile(directory, turnFile);
+              KeepReceivedFile(directory, turnFile, end);
   if (int error = files.RemoveTree(directory)) {
     TellSysop("cannot remove " + directory + " (" + ErrorMessage(error) + ")");
   }
+  files.Close(hold);
   return kept ? 0 : kFailed;
 }
 

@@ -15,15 +15,18 @@ struct TransferLine {
 };
 
 // Sends `resultFile` (a host path; `dosPath` is how the door named it) in binary with sz. A
-// missing file is reported and sends nothing.
+// missing file is reported and sends nothing, and so is anything but a regular file inside
+// the result file's directory once links are followed.
 int SendResultFile(const std::string& dosPath, const std::string& resultFile,
                    const TransferLine& line);
 
 // Receives one file with rz, in restricted mode, into a new private directory beside
-// `turnFile` (a host path), and moves it to `turnFile` when the transfer ended well and left
-// exactly one regular file there; the caller's name for it is never used. The file gets the
-// permissions of a newly created one. A turn file that may not be written is left as it is.
-// The directory is removed in every case, with anything partial in it.
+// `turnFile` (a host path), and moves it to `turnFile` when the transfer ended well, the
+// caller offered no other file and it left exactly one regular file there; the caller's name
+// for it is never used. The file gets the permissions of a newly created one and the time it
+// arrived. A turn file that may not be written is left as it is. The directory is removed in
+// every case, with anything partial in it; so are the ones that earlier adapters that were
+// killed left beside `turnFile`.
 int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line);
 
 }  // namespace tarvolin

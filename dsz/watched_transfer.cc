@@ -1,17 +1,19 @@
 #include "dsz/watched_transfer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <vector>
 
 #include "common/errors.h"
 #include "dsz/dsz_message.h"
+#include "dsz/program_messages.h"
 #include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
 
-constexpr int kLargestIdleSeconds = 86400;
+constexpr unsigned kLargestIdleSeconds = 86400;
 
 // What has moved so far: bytes read by the program and bytes in the watched files.
 uint64_t ProgressMark(const std::string& watchedDirectory) {
@@ -26,24 +28,34 @@ uint64_t ProgressMark(const std::string& watchedDirectory) {
   return mark;
 }
 
+// Passes on what the program has written on its standard error since the last look; with
+// `ended`, the rest of it too. Returns `end` with what rz told of the caller's files.
+TransferEnd PassOnMessages(ProgramMessages* messages, bool ended, TransferEnd end) {
+  Process& process = *Sys().process;
+  std::string shown = ShowableLines(messages, process.TakeChildMessages());
+  if (ended) shown += RestOfMessages(messages);
+  if (!shown.empty()) process.WriteError(shown);
+  end.filesTakenUp = messages->filesTakenUp;
+  end.fileSkipped = messages->fileSkipped;
+  return end;
+}
+
 }  // namespace
 
 int IdleLimitMs() {
   std::optional<std::string> setting = Sys().environment->Get("TARVOLIN_DSZ_IDLE_SECONDS");
   if (!setting) return kDefaultIdleSeconds * 1000;
-  int seconds = 0;
-  bool valid = !setting->empty() && setting->size() <= 5;
-  for (char c : *setting) {
-    if (c < '0' || c > '9') valid = false;
-    if (valid) seconds = seconds * 10 + (c - '0');
-  }
-  if (!valid || seconds < 1 || seconds > kLargestIdleSeconds) {
+  unsigned seconds = 0;  // unsigned: no sign is taken
+  const char* end = setting->data() + setting->size();
+  auto [stop, error] = std::from_chars(setting->data(), end, seconds);
+  if (setting->size() > 5 || error != std::errc() || stop != end || seconds < 1 ||
+      seconds > kLargestIdleSeconds) {
     TellSysop("TARVOLIN_DSZ_IDLE_SECONDS=\"" + *setting + "\" is not a number of seconds from 1 to " +
               std::to_string(kLargestIdleSeconds) + "; using " +
               std::to_string(kDefaultIdleSeconds));
     return kDefaultIdleSeconds * 1000;
   }
-  return seconds * 1000;
+  return static_cast<int>(seconds) * 1000;
 }
 
 TransferEnd RunWatchedTransfer(const DeviceProgram& program, int idleLimitMs,
@@ -51,6 +63,7 @@ TransferEnd RunWatchedTransfer(const DeviceProgram& program, int idleLimitMs,
   Process& process = *Sys().process;
   Clock& clock = *Sys().clock;
   if (int error = process.StartOnDevice(program)) return TransferEnd{TransferEnd::kNotStarted, 0, error};
+  ProgramMessages messages;
 
   // Looking a few times within the limit keeps the end close to it without waking often.
   const int lookEveryMs = std::clamp(idleLimitMs / 4, 50, 1000);
@@ -60,17 +73,18 @@ TransferEnd RunWatchedTransfer(const DeviceProgram& program, int idleLimitMs,
     int64_t quietMs = clock.NowMs() - lastProgressMs;
     if (quietMs >= idleLimitMs) {
       process.EndChild();
-      return TransferEnd{TransferEnd::kSilent, 0, 0};
+      return PassOnMessages(&messages, true, TransferEnd{TransferEnd::kSilent});
     }
     int exitCode = 0;
     int waitMs = static_cast<int>(std::min<int64_t>(lookEveryMs, idleLimitMs - quietMs));
     switch (process.WaitForChild(waitMs, &exitCode)) {
       case ChildWait::kEnded:
-        return TransferEnd{TransferEnd::kEnded, exitCode, 0};
+        return PassOnMessages(&messages, true, TransferEnd{TransferEnd::kEnded, exitCode});
       case ChildWait::kEndingSignal:
         process.EndChild();
-        return TransferEnd{TransferEnd::kEndingSignal, 0, 0};
+        return PassOnMessages(&messages, true, TransferEnd{TransferEnd::kEndingSignal});
       case ChildWait::kRunning:
+        PassOnMessages(&messages, false, TransferEnd{});
         break;
     }
     uint64_t now = ProgressMark(watchedDirectory);

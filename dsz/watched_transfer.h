@@ -27,12 +27,16 @@ struct TransferEnd {
   Kind kind = kEnded;
   int exitCode = 0;
   int error = 0;
+  // What rz told of the caller's files on its standard error (program_messages.h).
+  int filesTakenUp = 0;
+  bool fileSkipped = false;
 };
 
 // Starts `program` on its device and waits until it ends. Progress is the count of bytes the
 // program has read (from the line and from its files) together with the sizes of the files
 // in `watchedDirectory` (none when it is empty): when neither has grown for `idleLimitMs`,
-// the program is ended.
+// the program is ended. Meanwhile what it writes on its standard error goes on to standard
+// error as ShowableLines shows it.
 TransferEnd RunWatchedTransfer(const DeviceProgram& program, int idleLimitMs,
                                const std::string& watchedDirectory);
 

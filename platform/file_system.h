@@ -36,8 +36,9 @@ class FileSystem {
   virtual int Remove(const std::string& hostPath) = 0;
   // Puts `from` in place of `to` in one step.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // Whether the file at `hostPath` may be opened for writing, found out without changing it:
-  // 0 when it may, and when nothing of that name exists; otherwise the error that creating it
+  // Whether the file at `hostPath` may be opened for writing, found out without opening it (so
+  // that no FIFO or device, neither at `hostPath` nor where a link there points, notices): 0
+  // when it may, and when nothing of that name exists; otherwise the error that creating it
   // would give (75 for a read-only file or a directory, 70 on a write-protected disk, ...).
   virtual int CheckWritable(const std::string& hostPath) = 0;
   // Creates a new, empty file in the directory of `hostPath`, under a name that begins with
@@ -50,9 +51,15 @@ class FileSystem {
 
   // Creates a new, empty directory that only this user may use (mode 0700), named `prefix`
   // followed by characters that cannot be guessed; its path goes to *newDir. An existing
-  // directory is never taken. Fails as creating a file does (53 when the directory `prefix`
-  // names a place in does not exist, 75 when it may not be written, ...).
-  virtual int CreatePrivateDirectory(const std::string& prefix, std::string* newDir) = 0;
+  // directory is never taken. *hold marks the directory as in use until it is closed (Close),
+  // or until this process has ended in any way. Fails as creating a file does (53 when the
+  // directory `prefix` names a place in does not exist, 75 when it may not be written, ...).
+  virtual int CreatePrivateDirectory(const std::string& prefix, std::string* newDir,
+                                     FileHandle* hold) = 0;
+  // Removes, with everything in them, the directories that CreatePrivateDirectory made with
+  // `prefix` and that no one holds any more: what a process that was killed left behind.
+  // Anything else of such a name is left alone, as is what cannot be removed.
+  virtual void RemoveAbandonedDirectories(const std::string& prefix) = 0;
   // Removes the directory `hostDir` and everything in it; links in it are removed, never
   // followed. 0 also when nothing of that name exists.
   virtual int RemoveTree(const std::string& hostDir) = 0;
@@ -60,6 +67,8 @@ class FileSystem {
   // allows), whatever it had: no execute, set-user-ID, set-group-ID or sticky bit. A link is
   // not followed (75).
   virtual int SetPlainPermissions(const std::string& hostPath) = 0;
+  // Sets the file's access and modification times to now. A link is not followed (75).
+  virtual int SetTimesToNow(const std::string& hostPath) = 0;
 
   // The names in a directory (without "." and ".."); false when it cannot be listed.
   virtual bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) = 0;
@@ -68,6 +77,10 @@ class FileSystem {
   virtual bool IsDirectory(const std::string& hostPath) = 0;
   // True for a regular file itself; false for a link (even to a file), a directory, a device.
   virtual bool IsRegularFile(const std::string& hostPath) = 0;
+  // True when `hostPath`, once every link in it is followed, is a regular file inside the
+  // directory `hostDir` (its links followed too), or in a directory below it; false for
+  // anything else (nothing there, a device, a FIFO, a file elsewhere).
+  virtual bool IsRegularFileWithin(const std::string& hostPath, const std::string& hostDir) = 0;
   // The size in bytes of the file at `hostPath`; -1 when there is none.
   virtual int64_t FileSize(const std::string& hostPath) = 0;
   // The current working directory, ending without a slash unless it is "/".

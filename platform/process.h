@@ -17,6 +17,8 @@ struct DeviceProgram {
   std::string directory;               // its working directory; empty: this process's own
   std::string device;                  // the device, such as /dev/ttyS0 or /dev/pts/7
   int bitsPerSecond = 0;               // the device's speed, one the caller line runs at
+  // Variables ("NAME=value") set for it over this process's environment.
+  std::vector<std::string> environment = {};
 };
 
 // How a wait for a started program ended.
@@ -60,18 +62,24 @@ class Process {
   // Claims `program.device` for the program alone, as the caller line claims its port (no
   // wait for carrier; DTR and RTS stay up, also after the last close), sets it to raw 8 data
   // bits, no parity, 1 stop bit at its speed with RTS/CTS flow control, and starts the program
-  // with the device as its standard input and output (standard error shared, environment
-  // passed on, no shell) without waiting for it. Until it has ended, keyboard signals (SIGINT,
-  // SIGQUIT) do not end this process. One such program runs at a time. 0 when it runs; 68
-  // "Device unavailable" when the device cannot be opened, claimed or set; 7 "Out of memory"
-  // when the system had not the memory to start the program, 5 "Illegal function call" when
-  // it could not start it for another reason. After a failure nothing runs and the device is
-  // let go. The device kStandardIoPort (port_table.h) is this process's own standard input
-  // and output: the program gets them as they are, neither opened nor set.
+  // with the device as its standard input and output (environment passed on with
+  // `program.environment` over it, no shell) without waiting for it. Its standard error is a
+  // pipe to this process, which the waits below empty (TakeChildMessages). It never outlives
+  // this process: it is killed when this one ends in any way. Until it has ended, keyboard
+  // signals (SIGINT, SIGQUIT) do not end this process. One such program runs at a time. 0
+  // when it runs; 68 "Device unavailable" when the device cannot be opened, claimed or set; 7
+  // "Out of memory" when the system had not the memory to start the program, 5 "Illegal
+  // function call" when it could not start it for another reason. After a failure nothing
+  // runs and the device is let go. The device kStandardIoPort (port_table.h) is this
+  // process's own standard input and output: the program gets them as they are, neither
+  // opened nor set.
   virtual int StartOnDevice(const DeviceProgram& program) = 0;
   // Waits up to `timeoutMs` for the started program to end. kEnded: *exitCode is its exit
   // code, or 128 + the number of the signal that ended it, and its device is let go.
   virtual ChildWait WaitForChild(int timeoutMs, int* exitCode) = 0;
+  // What the started program has written to its standard error since the last call; once
+  // WaitForChild has seen it end, everything it wrote. Empty when nothing came.
+  virtual std::string TakeChildMessages() = 0;
   // How many bytes the started program has read so far, from its device and its files: the
   // count grows while data reaches it. nullopt when the system does not tell.
   virtual std::optional<uint64_t> ChildBytesRead() = 0;

@@ -176,7 +176,8 @@ int FakeFileSystem::CreateBeside(const std::string& hostPath, std::string* newPa
   return 0;
 }
 
-int FakeFileSystem::CreatePrivateDirectory(const std::string& prefix, std::string* newDir) {
+int FakeFileSystem::CreatePrivateDirectory(const std::string& prefix, std::string* newDir,
+                                           FileHandle* hold) {
   std::string fresh;
   do {
     fresh = Absolute(prefix + std::to_string(nextBeside_++));
@@ -187,7 +188,22 @@ int FakeFileSystem::CreatePrivateDirectory(const std::string& prefix, std::strin
   if (readOnly.count(Parent(fresh))) return 75;
   directories.insert(fresh);
   *newDir = fresh;
+  *hold = nextHandle_++;
+  open_[*hold] = OpenFile{fresh, 0, false};
   return 0;
+}
+
+void FakeFileSystem::RemoveAbandonedDirectories(const std::string& prefix) {
+  std::string start = Absolute(prefix);
+  std::set<std::string> abandoned;
+  auto look = [&](const std::string& path) {
+    if (path.size() <= start.size() || path.rfind(start, 0) != 0) return;
+    std::string dir = path.substr(0, path.find('/', start.size()));
+    if (IsDirectory(dir) && !IsOpen(dir)) abandoned.insert(dir);
+  };
+  for (const auto& entry : files) look(entry.first);
+  for (const std::string& dir : directories) look(Absolute(dir));
+  for (const std::string& dir : abandoned) RemoveTree(dir);
 }
 
 int FakeFileSystem::RemoveTree(const std::string& hostDir) {
@@ -211,6 +227,19 @@ bool FakeFileSystem::IsRegularFile(const std::string& hostPath) {
   return files.count(Absolute(hostPath)) > 0;
 }
 
+bool FakeFileSystem::IsRegularFileWithin(const std::string& hostPath, const std::string& hostDir) {
+  std::string path = Absolute(hostPath);
+  std::string dir = Absolute(hostDir);
+  return files.count(path) > 0 && path.rfind(dir == "/" ? "/" : dir + "/", 0) == 0;
+}
+
+int FakeFileSystem::SetTimesToNow(const std::string& hostPath) {
+  std::string path = Absolute(hostPath);
+  log.push_back("times " + path);
+  if (int error = TakeFailure(kSetTimesToNow)) return error;
+  return files.count(path) ? 0 : 53;
+}
+
 int64_t FakeFileSystem::FileSize(const std::string& hostPath) {
   auto found = files.find(Absolute(hostPath));
   return found == files.end() ? -1 : static_cast<int64_t>(found->second.size());
@@ -218,7 +247,7 @@ int64_t FakeFileSystem::FileSize(const std::string& hostPath) {
 
 bool FakeFileSystem::ListDirectory(const std::string& hostDir, std::vector<std::string>* names) {
   std::string dir = Absolute(hostDir);
-  if (!IsDirectory(dir)) return false;
+  if (!IsDirectory(dir) || unlistable.count(dir)) return false;
   std::set<std::string> found;
   auto addChildOf = [&](const std::string& path) {
     std::string prefix = dir == "/" ? "/" : dir + "/";

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fake/fake_serial_port.h"
@@ -29,12 +30,13 @@ class FakeFileSystem : public FileSystem {
  public:
   enum Operation {
     kOpen, kCreate, kRead, kWrite, kSync, kClose, kRemove, kRename, kCheckWritable, kCreateBeside,
-    kCreatePrivateDirectory, kRemoveTree, kSetPlainPermissions
+    kCreatePrivateDirectory, kRemoveTree, kSetPlainPermissions, kSetTimesToNow
   };
 
   std::map<std::string, std::string> files;  // host path -> bytes
   std::set<std::string> readOnly;            // host paths that may not be written or removed
   std::set<std::string> directories;         // extra (empty) directories
+  std::set<std::string> unlistable;          // directories whose listing fails
   std::map<Operation, int> failNext;         // operation -> error number, used once
   int64_t capacity = -1;                     // bytes the disk takes in all; -1 without limit
   int readCalls = 0;                         // Read calls made, to check buffering
@@ -57,15 +59,22 @@ class FakeFileSystem : public FileSystem {
   int CheckWritable(const std::string& hostPath) override;
   // The new file is named after the old one with ".new-" and a running number.
   int CreateBeside(const std::string& hostPath, std::string* newPath, FileHandle* file) override;
-  // The new directory is `prefix` with a running number.
-  int CreatePrivateDirectory(const std::string& prefix, std::string* newDir) override;
+  // The new directory is `prefix` with a running number; it is held while its handle is open.
+  int CreatePrivateDirectory(const std::string& prefix, std::string* newDir,
+                             FileHandle* hold) override;
+  // Removes every directory named `prefix` and more that is not held ("remove-tree DIR").
+  void RemoveAbandonedDirectories(const std::string& prefix) override;
   int RemoveTree(const std::string& hostDir) override;
   // Only logged ("permissions PATH"): the fake keeps no permissions beyond `readOnly`.
   int SetPlainPermissions(const std::string& hostPath) override;
+  // Only logged ("times PATH"): the fake keeps no times.
+  int SetTimesToNow(const std::string& hostPath) override;
   bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) override;
   bool Exists(const std::string& hostPath) override;
   bool IsDirectory(const std::string& hostPath) override;
   bool IsRegularFile(const std::string& hostPath) override;
+  // The fake has no links: a file of `files` below `hostDir`.
+  bool IsRegularFileWithin(const std::string& hostPath, const std::string& hostDir) override;
   int64_t FileSize(const std::string& hostPath) override;
   std::string CurrentDirectory() override { return currentDirectory; }
 
@@ -161,6 +170,8 @@ class FakeProcess : public Process {
   // and the ending signal arrives `endingSignalAfterMs` after its start (-1: never). A wait
   // moves the clock on to the first of these or its time-out, then runs `duringWait` (what
   // the program does meanwhile) unless the program has ended. `childEnded` counts EndChild.
+  // `childMessages` is what it writes on its standard error, all given out at the next
+  // TakeChildMessages.
   std::vector<DeviceProgram> deviceRuns;
   std::function<void()> duringWait;
   int deviceStartError = 0;
@@ -170,10 +181,12 @@ class FakeProcess : public Process {
   int64_t endingSignalAfterMs = -1;
   bool childBytesUnknown = false;
   int childEnded = 0;
+  std::string childMessages;
   FakeClock* clock = nullptr;
 
   int StartOnDevice(const DeviceProgram& program) override;
   ChildWait WaitForChild(int timeoutMs, int* exitCode) override;
+  std::string TakeChildMessages() override { return std::exchange(childMessages, {}); }
   std::optional<uint64_t> ChildBytesRead() override;
   void EndChild() override;
 

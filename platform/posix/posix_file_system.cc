@@ -1,6 +1,7 @@
 // Files on the host, through open/read/write/close.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "platform/errno_map.h"
@@ -104,11 +106,16 @@ class PosixFileSystem : public FileSystem {
   }
 
   int CheckWritable(const std::string& hostPath) override {
-    // Opening for writing without truncating changes nothing; O_NONBLOCK keeps a FIFO from
-    // waiting for a reader.
-    int fd = open(hostPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? 0 : ErrorNumberFromErrno(errno, FileOperation::kCreate);
-    close(fd);
+    // Asked of the system instead of found out by opening: an open, even one that writes
+    // nothing, wakes whoever waits at a FIFO or a device, also at the end of a link.
+    struct stat info;
+    if (stat(hostPath.c_str(), &info) != 0) {
+      return errno == ENOENT ? 0 : ErrorNumberFromErrno(errno, FileOperation::kCreate);
+    }
+    if (S_ISDIR(info.st_mode)) return 75;
+    if (faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) {
+      return ErrorNumberFromErrno(errno, FileOperation::kCreate);
+    }
     return 0;
   }
 
@@ -143,13 +150,52 @@ class PosixFileSystem : public FileSystem {
     return 75;  // every name tried was taken
   }
 
-  int CreatePrivateDirectory(const std::string& prefix, std::string* newDir) override {
-    std::string pattern = prefix + "XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      return ErrorNumberFromErrno(errno, FileOperation::kCreate);
+  int CreatePrivateDirectory(const std::string& prefix, std::string* newDir,
+                             FileHandle* hold) override {
+    // The hold is a lock on the directory itself, which the kernel drops with the process.
+    // Another process's RemoveAbandonedDirectories may find the directory before it is locked
+    // and remove it: one found gone after locking is made anew.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string pattern = prefix + "XXXXXX";
+      if (mkdtemp(pattern.data()) == nullptr) {
+        return ErrorNumberFromErrno(errno, FileOperation::kCreate);
+      }
+      int fd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) {
+        if (errno == ENOENT) continue;
+        int error = ErrorNumberFromErrno(errno, FileOperation::kCreate);
+        rmdir(pattern.c_str());
+        return error;
+      }
+      struct stat held;
+      struct stat named;
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && held.st_nlink > 0 &&
+          lstat(pattern.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+          named.st_dev == held.st_dev) {
+        *newDir = pattern;
+        *hold = fd;
+        return 0;
+      }
+      close(fd);
     }
-    *newDir = pattern;
-    return 0;
+    return 75;  // every directory made was taken away at once
+  }
+
+  void RemoveAbandonedDirectories(const std::string& prefix) override {
+    size_t slash = prefix.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : prefix.substr(0, slash == 0 ? 1 : slash);
+    std::string start = prefix.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::vector<std::string> names;
+    if (!ListDirectory(dir, &names)) return;
+    for (const std::string& name : names) {
+      // mkdtemp's six characters after the prefix.
+      if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0) continue;
+      std::string path = (dir == "/" ? "" : dir) + "/" + name;
+      int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;  // not a directory, or not ours to look into
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveTree(path);
+      close(fd);
+    }
   }
 
   int RemoveTree(const std::string& hostDir) override {
@@ -169,6 +215,14 @@ class PosixFileSystem : public FileSystem {
     return result;
   }
 
+  int SetTimesToNow(const std::string& hostPath) override {
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? 75 : ErrorNumberFromErrno(errno, FileOperation::kOpen);
+    int result = futimens(fd, nullptr) == 0 ? 0 : ErrorNumberFromErrno(errno, FileOperation::kWrite);
+    close(fd);
+    return result;
+  }
+
   bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) override {
     DIR* dir = opendir(hostDir.c_str());
     if (dir == nullptr) return false;
@@ -179,6 +233,7 @@ class PosixFileSystem : public FileSystem {
     closedir(dir);
     return true;
   }
+
 
   bool Exists(const std::string& hostPath) override {
     struct stat info;
@@ -193,6 +248,18 @@ class PosixFileSystem : public FileSystem {
   bool IsRegularFile(const std::string& hostPath) override {
     struct stat info;
     return lstat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+
+  bool IsRegularFileWithin(const std::string& hostPath, const std::string& hostDir) override {
+    char file[PATH_MAX];
+    char dir[PATH_MAX];
+    if (realpath(hostPath.c_str(), file) == nullptr || realpath(hostDir.c_str(), dir) == nullptr) {
+      return false;
+    }
+    struct stat info;
+    if (stat(file, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    std::string inside = std::string(dir) == "/" ? "/" : std::string(dir) + "/";
+    return std::string_view(file).starts_with(inside);
   }
 
   int64_t FileSize(const std::string& hostPath) override {

@@ -6,11 +6,14 @@
 // the door that waits for it.
 //
 // A program started on a device (StartOnDevice) runs beside this one: its end is waited for
-// in poll() on a pidfd, together with the ending-signal pipe, and what it has read so far is
-// the "rchar" line of /proc/PID/io, which counts the bytes its read calls returned.
+// in poll() on a pidfd, together with the ending-signal pipe and the pipe of its standard
+// error, and what it has read so far is the "rchar" line of /proc/PID/io, which counts the
+// bytes its read calls returned. It gets SIGKILL when this process ends (PR_SET_PDEATHSIG), so
+// that a killed adapter leaves no transfer program holding the line.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +22,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 #include "platform/port_table.h"
 #include "platform/posix/posix.h"
@@ -68,23 +73,65 @@ struct Spawned {
   int startError = 0;
 };
 
-// Starts `path` with `arguments` in `directory` (empty: this one), with `line` as its standard
-// input and output (-1: this process's own), the keyboard signals as they were before
-// `signals` ignored them. Returns once the child runs the program or has failed to.
+// This process's environment with `overrides` ("NAME=value") put in place of the variables
+// they name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view variable = *entry;
+    bool replaced = false;
+    for (const std::string& override : overrides) {
+      size_t equals = override.find('=');
+      if (equals != std::string::npos &&
+          variable.starts_with(std::string_view(override).substr(0, equals + 1))) {
+        replaced = true;
+      }
+    }
+    if (!replaced) variables.emplace_back(variable);
+  }
+  variables.insert(variables.end(), overrides.begin(), overrides.end());
+  return variables;
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (const std::string& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// What a program started on a device gets beyond what every started program gets.
+struct DeviceSetup {
+  int line = -1;         // its standard input and output; -1: this process's own
+  int errorOut = -1;     // its standard error; -1: this process's own
+  bool dieWithUs = false;  // killed when this process ends
+};
+
+// Starts `path` with `arguments` in `directory` (empty: this one) and `environment`, set up as
+// `device` says, the keyboard signals as they were before `signals` ignored them. Returns once
+// the child runs the program or has failed to.
 Spawned Spawn(const std::string& path, const std::vector<std::string>& arguments,
-              const std::string& directory, int line, const KeyboardSignals& signals) {
+              const std::string& directory, const std::vector<std::string>& environment,
+              const DeviceSetup& device, const KeyboardSignals& signals) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return Spawned{-1, errno};
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = Pointers(arguments);
+  std::vector<std::string> variables = EnvironmentWith(environment);
+  std::vector<char*> envp = Pointers(variables);
+  pid_t parent = getpid();
 
   pid_t pid = fork();
   if (pid == 0) {
+    // Once the death signal is armed, a parent that is already gone shows as another one.
+    if (device.dieWithUs && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)) {
+      _exit(127);
+    }
     RestoreKeyboardSignals(signals);
+    int line = device.line;
     if ((directory.empty() || chdir(directory.c_str()) == 0) &&
-        (line < 0 || (dup2(line, STDIN_FILENO) >= 0 && dup2(line, STDOUT_FILENO) >= 0))) {
-      execve(path.c_str(), argv.data(), environ);
+        (line < 0 || (dup2(line, STDIN_FILENO) >= 0 && dup2(line, STDOUT_FILENO) >= 0)) &&
+        (device.errorOut < 0 || dup2(device.errorOut, STDERR_FILENO) >= 0)) {
+      execve(path.c_str(), argv.data(), envp.data());
     }
     int error = errno;
     ssize_t ignored = write(report[1], &error, sizeof error);
@@ -114,6 +161,7 @@ struct DeviceChild {
   pid_t pid = -1;
   int pidfd = -1;   // -1 where the kernel has no pidfd: the wait then looks every 50 ms
   int device = -1;  // this process's own descriptor of the device, kept until the end
+  int messages = -1;  // the read end of the pipe of its standard error, non-blocking
   KeyboardSignals signals;
 };
 
@@ -127,7 +175,7 @@ class PosixProcessImpl : public Process {
                           const std::vector<std::string>& arguments) override {
     KeyboardSignals signals;
     IgnoreKeyboardSignals(&signals);
-    Spawned child = Spawn(path, arguments, "", -1, signals);
+    Spawned child = Spawn(path, arguments, "", {}, DeviceSetup{}, signals);
     if (child.startError == 0) {
       int status = 0;
       while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
@@ -147,11 +195,21 @@ class PosixProcessImpl : public Process {
         return error;
       }
     }
+    int messages[2];
+    if (pipe2(messages, O_CLOEXEC) != 0) {
+      if (device >= 0) LetDeviceGo(device);
+      return OutcomeOfStartError(errno) == StartOutcome::kNoMemory ? 7 : 5;
+    }
+    fcntl(messages[0], F_SETFL, O_NONBLOCK);
+    messages_.clear();
     IgnoreKeyboardSignals(&child_.signals);
-    Spawned child = Spawn(program.path, program.arguments, program.directory, device,
+    Spawned child = Spawn(program.path, program.arguments, program.directory,
+                          program.environment, DeviceSetup{device, messages[1], true},
                           child_.signals);
+    close(messages[1]);
     child_.pid = child.pid;
     child_.device = device;
+    child_.messages = messages[0];
     if (child.startError != 0) {
       Forget();
       return OutcomeOfStartError(child.startError) == StartOutcome::kNoMemory ? 7 : 5;
@@ -163,6 +221,8 @@ class PosixProcessImpl : public Process {
   ChildWait WaitForChild(int timeoutMs, int* exitCode) override {
     return AwaitEnd(timeoutMs, true, exitCode);
   }
+
+  std::string TakeChildMessages() override { return std::exchange(messages_, {}); }
 
   std::optional<uint64_t> ChildBytesRead() override {
     if (child_.pid <= 0) return std::nullopt;
@@ -233,32 +293,54 @@ class PosixProcessImpl : public Process {
       pid_t reaped = waitpid(child_.pid, &status, WNOHANG);
       if (reaped == child_.pid || (reaped < 0 && errno == ECHILD)) {
         *exitCode = reaped == child_.pid ? ExitCodeOf(status) : 127;
+        ReadMessages();
         Forget();
         return ChildWait::kEnded;
       }
       if (wakeOnEndingSignal && EndingSignalArrived()) return ChildWait::kEndingSignal;
       int64_t left = timeoutMs < 0 ? -1 : deadline - PosixClock().NowMs();
       if (timeoutMs >= 0 && left <= 0) return ChildWait::kRunning;
-      struct pollfd fds[2];
+      struct pollfd fds[3];
       nfds_t count = 0;
       if (child_.pidfd >= 0) fds[count++] = {child_.pidfd, POLLIN, 0};
+      if (child_.messages >= 0) fds[count++] = {child_.messages, POLLIN, 0};
       if (wakeOnEndingSignal && EndingSignalFd() >= 0) {
         fds[count++] = {EndingSignalFd(), POLLIN, 0};
       }
       int64_t slice = child_.pidfd >= 0 ? left : (left < 0 || left > 50 ? 50 : left);
       poll(fds, count, static_cast<int>(slice));
+      ReadMessages();
+    }
+  }
+
+  // Moves what the started program has written on its standard error into messages_; at the
+  // end of the pipe (the program and anything it started have closed it), closes it.
+  void ReadMessages() {
+    char buffer[4096];
+    while (child_.messages >= 0) {
+      ssize_t n = read(child_.messages, buffer, sizeof buffer);
+      if (n > 0) {
+        messages_.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return;  // all there is for now
+      close(child_.messages);
+      child_.messages = -1;
     }
   }
 
   // After the started program has ended: its device let go, the keyboard signals back.
   void Forget() {
     if (child_.pidfd >= 0) close(child_.pidfd);
+    if (child_.messages >= 0) close(child_.messages);
     if (child_.device >= 0) LetDeviceGo(child_.device);
     RestoreKeyboardSignals(child_.signals);
     child_ = DeviceChild{};
   }
 
   DeviceChild child_;
+  std::string messages_;  // what the started program wrote and TakeChildMessages has not taken
 };
 
 }  // namespace

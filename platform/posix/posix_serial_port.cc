@@ -30,6 +30,7 @@
 
 #include <cerrno>
 
+#include "platform/line_speeds.h"
 #include "platform/port_table.h"
 #include "platform/posix/marked_input.h"
 #include "platform/posix/posix.h"
@@ -37,21 +38,16 @@
 namespace tarvolin {
 namespace {
 
+// The termios constant of each of kLineSpeeds, in the same order.
+constexpr std::array<speed_t, kLineSpeeds.size()> kSpeedConstants = {
+    B75, B110, B150, B300, B600, B1200, B1800, B2400, B4800, B9600, B19200};
+
+// The constant for `bitsPerSecond`; B0 for a speed outside the table.
 speed_t SpeedConstant(int bitsPerSecond) {
-  switch (bitsPerSecond) {
-    case 75: return B75;
-    case 110: return B110;
-    case 150: return B150;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    default: return B0;
+  for (size_t i = 0; i < kLineSpeeds.size(); ++i) {
+    if (kLineSpeeds[i] == bitsPerSecond) return kSpeedConstants[i];
   }
+  return B0;
 }
 
 // A write to standard output this small never blocks once poll has said it may write.
