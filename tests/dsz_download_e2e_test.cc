@@ -1,6 +1,10 @@
 // Downloads through the whole door: the caller presses D, the door runs DSZ (the built dsz
 // adapter, found on PATH), and lrzsz's rz on the caller's end of the line receives the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <random>
 
@@ -68,6 +72,54 @@ TEST(DszDownload, TheCallerOnStandardInputAndOutputGetsTheFileToo) {
   EXPECT_EQ(dsz.Wait(kDeadlineMs), 0) << node.directory.Read("messages");
   EXPECT_EQ(NamesIn(caller.Path()), std::vector<std::string>{"PLAYER3.RST"});
   EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes);
+}
+
+// Whatever PLAYER3.RST is, only a regular file inside the game directory goes to the caller:
+// anything else is as a missing result file, and the line stays quiet.
+TEST(DszDownload, OnlyARegularFileOfTheGameIsSent) {
+  if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  TemporaryDirectory elsewhere;
+  std::string secret = elsewhere.Write("secret", "not for the caller");
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& resultFile)> make;
+    bool sent;
+  } cases[] = {
+      {"LinkToAFileOutsideTheGame", [&](const std::string& r) { symlink(secret.c_str(), r.c_str()); },
+       false},
+      {"LinkToADevice", [](const std::string& r) { symlink("/dev/zero", r.c_str()); }, false},
+      {"Fifo", [](const std::string& r) { mkfifo(r.c_str(), 0600); }, false},
+      {"LinkWithinTheGame", [](const std::string& r) { symlink("OLD/R3", r.c_str()); }, true},
+  };
+  for (const Case& c : cases) {
+    DoorNode node;
+    node.directory.Write("GAME/OLD/R3", "results");
+    c.make(node.directory.Path() + "/GAME/PLAYER3.RST");
+    TemporaryDirectory caller;
+    ChildOptions options = TransferOptions(node);
+    options.directory = node.directory.Path();
+    ChildProcess dsz({BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on", "est", "0",
+                      "9600", "sz", "C:\\GAME\\PLAYER3.RST"},
+                     options);
+    if (c.sent) {
+      ASSERT_TRUE(WaitForSessionStart(node.caller)) << c.name;
+      std::unique_ptr<ChildProcess> rz = StartPeer(node.caller, {"rz", "--binary"}, caller.Path(),
+                                                   "/dev/null");
+      EXPECT_EQ(rz->Wait(kDeadlineMs), 0) << c.name;
+      EXPECT_EQ(dsz.Wait(kDeadlineMs), 0) << c.name;
+      EXPECT_EQ(caller.Read("PLAYER3.RST"), "results") << c.name;
+      continue;
+    }
+    EXPECT_EQ(dsz.Wait(kDeadlineMs), 1) << c.name;
+    EXPECT_NE(node.directory.Read("messages").find(
+                  "dsz: no result file to send: C:\\GAME\\PLAYER3.RST (" +
+                  node.directory.Path() + "/GAME/PLAYER3.RST) is not a regular file in its "
+                  "directory\n"),
+              std::string::npos)
+        << c.name << ": " << node.directory.Read("messages");
+    node.caller.ReadQuiet(100, 1000);
+    EXPECT_EQ(node.caller.Output(), "") << c.name << ": nothing reaches the caller";
+  }
 }
 
 TEST(DszDownload, AMissingResultFileEndsTheDoorNormally) {

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "tests/door_node.h"
@@ -28,6 +30,45 @@ void PrepareGame(DoorNode& node) {
   node.directory.Write("GAME/PLAYER7.TRN", kOtherPlayers);
 }
 
+// The built adapter receiving C:\GAME\PLAYER3.TRN on COM1, as the door starts it for U; COM1
+// is `line` (the node's caller line when it is null).
+std::unique_ptr<ChildProcess> StartUpload(const DoorNode& node,
+                                          const PseudoTerminal* line = nullptr) {
+  ChildOptions options = TransferOptions(node);
+  options.directory = node.directory.Path();
+  if (line != nullptr) options.environment["TARVOLIN_COM1"] = line->SlavePath();
+  return std::make_unique<ChildProcess>(
+      std::vector<std::string>{BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on",
+                               "rz", "C:\\GAME\\PLAYER3.TRN"},
+      options);
+}
+
+// The process whose working directory begins with `prefix` (rz in its upload directory); -1
+// when none has appeared within `timeoutMs`.
+pid_t ProcessWorkingIn(const std::string& prefix, int timeoutMs) {
+  for (long long deadline = NowMs() + timeoutMs; NowMs() < deadline; usleep(5000)) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::error_code error;
+      std::string cwd = std::filesystem::read_symlink(entry.path() / "cwd", error).string();
+      if (!error && cwd.rfind(prefix, 0) == 0) return std::stoi(entry.path().filename());
+    }
+  }
+  return -1;
+}
+
+// True once the process `pid` has ended (gone, or a zombie nobody has reaped yet) within
+// `timeoutMs`.
+bool EndsWithin(pid_t pid, int timeoutMs) {
+  for (long long deadline = NowMs() + timeoutMs; NowMs() < deadline; usleep(5000)) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    size_t close = line.rfind(')');
+    if (close != std::string::npos && line.compare(close, 3, ") Z") == 0) return true;
+  }
+  return false;
+}
+
 TEST(DszUpload, LandsOnlyAsTheCallersOwnTurnFile) {
   if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   struct Case {
@@ -40,6 +81,12 @@ TEST(DszUpload, LandsOnlyAsTheCallersOwnTurnFile) {
       {"NameWithADirectory", ".", {"sz", "--binary", "--full-path", "sub/PLAYER3.TRN"}, false},
       {"NameGoingUp", "sub", {"sz", "--binary", "--full-path", "../PLAYER3.TRN"}, false},
       {"TwoFiles", ".", {"sz", "--binary", "PLAYER3.TRN", "PLAYER7.TRN"}, false},
+      {"SameNameTwice", ".", {"sz", "--binary", "PLAYER3.TRN", "sub/PLAYER3.TRN"}, false},
+      {"SameFileTwice", ".", {"sz", "--binary", "PLAYER3.TRN", "PLAYER3.TRN"}, false},
+      {"SameNameResent", ".", {"sz", "--binary", "--resume", "PLAYER3.TRN", "sub/PLAYER3.TRN"},
+       false},
+      {"SecondNameRzCannotOpen", ".",
+       {"sz", "--binary", "--full-path", "PLAYER3.TRN", "sub/PLAYER3.TRN"}, false},
   };
   for (const Case& c : cases) {
     DoorNode node;
@@ -73,15 +120,18 @@ TEST(DszUpload, LandsOnlyAsTheCallersOwnTurnFile) {
   }
 }
 
-TEST(DszUpload, TheKeptFileHasPlainPermissions) {
+TEST(DszUpload, TheKeptFileHasPlainPermissionsAndTheTimeItArrived) {
   if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   DoorNode node;
   PrepareGame(node);
   TemporaryDirectory caller;
   std::string sent = caller.Write("moves", "my moves");
-  chmod(sent.c_str(), 06777);  // the sender's mode reaches rz, which would apply it
+  chmod(sent.c_str(), 06777);  // the sender's mode and time reach rz, which would apply them
+  struct timespec longAgo[2] = {{1, 0}, {1, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, sent.c_str(), longAgo, 0), 0);
   mode_t mask = umask(0);
   umask(mask);
+  time_t before = time(nullptr);
 
   std::unique_ptr<ChildProcess> door;
   ASSERT_TRUE(PressAtTheMenu(node, TransferOptions(node), "U", &door));
@@ -95,6 +145,81 @@ TEST(DszUpload, TheKeptFileHasPlainPermissions) {
   struct stat info;
   ASSERT_EQ(stat((node.directory.Path() + "/GAME/PLAYER3.TRN").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask) << "no set-ID or execute bit from the caller";
+  EXPECT_GE(info.st_mtime, before) << "the time it arrived, not the one the caller sent";
+}
+
+// Bytes that clear a terminal's screen, ring its bell and set its title.
+const std::string kTerminalControl = "\x1b[2J\x07\x1b]0;owned\x07";
+
+// Everything the caller's program chooses that rz prints (a file name, a name it cannot open,
+// the text of a command it refuses) reaches the adapter's standard error, the SysOp's console
+// or the BBS's log, with its control bytes written out.
+TEST(DszUpload, NoControlByteTheCallerSendsReachesStandardError) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  struct Case {
+    const char* name;
+    std::vector<std::string> sz;
+  } cases[] = {
+      {"FileName", {"sz", "--binary", kTerminalControl + ".trn"}},
+      {"NameRzCannotOpen", {"sz", "--binary", "--full-path", kTerminalControl + "/x"}},
+      {"Command", {"sz", "--command", "echo " + kTerminalControl}},
+  };
+  for (const Case& c : cases) {
+    DoorNode node;
+    PrepareGame(node);
+    TemporaryDirectory caller;
+    caller.Write(kTerminalControl + ".trn", "moves");
+    caller.Write(kTerminalControl + "/x", "moves");
+    std::unique_ptr<ChildProcess> dsz = StartUpload(node);
+    ASSERT_TRUE(WaitForSessionStart(node.caller)) << c.name;
+    std::unique_ptr<ChildProcess> sz = StartPeer(node.caller, c.sz, caller.Path(), "/dev/null");
+    sz->Wait(kDeadlineMs);
+    RepeatSessionEnd(node.caller);
+    dsz->Wait(kDeadlineMs);
+
+    std::string messages = node.directory.Read("messages");
+    EXPECT_NE(messages.find("\\x1b[2J\\x07\\x1b]0;owned\\x07"), std::string::npos)
+        << c.name << ": " << messages;
+    for (char byte : messages) {
+      auto value = static_cast<unsigned char>(byte);
+      ASSERT_TRUE((value >= 0x20 && value < 0x7F) || value == '\n')
+          << c.name << ": byte " << static_cast<int>(value) << " in " << messages;
+    }
+  }
+}
+
+// kill -9 of the adapter (a BBS that gives up on it) takes rz with it, so that nothing holds
+// the line; the directory rz received in stays, and the next upload removes it.
+TEST(DszUpload, AKilledAdapterTakesRzAlongAndTheNextUploadClearsUp) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  PrepareGame(node);
+  std::string game = node.directory.Path() + "/GAME";
+  std::unique_ptr<ChildProcess> killed = StartUpload(node);
+  ASSERT_TRUE(WaitForSessionStart(node.caller));
+  pid_t rz = ProcessWorkingIn(game + "/PLAYER3.TRN.upload-", kDeadlineMs);
+  ASSERT_GT(rz, 0) << "rz runs in its directory";
+  killed->Signal(SIGKILL);
+  killed->Wait(kDeadlineMs);
+  bool rzEnded = EndsWithin(rz, kDeadlineMs);
+  if (!rzEnded) kill(rz, SIGKILL);
+  EXPECT_TRUE(rzEnded) << "rz ends with the adapter";
+  EXPECT_EQ(NamesIn(game).size(), 3u) << "the killed upload's directory is still there";
+
+  // The next upload, on a line of its own (the killed adapter's line may still be marked as
+  // held), from a caller whose sz sends in full.
+  PseudoTerminal line;
+  TemporaryDirectory caller;
+  caller.Write("moves", "my moves");
+  std::unique_ptr<ChildProcess> dsz = StartUpload(node, &line);
+  ASSERT_TRUE(WaitForSessionStart(line));
+  std::unique_ptr<ChildProcess> sz = StartPeer(line, {"sz", "--binary", "moves"}, caller.Path(),
+                                               "/dev/null");
+  EXPECT_EQ(sz->Wait(kDeadlineMs), 0);
+  RepeatSessionEnd(line);
+  EXPECT_EQ(dsz->Wait(kDeadlineMs), 0) << node.directory.Read("messages");
+  EXPECT_EQ(NamesIn(game), (std::vector<std::string>{"PLAYER3.TRN", "PLAYER7.TRN"}));
+  EXPECT_EQ(node.directory.Read("GAME/PLAYER3.TRN"), "my moves");
 }
 
 // The caller's program stops sending halfway: it reads the file from a pipe that the test
@@ -161,12 +286,7 @@ TEST(DszUpload, AnAdapterAskedToEndStopsRzAndLeavesNothing) {
   if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   DoorNode node;
   PrepareGame(node);
-  ChildOptions options = TransferOptions(node);
-  options.directory = node.directory.Path();
-  std::unique_ptr<ChildProcess> dsz = std::make_unique<ChildProcess>(
-      std::vector<std::string>{BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on",
-                               "rz", "C:\\GAME\\PLAYER3.TRN"},
-      options);
+  std::unique_ptr<ChildProcess> dsz = StartUpload(node);
   ASSERT_TRUE(WaitForSessionStart(node.caller)) << "rz has begun";
   dsz->Signal(SIGTERM);
   EXPECT_EQ(dsz->Wait(kDeadlineMs), 1);
