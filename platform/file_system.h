@@ -22,8 +22,6 @@ class FileSystem {
 
   // Opens an existing file for reading from its first byte.
   virtual int OpenForReading(const std::string& hostPath, FileHandle* file) = 0;
-  // Creates a file, or empties an existing one, for writing from its start.
-  virtual int CreateForWriting(const std::string& hostPath, FileHandle* file) = 0;
   // Reads up to `capacity` bytes; *got is 0 at the end of the file.
   virtual int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) = 0;
   // Writes all `size` bytes or fails (61 when the disk is full).

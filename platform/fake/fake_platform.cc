@@ -81,18 +81,6 @@ int FakeFileSystem::OpenForReading(const std::string& hostPath, FileHandle* file
   return 0;
 }
 
-int FakeFileSystem::CreateForWriting(const std::string& hostPath, FileHandle* file) {
-  std::string path = Absolute(hostPath);
-  log.push_back("create " + path);
-  if (int error = TakeFailure(kCreate)) return error;
-  if (!IsDirectory(Parent(path))) return 53;
-  if (IsDirectory(path) || readOnly.count(path) || readOnly.count(Parent(path))) return 75;
-  files[path].clear();
-  *file = nextHandle_++;
-  open_[*file] = OpenFile{path, 0, true};
-  return 0;
-}
-
 int FakeFileSystem::Read(FileHandle file, char* buffer, size_t size, size_t* got) {
   ++readCalls;
   if (int error = TakeFailure(kRead)) return error;

@@ -28,7 +28,7 @@ class FakeClock : public Clock {
 class FakeFileSystem : public FileSystem {
  public:
   enum Operation {
-    kOpen, kCreate, kRead, kWrite, kSync, kClose, kRemove, kRename, kCheckWritable, kCreateBeside,
+    kOpen, kRead, kWrite, kSync, kClose, kRemove, kRename, kCheckWritable, kCreateBeside,
     kCreatePrivateDirectory, kRemoveTree, kSetPlainPermissions
   };
 
@@ -47,7 +47,6 @@ class FakeFileSystem : public FileSystem {
   int OpenCount() const { return static_cast<int>(open_.size()); }
 
   int OpenForReading(const std::string& hostPath, FileHandle* file) override;
-  int CreateForWriting(const std::string& hostPath, FileHandle* file) override;
   int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override;
   int Write(FileHandle file, const char* data, size_t size) override;
   int Sync(FileHandle file) override;

@@ -44,13 +44,6 @@ class PosixFileSystem : public FileSystem {
     return 0;
   }
 
-  int CreateForWriting(const std::string& hostPath, FileHandle* file) override {
-    int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return ErrorNumberFromErrno(errno, FileOperation::kCreate);
-    *file = fd;
-    return 0;
-  }
-
   int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override {
     for (;;) {
       ssize_t n = read(file, buffer, capacity);
