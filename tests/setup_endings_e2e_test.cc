@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -115,11 +116,16 @@ TEST(SetupEndings, RedirectedStandardInputIsReadToItsEnd) {
     std::string input;
     std::string config;  // TARVOLIN.CFG afterwards
     bool report;         // ends with the report of error 62
+    size_t bells = 0;
   } cases[] = {
       {"answers for the whole dialogue", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\r\n1\r\n40\r\n7\r\n",
        "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\\\r\n40\r\n7\r\n", false},
       {"ends at the player count", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\r\n", kOld, true},
       {"ends inside an answer", "C:\\BBS\\CHA", kOld, true},
+      {"an answer of 256 bytes keeps 255", std::string(256, 'x') + "\r\nC:\\GAMES\r\n0\r\n",
+       std::string(255, 'x') + "\r\nC:\\GAMES\\\r\n", false, 1},
+      {"backspaces past the limit act", std::string(260, 'x') + "\b\bab\r\nC:\\GAMES\r\n0\r\n",
+       std::string(253, 'x') + "ab\r\nC:\\GAMES\\\r\n", false, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,6 +145,7 @@ TEST(SetupEndings, RedirectedStandardInputIsReadToItsEnd) {
         std::regex("\r\nInput past end of file in module TARVOSET at address " + kAddress +
                    "\r\n$"));
     EXPECT_EQ(reported, c.report) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), static_cast<long>(c.bells));
     EXPECT_EQ(out.find("Hit any key"), std::string::npos) << "no key pause when redirected";
     EXPECT_EQ(node.Read("TARVOLIN.CFG"), c.config);
     EXPECT_EQ(NamesIn(node.Path()), std::vector<std::string>{"TARVOLIN.CFG"});
