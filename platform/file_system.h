@@ -16,13 +16,20 @@ namespace tarvolin {
 using FileHandle = int;
 constexpr FileHandle kNoFile = -1;
 
+// What Read gives, in place of an error number, once the program has been asked to end
+// (an ending signal caught, Process::CatchEndingSignals): nothing was read.
+constexpr int kAskedToEnd = -1;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens an existing file for reading from its first byte.
+  // Opens an existing file for reading from its first byte. Never waits for the other end of
+  // a FIFO: Read waits for its data.
   virtual int OpenForReading(const std::string& hostPath, FileHandle* file) = 0;
-  // Reads up to `capacity` bytes; *got is 0 at the end of the file.
+  // Reads up to `capacity` bytes, waiting for them where the file makes it wait (a FIFO);
+  // *got is 0 at the end of the file. kAskedToEnd once the program has been asked to end,
+  // also when that comes while it waits.
   virtual int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) = 0;
   // Writes all `size` bytes or fails (61 when the disk is full).
   virtual int Write(FileHandle file, const char* data, size_t size) = 0;

@@ -83,6 +83,7 @@ int FakeFileSystem::OpenForReading(const std::string& hostPath, FileHandle* file
 
 int FakeFileSystem::Read(FileHandle file, char* buffer, size_t size, size_t* got) {
   ++readCalls;
+  if (askedToEnd) return kAskedToEnd;
   if (int error = TakeFailure(kRead)) return error;
   OpenFile& open = open_.at(file);
   const std::string& bytes = files[open.path];

@@ -38,6 +38,7 @@ class FakeFileSystem : public FileSystem {
   std::map<Operation, int> failNext;         // operation -> error number, used once
   int64_t capacity = -1;                     // bytes the disk takes in all; -1 without limit
   int readCalls = 0;                         // Read calls made, to check buffering
+  bool askedToEnd = false;                   // Read answers kAskedToEnd, as after SIGTERM
   std::vector<std::string> log;              // "open PATH", "create PATH", "remove PATH", ...
   std::string currentDirectory = "/work";
 

@@ -1,6 +1,7 @@
 // Files on the host, through open/read/write/close.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,12 +34,20 @@ int UnguessableName(const std::string& prefix, std::string* name) {
 class PosixFileSystem : public FileSystem {
  public:
   int OpenForReading(const std::string& hostPath, FileHandle* file) override {
-    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer, which no ending signal
+    // could end; reads then wait in Read's poll, blocking again once O_NONBLOCK is cleared.
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return ErrorNumberFromErrno(errno, FileOperation::kOpen);
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
       close(fd);
       return 75;  // a directory is not a file to read
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      int error = ErrorNumberFromErrno(errno, FileOperation::kOpen);
+      close(fd);
+      return error;
     }
     *file = fd;
     return 0;
@@ -46,6 +55,16 @@ class PosixFileSystem : public FileSystem {
 
   int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override {
     for (;;) {
+      // The wait for data watches the ending signals' pipe too, so that a file whose data
+      // never comes (a FIFO nobody writes to) cannot outlast a request to end.
+      int signalFd = EndingSignalFd();
+      struct pollfd fds[2] = {{file, POLLIN, 0}, {signalFd, POLLIN, 0}};
+      int ready = poll(fds, signalFd >= 0 ? 2 : 1, -1);
+      if (EndingSignalArrived()) return kAskedToEnd;
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return ErrorNumberFromErrno(errno, FileOperation::kRead);
+      }
       ssize_t n = read(file, buffer, capacity);
       if (n >= 0) {
         *got = static_cast<size_t>(n);
