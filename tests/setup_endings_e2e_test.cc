@@ -152,5 +152,96 @@ TEST(SetupEndings, RedirectedStandardInputIsReadToItsEnd) {
   }
 }
 
+const std::string kAnswers = "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\r\n0\r\n";
+const std::string kNew = "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\\\r\n";  // from kAnswers
+
+// Runs the set-up program in `directory` with kAnswers as its redirected input; its exit code.
+int RunWithAnswers(const std::string& directory) {
+  TemporaryDirectory console;
+  ChildOptions options;
+  options.directory = directory;
+  options.inputFile = console.Write("in", kAnswers);
+  options.outputFile = console.Path() + "/out";
+  return ChildProcess({BuiltProgram("tarvoset")}, options).Wait(5000);
+}
+
+TEST(SetupEndings, ALinkedConfigurationIsReplacedWhereTheLinkPoints) {
+  struct Case {
+    const char* name;
+    std::string link;       // what node/TARVOLIN.CFG points to
+    std::string secondLink; // when not empty: shared/LINK.CFG, pointing to this
+    bool targetThere;       // shared/TARVOLIN.CFG exists before the run
+  } cases[] = {
+      {"relative link", "../shared/TARVOLIN.CFG", "", true},
+      {"absolute link", "", "", true},
+      {"link to a link", "../shared/LINK.CFG", "TARVOLIN.CFG", true},
+      {"link to nothing yet", "../shared/TARVOLIN.CFG", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory root;
+    std::string node = root.Path() + "/node";
+    std::string shared = root.Path() + "/shared";
+    std::filesystem::create_directory(node);
+    std::filesystem::create_directory(shared);
+    std::string target = shared + "/TARVOLIN.CFG";
+    if (c.targetThere) {
+      root.Write("shared/TARVOLIN.CFG", kOld);
+      std::filesystem::permissions(target, std::filesystem::perms(0640));
+    }
+    std::filesystem::create_symlink(c.link.empty() ? target : c.link, node + "/TARVOLIN.CFG");
+    if (!c.secondLink.empty()) std::filesystem::create_symlink(c.secondLink, shared + "/LINK.CFG");
+
+    EXPECT_EQ(RunWithAnswers(node), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(node + "/TARVOLIN.CFG")) << "the link stays";
+    EXPECT_EQ(root.Read("shared/TARVOLIN.CFG"), kNew);
+    if (c.targetThere) {
+      EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+    }
+    EXPECT_EQ(NamesIn(node), std::vector<std::string>{"TARVOLIN.CFG"});
+    std::vector<std::string> sharedNames = {"TARVOLIN.CFG"};
+    if (!c.secondLink.empty()) sharedNames.insert(sharedNames.begin(), "LINK.CFG");
+    EXPECT_EQ(NamesIn(shared), sharedNames);
+  }
+}
+
+TEST(SetupEndings, TheNewFileOfAKilledRunIsRemovedByTheNextButNotThatOfARunningOne) {
+  TemporaryDirectory node;
+  node.Write("TARVOLIN.CFG", kOld);
+  ChildOptions options;
+  options.directory = node.Path();
+  const std::string kDropFile = "What is the full path to your drop file";
+
+  // A run killed at its first question leaves its new file, as nothing can remove it then.
+  std::vector<std::string> killedNames;
+  {
+    SetupSession killed(options);
+    ASSERT_TRUE(killed.WaitForQuestion(kDropFile, 2));
+    killed.Signal(SIGKILL);
+    killed.WaitForExit();
+    killedNames = NamesIn(node.Path());
+    ASSERT_EQ(killedNames.size(), 2u) << "TARVOLIN.CFG and the killed run's new file";
+  }
+
+  // The next run removes it; its own new file stays while it waits.
+  SetupSession waiting(options);
+  ASSERT_TRUE(waiting.WaitForQuestion(kDropFile, 2));
+  std::vector<std::string> waitingNames = NamesIn(node.Path());
+  ASSERT_EQ(waitingNames.size(), 2u);
+  EXPECT_NE(waitingNames, killedNames) << "the killed run's new file is gone";
+
+  // A run alongside it leaves the waiting run's new file alone.
+  EXPECT_EQ(RunWithAnswers(node.Path()), 0);
+  EXPECT_EQ(node.Read("TARVOLIN.CFG"), kNew);
+  EXPECT_EQ(NamesIn(node.Path()), waitingNames);
+
+  waiting.Type("C:\\W\\CHAIN.TXT\r");
+  ASSERT_TRUE(waiting.WaitForQuestion("What is the full path to your Kestrion directory", 4));
+  waiting.Type("C:\\W\r0\r");
+  EXPECT_EQ(waiting.WaitForExit(), 0);
+  EXPECT_EQ(node.Read("TARVOLIN.CFG"), "C:\\W\\CHAIN.TXT\r\nC:\\W\\\r\n");
+  EXPECT_EQ(NamesIn(node.Path()), std::vector<std::string>{"TARVOLIN.CFG"});
+}
+
 }  // namespace
 }  // namespace tarvolin::testing

@@ -147,6 +147,19 @@ int FakeFileSystem::CheckWritable(const std::string& hostPath) {
   return 0;
 }
 
+int FakeFileSystem::FollowLinks(const std::string& hostPath, std::string* target) {
+  std::string path = Absolute(hostPath);
+  for (int followed = 0; followed < 40; ++followed) {
+    auto link = links.find(path);
+    if (link == links.end()) {
+      *target = path;
+      return 0;
+    }
+    path = link->second;
+  }
+  return 75;
+}
+
 int FakeFileSystem::CreateBeside(const std::string& hostPath, std::string* newPath,
                                  FileHandle* file) {
   std::string path = Absolute(hostPath);

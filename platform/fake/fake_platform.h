@@ -35,6 +35,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, std::string> files;  // host path -> bytes
   std::set<std::string> readOnly;            // host paths that may not be written or removed
   std::set<std::string> directories;         // extra (empty) directories
+  std::map<std::string, std::string> links;  // host path -> the absolute path it points to
   std::map<Operation, int> failNext;         // operation -> error number, used once
   int64_t capacity = -1;                     // bytes the disk takes in all; -1 without limit
   int readCalls = 0;                         // Read calls made, to check buffering
@@ -55,6 +56,8 @@ class FakeFileSystem : public FileSystem {
   int Remove(const std::string& hostPath) override;
   int Rename(const std::string& from, const std::string& to) override;
   int CheckWritable(const std::string& hostPath) override;
+  // Follows `links`; only these paths are links.
+  int FollowLinks(const std::string& hostPath, std::string* target) override;
   // The new file is named after the old one with ".new-" and a running number.
   int CreateBeside(const std::string& hostPath, std::string* newPath, FileHandle* file) override;
   // The new directory is `prefix` with a running number.
