@@ -17,7 +17,12 @@ ConfigWriter::~ConfigWriter() { Discard(); }
 
 void ConfigWriter::Create() {
   Discard();
-  std::string hostPath = HostPathOf(kConfigFileName);
+  // A TARVOLIN.CFG that is a link (nodes sharing one configuration) stays one: the file it
+  // points to is the one replaced.
+  std::string hostPath;
+  if (int error = Sys().files->FollowLinks(HostPathOf(kConfigFileName), &hostPath)) {
+    RaiseError(error);
+  }
   if (int error = Sys().files->CheckWritable(hostPath)) RaiseError(error);
   std::string newPath;
   FileHandle file = kNoFile;

@@ -1,7 +1,9 @@
 // TARVOLIN.CFG as the set-up program writes it, replaced safely: the records go into a new
 // file beside it, which takes the place of TARVOLIN.CFG in one step once it has been written
 // and flushed to the disk whole. Until then, and after any ending that comes first (a break,
-// a failure), TARVOLIN.CFG stays exactly as it was and the new file is removed.
+// a failure), TARVOLIN.CFG stays exactly as it was and the new file is removed. When
+// TARVOLIN.CFG is a link, the file it points to is replaced and the link stays. A new file
+// left by a run that was killed is removed by the next run.
 #pragma once
 
 #include "common/errors.h"

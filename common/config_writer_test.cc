@@ -40,9 +40,11 @@ TEST(ConfigWriter, CloseFlushesAndThenPutsTheNewFileInPlace) {
   writer.Create();
   writer.WriteLine("C:\\BBS\\CHAIN.TXT");
   writer.WriteLine("");
+  writer.WriteLine(" a,\"b\" ");
   EXPECT_EQ(fake.files.files[kConfig], kOld) << "untouched until Close";
   writer.Close();
-  EXPECT_EQ(fake.files.files[kConfig], "C:\\BBS\\CHAIN.TXT\r\n\r\n");
+  EXPECT_EQ(fake.files.files[kConfig], "C:\\BBS\\CHAIN.TXT\r\n\r\n a,\"b\" \r\n")
+      << "the bytes as given, nothing quoted or trimmed, no old byte left";
   EXPECT_EQ(FilesInWork(fake), std::vector<std::string>{kConfig});
   EXPECT_EQ(fake.files.OpenCount(), 0);
   std::vector<std::string> expected = {

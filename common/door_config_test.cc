@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
-#include "common/text_output_file.h"
 #include "platform/fake/fake_platform.h"
 
 namespace tarvolin {
@@ -114,54 +113,6 @@ TEST(EnsureTrailingBackslash, AppendsOnlyWhenTheLastByteIsNotABackslash) {
   EXPECT_EQ(EnsureTrailingBackslash("C:\\GAMES"), "C:\\GAMES\\");
   EXPECT_EQ(EnsureTrailingBackslash("C:\\GAMES\\"), "C:\\GAMES\\");
   EXPECT_EQ(EnsureTrailingBackslash("C:/GAMES/"), "C:/GAMES/\\");
-}
-
-TEST(TextOutputFile, ReplacesALongerFileCompletely) {
-  FakePlatform fake;
-  fake.files.AddFile(kConfigPath, std::string(1000, 'x'));
-  TextOutputFile file;
-  file.Create(kConfigFileName);
-  file.WriteLine("C:\\BBS\\CHAIN.TXT");
-  file.WriteLine("");
-  file.WriteLine(" a,\"b\" ");
-  file.Close();
-  EXPECT_EQ(fake.files.files[kConfigPath], "C:\\BBS\\CHAIN.TXT\r\n\r\n a,\"b\" \r\n");
-  EXPECT_EQ(fake.files.OpenCount(), 0);
-}
-
-TEST(TextOutputFile, DiskFullIsRaisedAtCloseWhenTheDataWasBuffered) {
-  FakePlatform fake;
-  fake.files.capacity = 10;
-  TextOutputFile file;
-  file.Create(kConfigFileName);
-  file.WriteLine("0123456789");
-  try {
-    file.Close();
-    FAIL() << "no error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 61);
-  }
-  EXPECT_EQ(fake.files.OpenCount(), 0);
-}
-
-TEST(TextOutputFile, CreateErrors) {
-  struct Case {
-    const char* path;
-    int error;
-  } cases[] = {{"", 52}, {"A*B", 64}, {"Q:CFG", 68}, {"NOWHERE\\X.CFG", 76}, {"RO.CFG", 75}};
-  for (const Case& c : cases) {
-    FakePlatform fake;
-    fake.files.AddFile("/work/RO.CFG", "keep");
-    fake.files.readOnly.insert("/work/RO.CFG");
-    TextOutputFile file;
-    try {
-      file.Create(c.path);
-      ADD_FAILURE() << c.path << ": created";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number, c.error) << c.path;
-    }
-    EXPECT_EQ(fake.files.files["/work/RO.CFG"], "keep");
-  }
 }
 
 }  // namespace

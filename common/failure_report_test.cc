@@ -4,10 +4,10 @@
 
 #include <regex>
 
+#include "common/config_writer.h"
 #include "common/console.h"
 #include "common/ending.h"
 #include "common/program.h"
-#include "common/text_output_file.h"
 #include "platform/fake/fake_platform.h"
 
 namespace tarvolin {
@@ -74,18 +74,20 @@ TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
   FakePlatform fake;
   fake.terminal.Type("typed before the report");
   fake.terminal.typedAfterDiscard = "k";
+  fake.files.AddFile("/work/TARVOLIN.CFG", "old\r\n");
   bool fileClosedBeforePause = false;
   int code = RunAndExit(Program::kSetup, [&] {
     ClearScreen();
-    TextOutputFile file;
-    file.Create("TARVOLIN.CFG");
+    ConfigWriter file;
+    file.Create();
     file.WriteLine("C:\\BBS\\CHAIN.TXT");
     RaiseError(70);
   });
   fileClosedBeforePause = fake.files.OpenCount() == 0;
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(fileClosedBeforePause);
-  EXPECT_EQ(fake.files.files["/work/TARVOLIN.CFG"], "C:\\BBS\\CHAIN.TXT\r\n");
+  EXPECT_EQ(fake.files.files["/work/TARVOLIN.CFG"], "old\r\n");
+  EXPECT_EQ(fake.files.files.size(), 1u) << "the unfinished new file is removed";
   EXPECT_EQ(ScreenRow(1), "Permission denied in module TARVOSET at address " +
                               ScreenRow(1).substr(ScreenRow(1).size() - 9));
   EXPECT_EQ(ScreenRow(2), "");

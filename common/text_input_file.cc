@@ -10,6 +10,19 @@ namespace {
 
 constexpr int kEndOfFileMark = 0x1A;
 
+// The bytes one item or line has taken, kept or dropped. The dropped ones (NULs, the LFs
+// inside an item) count toward the text limit as the kept ones do, so that endless NULs (a
+// sparse file, a device) end with 5 "Illegal function call" as any over-long value does.
+class TakenBytes {
+ public:
+  void Take() {
+    if (++count_ > kMaxTextLength) RaiseError(5);
+  }
+
+ private:
+  size_t count_ = 0;
+};
+
 }  // namespace
 
 TextInputFile::~TextInputFile() { Close(); }
@@ -42,9 +55,9 @@ int TextInputFile::NextByte() {
   if (atEnd_) return kEndOfData;
   if (position_ == filled_) {
     size_t got = 0;
-    if (int error = Sys().files->Read(file_, buffer_.data(), buffer_.size(), &got)) {
-      RaiseError(error);
-    }
+    int error = Sys().files->Read(file_, buffer_.data(), buffer_.size(), &got);
+    if (error == kAskedToEnd) EndProgram();  // an ending signal: no read outlasts it
+    if (error) RaiseError(error);
     position_ = 0;
     filled_ = got;
     if (got == 0) {
@@ -75,9 +88,11 @@ Text TextInputFile::ReadItem() {
   if (byte == kEndOfData) RaiseError(62);
 
   Text value;
+  TakenBytes taken;
   if (byte == '"') {
     for (byte = NextByte(); byte != '"' && byte != kEndOfData; byte = NextByte()) {
-      if (byte != 0) Append(value, std::string(1, static_cast<char>(byte)));
+      taken.Take();
+      if (byte != 0) value.push_back(static_cast<char>(byte));
     }
     if (byte == kEndOfData) return value;
     byte = NextByte();
@@ -99,12 +114,18 @@ Text TextInputFile::ReadItem() {
     if (byte == '\n') {
       // An LF does not end the item: it, the LFs after it and one CR after those are dropped
       // (NULs, dropped everywhere, do not separate them).
-      do byte = NextByte();
-      while (byte == '\n' || byte == 0);
-      if (byte == '\r') byte = NextByte();
+      do {
+        taken.Take();
+        byte = NextByte();
+      } while (byte == '\n' || byte == 0);
+      if (byte == '\r') {
+        taken.Take();
+        byte = NextByte();
+      }
       continue;
     }
-    if (byte != 0) Append(collected, std::string(1, static_cast<char>(byte)));
+    taken.Take();
+    if (byte != 0) collected.push_back(static_cast<char>(byte));
     byte = NextByte();
   }
 
@@ -122,20 +143,23 @@ Text TextInputFile::ReadLine() {
   int byte = NextByte();
   if (byte == kEndOfData) RaiseError(62);
   Text line;
+  TakenBytes taken;
   bool afterLineFeed = false;
   for (; byte != kEndOfData; byte = NextByte()) {
     if (byte == '\r') {
       if (afterLineFeed) {
         // One CR straight after LFs stays in the value; a further CR ends the line.
         afterLineFeed = false;
-        Append(line, "\r");
+        taken.Take();
+        line.push_back('\r');
         continue;
       }
       if (PeekByte() == '\n') NextByte();
       break;
     }
     afterLineFeed = byte == '\n' || (afterLineFeed && byte == 0);
-    if (byte != 0) Append(line, std::string(1, static_cast<char>(byte)));
+    taken.Take();
+    if (byte != 0) line.push_back(static_cast<char>(byte));
   }
   return line;
 }

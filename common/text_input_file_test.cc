@@ -70,6 +70,13 @@ const ItemCase kItemCases[] = {
     {"EndOfFileMarkInsideAnItem", "40\x1A" "7", {"40", "<62>"}},
     {"OnlyBlanksBeforeTheEnd", "   ", {"<62>"}},
     {"EmptyFile", "", {"<62>"}},
+    // Dropped bytes count toward the text limit, so that endless NULs end as an over-long
+    // value does; the blanks before an item are not part of it.
+    {"NulsUpToTheTextLimit", std::string(kMaxTextLength - 1, '\0') + "x\r\n", {"x", "<62>"}},
+    {"NulsPastTheTextLimit", std::string(kMaxTextLength + 1, '\0') + "x\r\n", {"<5>"}},
+    {"QuotedNulsPastTheTextLimit", "\"" + std::string(kMaxTextLength + 1, '\0') + "\"", {"<5>"}},
+    {"LineFeedsPastTheTextLimit", "4" + std::string(kMaxTextLength, '\n') + "0\r\n", {"<5>"}},
+    {"BlanksBeforeAnItemDoNotCount", std::string(kMaxTextLength + 1, ' ') + "x", {"x", "<62>"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ItemSyntax, testing::ValuesIn(kItemCases),
@@ -117,6 +124,8 @@ const ItemCase kLineCases[] = {
     {"EndOfFileMarkInsideALine", "40\x1A" "Sam", {"40", "<62>"}},
     {"EndOfFileMarkAfterCr", "40\r\x1A", {"40", "<62>"}},
     {"EmptyFile", "", {"<62>"}},
+    {"NulsUpToTheTextLimit", std::string(kMaxTextLength - 1, '\0') + "x\r\n", {"x", "<62>"}},
+    {"NulsPastTheTextLimit", std::string(kMaxTextLength + 1, '\0') + "\r\n", {"<5>"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineSyntax, testing::ValuesIn(kLineCases),
@@ -200,6 +209,23 @@ const OpenCase kOpenCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors, testing::ValuesIn(kOpenCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextInputFile, ARequestToEndEndsTheProgramInsteadOfReading) {
+  for (bool byLine : {false, true}) {
+    FakePlatform fake;
+    fake.files.AddFile(kPath, "40\r\n");
+    TextInputFile file;
+    file.Open(kPath);
+    fake.files.askedToEnd = true;
+    try {
+      byLine ? file.ReadLine() : file.ReadItem();
+      ADD_FAILURE() << "read on";
+    } catch (const FakeExit& exit) {
+      EXPECT_EQ(exit.code, 0);
+    }
+    EXPECT_EQ(fake.files.OpenCount(), 0) << "closed by the ending";
+  }
+}
 
 TEST(TextInputFile, ReadFailureOfTheSystemIsRaised) {
   FakePlatform fake;

@@ -16,15 +16,20 @@ namespace tarvolin {
 using FileHandle = int;
 constexpr FileHandle kNoFile = -1;
 
+// What Read gives, in place of an error number, once the program has been asked to end
+// (an ending signal caught, Process::CatchEndingSignals): nothing was read.
+constexpr int kAskedToEnd = -1;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens an existing file for reading from its first byte.
+  // Opens an existing file for reading from its first byte. Never waits for the other end of
+  // a FIFO: Read waits for its data.
   virtual int OpenForReading(const std::string& hostPath, FileHandle* file) = 0;
-  // Creates a file, or empties an existing one, for writing from its start.
-  virtual int CreateForWriting(const std::string& hostPath, FileHandle* file) = 0;
-  // Reads up to `capacity` bytes; *got is 0 at the end of the file.
+  // Reads up to `capacity` bytes, waiting for them where the file makes it wait (a FIFO);
+  // *got is 0 at the end of the file. kAskedToEnd once the program has been asked to end,
+  // also when that comes while it waits.
   virtual int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) = 0;
   // Writes all `size` bytes or fails (61 when the disk is full).
   virtual int Write(FileHandle file, const char* data, size_t size) = 0;
@@ -41,11 +46,19 @@ class FileSystem {
   // when it may, and when nothing of that name exists; otherwise the error that creating it
   // would give (75 for a read-only file or a directory, 70 on a write-protected disk, ...).
   virtual int CheckWritable(const std::string& hostPath) = 0;
-  // Creates a new, empty file in the directory of `hostPath`, under a name that begins with
-  // that file's name and cannot be guessed, and opens it for writing; an existing file is never
-  // opened. The new file gets the permissions (and, where the system allows, the owner) of the
-  // file at `hostPath`, or those of any newly created file when there is none. Its path goes to
-  // *newPath. Fails as creating a file does (75 for a directory that may not be written, ...).
+  // The path of the file that `hostPath` names once the links of its last part are followed
+  // (a link to a link too) to *target: `hostPath` itself when it is no link; where a link
+  // points to nothing, the path it points to. Fails (75, ...) when the links go round in a
+  // loop or cannot be read.
+  virtual int FollowLinks(const std::string& hostPath, std::string* target) = 0;
+  // Creates a new, empty file in the directory of `hostPath`, under the name of that file,
+  // ".new-" and eight characters that cannot be guessed, and opens it for writing; an existing
+  // file is never opened. The new file gets the permissions (and, where the system allows, the
+  // owner) of the file at `hostPath`, or those of any newly created file when there is none.
+  // Its path goes to *newPath. While it is open nobody else can lock it, and first the new
+  // files of earlier calls beside the same file whose holder has gone (a program killed
+  // before it could remove its own) are removed. Fails as creating a file does (75 for a
+  // directory that may not be written, ...).
   virtual int CreateBeside(const std::string& hostPath, std::string* newPath,
                            FileHandle* file) = 0;
 

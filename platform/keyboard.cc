@@ -62,6 +62,8 @@ bool TakeTypedBytes() {
 
 }  // namespace
 
+bool KeysAreRedirected() { return !Sys().terminal->InputIsTerminal(); }
+
 bool KeyWaiting() {
   if (keys.empty()) TakeTypedBytes();
   return !keys.empty();

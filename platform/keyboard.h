@@ -4,6 +4,9 @@
 
 namespace tarvolin {
 
+// True when standard input is redirected: its bytes are keys as they stand, each taken on its
+// own, never keys typed ahead at a terminal.
+bool KeysAreRedirected();
 // True when a key can be read at once. Never waits, except up to the Esc time-out when the
 // bytes typed so far are the start of a key's sequence.
 bool KeyWaiting();

@@ -63,10 +63,12 @@ void PlaceCursorAtEnd(const LineOnScreen& place, const AnswerEdit& edit) {
 }
 
 // The next key and those typed ahead after it, up to a group's size; a key that ends the
-// line ends the group, so that the keys after it wait for the next question.
+// line ends the group, so that the keys after it wait for the next question. A redirected
+// input is taken one byte at a time: nothing in it was typed ahead.
 std::vector<int> ReadKeyGroup() {
   std::vector<int> group{ReadKey()};
-  while (group.size() < kKeyGroupSize && !EndsLine(group.back()) && KeyWaiting()) {
+  size_t groupSize = KeysAreRedirected() ? 1 : kKeyGroupSize;
+  while (group.size() < groupSize && !EndsLine(group.back()) && KeyWaiting()) {
     group.push_back(ReadKey());
   }
   return group;

@@ -11,8 +11,9 @@ namespace tarvolin {
 // a redirected standard input raises 62 "Input past end of file".
 //
 // The line starts empty, in overwrite mode (underline cursor; insert mode has a block one),
-// and is edited by the keys of answer_editor.h, up to 255 characters; keys typed ahead are
-// taken in groups of up to 16 with one redraw each. A long line continues on the next rows
+// and is edited by the keys of answer_editor.h, up to 255 characters; keys typed ahead at a
+// terminal are taken in groups of up to 16 with one redraw each, the bytes of a redirected
+// input one at a time. A long line continues on the next rows
 // (the window scrolls when it must); characters shown after a shortened line are blanked.
 // When standard output is redirected nothing is drawn while the line is edited: the line is
 // written once, when it ends.

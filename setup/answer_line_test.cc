@@ -276,6 +276,27 @@ TEST(AnswerLine, RedirectedInputIsTakenByteByByteAndItsEndIsError62) {
   EXPECT_EQ(ScreenRow(0), "Q? [Alast");
 }
 
+TEST(AnswerLine, RedirectedInputIsTakenOneByteAtATimeAtTheLimit) {
+  const std::string a256(256, 'a');
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string answer;
+    size_t bells;
+  } cases[] = {
+      {"the 256th byte alone is refused", a256 + "\r", a256.substr(1), 1},
+      {"backspaces after the limit act", a256 + "\x08\x08" "b\r", a256.substr(3) + "b", 1},
+      {"each byte past the limit rings", a256 + "aa\r", a256.substr(1), 3},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.terminal.inputIsTerminal = false;
+    StartAt(fake, 0, "", c.input);
+    EXPECT_EQ(ReadAnswerLine(), c.answer) << c.name;
+    EXPECT_EQ(Count(fake.terminal.output, "\a"), c.bells) << c.name;
+  }
+}
+
 TEST(AnswerLine, RedirectedOutputGetsTheLineOnceWhenItEnds) {
   FakePlatform fake;
   fake.terminal.outputIsTerminal = false;

@@ -70,6 +70,35 @@ TEST(AnswerLineAtATerminal, EditingKeysAsTerminalsSendThem) {
   EXPECT_EQ(node.Read("TARVOLIN.CFG"), "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\\\r\n");
 }
 
+TEST(AnswerLineAtATerminal, KeysTypedBeforeTheProgramStartsKeepTheirEnter) {
+  struct Case {
+    const char* name;
+    std::string typedAhead;  // at the terminal in its normal mode, before the program starts
+    std::string typedLater;  // once the program asks
+    std::string config;
+  } cases[] = {
+      {"the whole dialogue typed ahead", "C:\\BBS\\CHAIN.TXT\rC:\\GAMES\r0\r", "",
+       "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\\\r\n"},
+      {"Ctrl+J typed later is still ignored", "C:\\BBS\\CHAIN.TXT\r", "C:\\GA\nMES\r0\r",
+       "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\\\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory node;
+    ChildOptions options;
+    options.directory = node.Path();
+    SetupSession setup(options, TypedAhead{c.typedAhead});
+    if (!c.typedLater.empty()) {
+      ASSERT_TRUE(setup.WaitForQuestion(kGameDirectory, 4)) << setup.Output();
+      setup.Type(c.typedLater);
+    }
+    EXPECT_EQ(setup.WaitForExit(), 0) << setup.Output();
+    EXPECT_EQ(setup.Screen().Row(2), kDropFile + "? C:\\BBS\\CHAIN.TXT");
+    EXPECT_EQ(setup.Screen().Row(4), kGameDirectory + "? C:\\GAMES");
+    EXPECT_EQ(node.Read("TARVOLIN.CFG"), c.config);
+  }
+}
+
 TEST(AnswerLineAtATerminal, TheLinuxConsoleGetsItsOwnCursorShapes) {
   TemporaryDirectory node;
   ChildOptions options;

@@ -46,6 +46,7 @@ TEST(DoorMenu, LongNamesWrapLocallyButReachTheCallerUnbroken) {
   node.WriteDropFile({{22, bbs}, {23, sysop}});
   std::unique_ptr<ChildProcess> door = node.StartDoor();
   ASSERT_TRUE(node.caller.WaitFor(MenuBytes(false, sysop, bbs), kDeadlineMs));
+  ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));  // keys before it are lost
   node.caller.Type("Q");
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   EXPECT_EQ(node.LocalOutput(), LocalScreenBytes(sysop, bbs));

@@ -1,10 +1,18 @@
 // The door's first steps, run for real: a missing or short TARVOLIN.CFG ends it through the
-// failure report, at once when its output is redirected, after a key at a terminal.
+// failure report, at once when its output is redirected, after a key at a terminal; files
+// that never end or never come end it too.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "tests/child_process.h"
+#include "tests/door_node.h"
 #include "tests/pseudo_terminal.h"
 
 namespace tarvolin::testing {
@@ -55,6 +63,76 @@ TEST(DoorStart, AtATerminalTheReportWaitsForAKey) {
   EXPECT_TRUE(door.Running()) << "waits for a key";
   console.Type("x");
   EXPECT_EQ(door.Wait(5000), 0);
+}
+
+TEST(DoorStart, EndlessNulBytesEndWithIllegalFunctionCall) {
+  struct Case {
+    const char* name;
+    std::function<void(const DoorNode&)> arrange;
+  } cases[] = {
+      {"TARVOLIN.CFG is /dev/zero",
+       [](const DoorNode& node) {
+         std::filesystem::remove(node.directory.Path() + "/TARVOLIN.CFG");
+         std::filesystem::create_symlink("/dev/zero", node.directory.Path() + "/TARVOLIN.CFG");
+       }},
+      {"TARVOLIN.CFG is a sparse file",
+       [](const DoorNode& node) {
+         std::string config = node.directory.Write("TARVOLIN.CFG", "");
+         std::filesystem::resize_file(config, 1LL << 32);
+       }},
+      {"the drop file is /dev/zero",
+       [](const DoorNode& node) {
+         node.directory.Write("TARVOLIN.CFG", "/dev/zero\r\nC:\\GAME\r\n40\r\n3\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorNode node;
+    c.arrange(node);
+    auto door = node.StartDoor();
+    EXPECT_EQ(door->Wait(10000), 0);
+    EXPECT_NE(node.LocalOutput().find(ReportFor("Illegal function call")), std::string::npos)
+        << node.LocalOutput();
+  }
+}
+
+TEST(DoorStart, AnEndingSignalEndsTheWaitForAFifo) {
+  struct Case {
+    const char* name;
+    const char* fifo;    // in the node's directory
+    bool writerWaiting;  // a writer has it open and writes nothing
+  } cases[] = {
+      {"TARVOLIN.CFG that nobody writes", "TARVOLIN.CFG", false},
+      {"TARVOLIN.CFG whose writer writes nothing", "TARVOLIN.CFG", true},
+      {"drop file whose writer writes nothing", "CHAIN.TXT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorNode node;
+    std::string fifo = node.directory.Path() + "/" + c.fifo;
+    if (c.fifo == std::string("CHAIN.TXT")) {
+      node.directory.Write("TARVOLIN.CFG", fifo + "\r\nC:\\GAME\r\n40\r\n3\r\n");
+    }
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int writer = -1;
+    auto door = node.StartDoor();
+    if (c.writerWaiting) {
+      // Opening the writing end succeeds once the door has the reading end open.
+      long long deadline = NowMs() + 10000;
+      while (writer < 0 && NowMs() < deadline) {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) usleep(2000);
+      }
+      ASSERT_GE(writer, 0) << "the door never opened " << c.fifo;
+    }
+    ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), 10000)) << "the door does not wait for data";
+    door->Signal(SIGTERM);
+    EXPECT_EQ(door->Wait(10000), 0);
+    EXPECT_EQ(node.LocalOutput().find(" in line "), std::string::npos)
+        << "no failure report: " << node.LocalOutput();
+    if (writer >= 0) close(writer);
+  }
 }
 
 }  // namespace

@@ -19,18 +19,19 @@ long long NowMs() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-PseudoTerminal::PseudoTerminal(int rows, int columns) {
+PseudoTerminal::PseudoTerminal(int rows, int columns, Mode mode) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
     throw std::runtime_error("no pseudo-terminal");
   }
   slavePath_ = ptsname(master_);
-  // Raw on the slave side, so that the bytes pass unchanged both ways.
   int slave = open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
-  struct termios mode;
-  tcgetattr(slave, &mode);
-  cfmakeraw(&mode);
-  tcsetattr(slave, TCSANOW, &mode);
+  if (mode == Mode::kRaw) {
+    struct termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+  }
   struct winsize size = {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
@@ -89,6 +90,12 @@ void PseudoTerminal::HangUp() {
 
 void PseudoTerminal::HoldSlaveOpen() {
   if (heldSlave_ < 0) heldSlave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+int PseudoTerminal::ReadableOnSlave() const {
+  int count = 0;
+  if (heldSlave_ < 0 || ioctl(heldSlave_, FIONREAD, &count) != 0) return -1;
+  return count;
 }
 
 }  // namespace tarvolin::testing

@@ -11,8 +11,11 @@ long long NowMs();
 
 class PseudoTerminal {
  public:
+  // How the slave side starts: raw (bytes pass unchanged both ways), or in the normal mode a
+  // new terminal has, as a shell leaves it (line editing, echo, CR typed read as LF).
+  enum class Mode { kRaw, kNormal };
   // Opens a new pair, the slave set to 80x25 (or the given size).
-  explicit PseudoTerminal(int rows = 25, int columns = 80);
+  explicit PseudoTerminal(int rows = 25, int columns = 80, Mode mode = Mode::kRaw);
   ~PseudoTerminal();
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
@@ -35,6 +38,9 @@ class PseudoTerminal {
   // for the program's first byte instead of finding the slave side closed (and retrying every
   // 10 ms) until the program has opened it: for measuring how soon that byte comes.
   void HoldSlaveOpen();
+  // How many bytes a reader of the slave side could read now (in normal mode: those of whole
+  // lines); -1 unless HoldSlaveOpen holds it.
+  int ReadableOnSlave() const;
 
  private:
   bool ReadSome(int timeoutMs);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -115,11 +116,16 @@ TEST(SetupEndings, RedirectedStandardInputIsReadToItsEnd) {
     std::string input;
     std::string config;  // TARVOLIN.CFG afterwards
     bool report;         // ends with the report of error 62
+    size_t bells = 0;
   } cases[] = {
       {"answers for the whole dialogue", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\r\n1\r\n40\r\n7\r\n",
        "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\\\r\n40\r\n7\r\n", false},
       {"ends at the player count", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\r\n", kOld, true},
       {"ends inside an answer", "C:\\BBS\\CHA", kOld, true},
+      {"an answer of 256 bytes keeps 255", std::string(256, 'x') + "\r\nC:\\GAMES\r\n0\r\n",
+       std::string(255, 'x') + "\r\nC:\\GAMES\\\r\n", false, 1},
+      {"backspaces past the limit act", std::string(260, 'x') + "\b\bab\r\nC:\\GAMES\r\n0\r\n",
+       std::string(253, 'x') + "ab\r\nC:\\GAMES\\\r\n", false, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,10 +145,102 @@ TEST(SetupEndings, RedirectedStandardInputIsReadToItsEnd) {
         std::regex("\r\nInput past end of file in module TARVOSET at address " + kAddress +
                    "\r\n$"));
     EXPECT_EQ(reported, c.report) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), static_cast<long>(c.bells));
     EXPECT_EQ(out.find("Hit any key"), std::string::npos) << "no key pause when redirected";
     EXPECT_EQ(node.Read("TARVOLIN.CFG"), c.config);
     EXPECT_EQ(NamesIn(node.Path()), std::vector<std::string>{"TARVOLIN.CFG"});
   }
+}
+
+const std::string kAnswers = "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\r\n0\r\n";
+const std::string kNew = "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\\\r\n";  // from kAnswers
+
+// Runs the set-up program in `directory` with kAnswers as its redirected input; its exit code.
+int RunWithAnswers(const std::string& directory) {
+  TemporaryDirectory console;
+  ChildOptions options;
+  options.directory = directory;
+  options.inputFile = console.Write("in", kAnswers);
+  options.outputFile = console.Path() + "/out";
+  return ChildProcess({BuiltProgram("tarvoset")}, options).Wait(5000);
+}
+
+TEST(SetupEndings, ALinkedConfigurationIsReplacedWhereTheLinkPoints) {
+  struct Case {
+    const char* name;
+    std::string link;       // what node/TARVOLIN.CFG points to
+    std::string secondLink; // when not empty: shared/LINK.CFG, pointing to this
+    bool targetThere;       // shared/TARVOLIN.CFG exists before the run
+  } cases[] = {
+      {"relative link", "../shared/TARVOLIN.CFG", "", true},
+      {"absolute link", "", "", true},
+      {"link to a link", "../shared/LINK.CFG", "TARVOLIN.CFG", true},
+      {"link to nothing yet", "../shared/TARVOLIN.CFG", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory root;
+    std::string node = root.Path() + "/node";
+    std::string shared = root.Path() + "/shared";
+    std::filesystem::create_directory(node);
+    std::filesystem::create_directory(shared);
+    std::string target = shared + "/TARVOLIN.CFG";
+    if (c.targetThere) {
+      root.Write("shared/TARVOLIN.CFG", kOld);
+      std::filesystem::permissions(target, std::filesystem::perms(0640));
+    }
+    std::filesystem::create_symlink(c.link.empty() ? target : c.link, node + "/TARVOLIN.CFG");
+    if (!c.secondLink.empty()) std::filesystem::create_symlink(c.secondLink, shared + "/LINK.CFG");
+
+    EXPECT_EQ(RunWithAnswers(node), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(node + "/TARVOLIN.CFG")) << "the link stays";
+    EXPECT_EQ(root.Read("shared/TARVOLIN.CFG"), kNew);
+    if (c.targetThere) {
+      EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+    }
+    EXPECT_EQ(NamesIn(node), std::vector<std::string>{"TARVOLIN.CFG"});
+    std::vector<std::string> sharedNames = {"TARVOLIN.CFG"};
+    if (!c.secondLink.empty()) sharedNames.insert(sharedNames.begin(), "LINK.CFG");
+    EXPECT_EQ(NamesIn(shared), sharedNames);
+  }
+}
+
+TEST(SetupEndings, TheNewFileOfAKilledRunIsRemovedByTheNextButNotThatOfARunningOne) {
+  TemporaryDirectory node;
+  node.Write("TARVOLIN.CFG", kOld);
+  ChildOptions options;
+  options.directory = node.Path();
+  const std::string kDropFile = "What is the full path to your drop file";
+
+  // A run killed at its first question leaves its new file, as nothing can remove it then.
+  std::vector<std::string> killedNames;
+  {
+    SetupSession killed(options);
+    ASSERT_TRUE(killed.WaitForQuestion(kDropFile, 2));
+    killed.Signal(SIGKILL);
+    killed.WaitForExit();
+    killedNames = NamesIn(node.Path());
+    ASSERT_EQ(killedNames.size(), 2u) << "TARVOLIN.CFG and the killed run's new file";
+  }
+
+  // The next run removes it; its own new file stays while it waits.
+  SetupSession waiting(options);
+  ASSERT_TRUE(waiting.WaitForQuestion(kDropFile, 2));
+  std::vector<std::string> waitingNames = NamesIn(node.Path());
+  ASSERT_EQ(waitingNames.size(), 2u);
+  EXPECT_NE(waitingNames, killedNames) << "the killed run's new file is gone";
+
+  // A run alongside it leaves the waiting run's new file alone.
+  EXPECT_EQ(RunWithAnswers(node.Path()), 0);
+  EXPECT_EQ(node.Read("TARVOLIN.CFG"), kNew);
+  EXPECT_EQ(NamesIn(node.Path()), waitingNames);
+
+  waiting.Type("C:\\W\\CHAIN.TXT\r");
+  ASSERT_TRUE(waiting.WaitForQuestion("What is the full path to your Kestrion directory", 4));
+  waiting.Type("C:\\W\r0\r");
+  EXPECT_EQ(waiting.WaitForExit(), 0);
+  EXPECT_EQ(node.Read("TARVOLIN.CFG"), "C:\\W\\CHAIN.TXT\r\nC:\\W\\\r\n");
+  EXPECT_EQ(NamesIn(node.Path()), std::vector<std::string>{"TARVOLIN.CFG"});
 }
 
 }  // namespace

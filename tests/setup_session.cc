@@ -20,6 +20,20 @@ SetupSession::SetupSession(ChildOptions options, const std::string& program)
       std::vector<std::string>{program.empty() ? BuiltProgram("tarvoset") : program}, options);
 }
 
+SetupSession::SetupSession(ChildOptions options, const TypedAhead& typedAhead)
+    : console_(25, 80, PseudoTerminal::Mode::kNormal), screen_(25, 80) {
+  console_.HoldSlaveOpen();
+  console_.Type(typedAhead.keys);
+  long long deadline = NowMs() + kPatienceMs;
+  while (console_.ReadableOnSlave() < static_cast<int>(typedAhead.keys.size()) &&
+         NowMs() < deadline) {
+    console_.ReadQuiet(10, 10);  // the terminal's echo
+  }
+  options.terminal = console_.SlavePath();
+  program_ = std::make_unique<ChildProcess>(std::vector<std::string>{BuiltProgram("tarvoset")},
+                                            options);
+}
+
 void SetupSession::ReadMore(int timeoutMs) {
   console_.ReadQuiet(timeoutMs, timeoutMs);
   screen_.Feed(std::string_view(console_.Output()).substr(fed_));

@@ -13,11 +13,19 @@
 
 namespace tarvolin::testing {
 
+// Keys typed before the set-up program starts, whole lines (the last key is Enter).
+struct TypedAhead {
+  std::string keys;
+};
+
 class SetupSession {
  public:
   // Starts the set-up program (the built one unless `program` is given) with `options`
   // (directory, user); its console is the pseudo-terminal.
   explicit SetupSession(ChildOptions options, const std::string& program = "");
+  // The same, with `typedAhead` typed at the terminal in its normal mode before the program
+  // starts: the program is started once the terminal holds those keys as it was typed to.
+  SetupSession(ChildOptions options, const TypedAhead& typedAhead);
 
   // Sends bytes as the terminal sends typed keys.
   void Type(const std::string& bytes) { console_.Type(bytes); }

@@ -81,20 +81,9 @@ int FakeFileSystem::OpenForReading(const std::string& hostPath, FileHandle* file
   return 0;
 }
 
-int FakeFileSystem::CreateForWriting(const std::string& hostPath, FileHandle* file) {
-  std::string path = Absolute(hostPath);
-  log.push_back("create " + path);
-  if (int error = TakeFailure(kCreate)) return error;
-  if (!IsDirectory(Parent(path))) return 53;
-  if (IsDirectory(path) || readOnly.count(path) || readOnly.count(Parent(path))) return 75;
-  files[path].clear();
-  *file = nextHandle_++;
-  open_[*file] = OpenFile{path, 0, true};
-  return 0;
-}
-
 int FakeFileSystem::Read(FileHandle file, char* buffer, size_t size, size_t* got) {
   ++readCalls;
+  if (askedToEnd) return kAskedToEnd;
   if (int error = TakeFailure(kRead)) return error;
   OpenFile& open = open_.at(file);
   const std::string& bytes = files[open.path];
@@ -156,6 +145,19 @@ int FakeFileSystem::CheckWritable(const std::string& hostPath) {
   if (int error = TakeFailure(kCheckWritable)) return error;
   if (IsDirectory(path) || (files.count(path) && readOnly.count(path))) return 75;
   return 0;
+}
+
+int FakeFileSystem::FollowLinks(const std::string& hostPath, std::string* target) {
+  std::string path = Absolute(hostPath);
+  for (int followed = 0; followed < 40; ++followed) {
+    auto link = links.find(path);
+    if (link == links.end()) {
+      *target = path;
+      return 0;
+    }
+    path = link->second;
+  }
+  return 75;
 }
 
 int FakeFileSystem::CreateBeside(const std::string& hostPath, std::string* newPath,

@@ -29,7 +29,7 @@ class FakeClock : public Clock {
 class FakeFileSystem : public FileSystem {
  public:
   enum Operation {
-    kOpen, kCreate, kRead, kWrite, kSync, kClose, kRemove, kRename, kCheckWritable, kCreateBeside,
+    kOpen, kRead, kWrite, kSync, kClose, kRemove, kRename, kCheckWritable, kCreateBeside,
     kCreatePrivateDirectory, kRemoveTree, kSetPlainPermissions, kSetTimesToNow
   };
 
@@ -37,9 +37,11 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> readOnly;            // host paths that may not be written or removed
   std::set<std::string> directories;         // extra (empty) directories
   std::set<std::string> unlistable;          // directories whose listing fails
+  std::map<std::string, std::string> links;  // host path -> the absolute path it points to
   std::map<Operation, int> failNext;         // operation -> error number, used once
   int64_t capacity = -1;                     // bytes the disk takes in all; -1 without limit
   int readCalls = 0;                         // Read calls made, to check buffering
+  bool askedToEnd = false;                   // Read answers kAskedToEnd, as after SIGTERM
   std::vector<std::string> log;              // "open PATH", "create PATH", "remove PATH", ...
   std::string currentDirectory = "/work";
 
@@ -49,7 +51,6 @@ class FakeFileSystem : public FileSystem {
   int OpenCount() const { return static_cast<int>(open_.size()); }
 
   int OpenForReading(const std::string& hostPath, FileHandle* file) override;
-  int CreateForWriting(const std::string& hostPath, FileHandle* file) override;
   int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override;
   int Write(FileHandle file, const char* data, size_t size) override;
   int Sync(FileHandle file) override;
@@ -57,6 +58,8 @@ class FakeFileSystem : public FileSystem {
   int Remove(const std::string& hostPath) override;
   int Rename(const std::string& from, const std::string& to) override;
   int CheckWritable(const std::string& hostPath) override;
+  // Follows `links`; only these paths are links.
+  int FollowLinks(const std::string& hostPath, std::string* target) override;
   // The new file is named after the old one with ".new-" and a running number.
   int CreateBeside(const std::string& hostPath, std::string* newPath, FileHandle* file) override;
   // The new directory is `prefix` with a running number; it is held while its handle is open.

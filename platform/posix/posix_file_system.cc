@@ -1,6 +1,7 @@
 // Files on the host, through open/read/write/close.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -19,11 +20,15 @@
 namespace tarvolin {
 namespace {
 
+constexpr char kNewFileMark[] = ".new-";
+constexpr size_t kUnguessableLength = 8;
+constexpr int kMostLinksFollowed = 40;  // as the kernel allows in one path
+
 // `prefix` and eight random letters and digits, from the system's random source.
 int UnguessableName(const std::string& prefix, std::string* name) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[8];
+  unsigned char random[kUnguessableLength];
   if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     return ErrorNumberFromErrno(errno, FileOperation::kCreate);
   }
@@ -32,29 +37,79 @@ int UnguessableName(const std::string& prefix, std::string* name) {
   return 0;
 }
 
+// The directory part of a path ("." when it has none) and its last part.
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LastPartOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes the new files that CreateBeside made beside `hostPath` and nobody holds any more:
+// each is locked while its writer has it open, so one that can be locked here was left by a
+// writer that has gone. A name that no longer names the file locked is left alone.
+void RemoveAbandonedNewFiles(const std::string& hostPath) {
+  std::string directory = DirectoryOf(hostPath);
+  std::string prefix = LastPartOf(hostPath) + kNewFileMark;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return;  // creating beside it reports what is wrong
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() != prefix.size() + kUnguessableLength || name.rfind(prefix, 0) != 0) {
+      continue;
+    }
+    std::string path = directory + "/" + name;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      unlink(path.c_str());
+    }
+    close(fd);
+  }
+  closedir(dir);
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   int OpenForReading(const std::string& hostPath, FileHandle* file) override {
-    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer, which no ending signal
+    // could end; reads then wait in Read's poll, blocking again once O_NONBLOCK is cleared.
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return ErrorNumberFromErrno(errno, FileOperation::kOpen);
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
       close(fd);
       return 75;  // a directory is not a file to read
     }
-    *file = fd;
-    return 0;
-  }
-
-  int CreateForWriting(const std::string& hostPath, FileHandle* file) override {
-    int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return ErrorNumberFromErrno(errno, FileOperation::kCreate);
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      int error = ErrorNumberFromErrno(errno, FileOperation::kOpen);
+      close(fd);
+      return error;
+    }
     *file = fd;
     return 0;
   }
 
   int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override {
     for (;;) {
+      // The wait for data watches the ending signals' pipe too, so that a file whose data
+      // never comes (a FIFO nobody writes to) cannot outlast a request to end.
+      int signalFd = EndingSignalFd();
+      struct pollfd fds[2] = {{file, POLLIN, 0}, {signalFd, POLLIN, 0}};
+      int ready = poll(fds, signalFd >= 0 ? 2 : 1, -1);
+      if (EndingSignalArrived()) return kAskedToEnd;
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return ErrorNumberFromErrno(errno, FileOperation::kRead);
+      }
       ssize_t n = read(file, buffer, capacity);
       if (n >= 0) {
         *got = static_cast<size_t>(n);
@@ -119,17 +174,48 @@ class PosixFileSystem : public FileSystem {
     return 0;
   }
 
+  int FollowLinks(const std::string& hostPath, std::string* target) override {
+    std::string path = hostPath;
+    for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
+      char buffer[PATH_MAX];
+      ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno != EINVAL && errno != ENOENT) {
+          return ErrorNumberFromErrno(errno, FileOperation::kOpen);
+        }
+        *target = path;  // no link (EINVAL), or nothing there (ENOENT)
+        return 0;
+      }
+      if (static_cast<size_t>(n) == sizeof buffer) return 75;  // too long to be a path
+      std::string pointsTo(buffer, static_cast<size_t>(n));
+      path = pointsTo.front() == '/' ? pointsTo : DirectoryOf(path) + "/" + pointsTo;
+    }
+    return ErrorNumberFromErrno(ELOOP, FileOperation::kOpen);
+  }
+
   int CreateBeside(const std::string& hostPath, std::string* newPath, FileHandle* file) override {
+    RemoveAbandonedNewFiles(hostPath);
     struct stat old;
     bool replacing = stat(hostPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path;
-      if (int error = UnguessableName(hostPath + ".new-", &path)) return error;
+      if (int error = UnguessableName(hostPath + kNewFileMark, &path)) return error;
       int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                     replacing ? 0600 : 0666);
       if (fd < 0) {
         if (errno == EEXIST) continue;
         return ErrorNumberFromErrno(errno, FileOperation::kCreate);
+      }
+      // The lock marks the file as in use; it goes with the descriptor, also when the program
+      // is killed. Another program's cleaning may have removed the file in the moment before
+      // the lock was taken: then it is no longer linked, and another name is tried.
+      // Where the file system has no locks, the file is simply not marked.
+      int ignoredLock = flock(fd, LOCK_EX);
+      (void)ignoredLock;
+      struct stat made;
+      if (fstat(fd, &made) == 0 && made.st_nlink == 0) {
+        close(fd);
+        continue;
       }
       if (replacing) {
         // The owner can be kept only where the system allows it (as root); otherwise the file

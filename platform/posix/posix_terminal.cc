@@ -7,6 +7,11 @@
 // every signal that would end the process, which restores and then lets the signal act. A
 // signal the program catches itself (SIGTERM and SIGHUP in the door, posix_ending_signals.cc)
 // keeps its own handler and ends the program through its normal ending instead.
+//
+// Keys typed before raw mode was set have already been through the normal mode's input
+// translation, which turns the CR of Enter into LF (ICRNL): the bytes queued at the switch
+// are read with that translation undone, so that answers typed ahead keep their Enter. Bytes
+// that come after the switch are read as they come.
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -56,6 +61,14 @@ void InstallRestoringHandlers() {
   }
 }
 
+// A byte as it was typed, from one that went through the input translation of `inputFlags`.
+unsigned char UndoInputTranslation(unsigned char byte, tcflag_t inputFlags) {
+  if ((inputFlags & ICRNL) == 0 || (inputFlags & IGNCR) != 0) return byte;
+  if (byte == '\n') return '\r';
+  if (byte == '\r' && (inputFlags & INLCR) != 0) return '\n';  // the two were swapped
+  return byte;
+}
+
 class PosixTerminalImpl : public Terminal {
  public:
   bool InputIsTerminal() override { return isatty(STDIN_FILENO) == 1; }
@@ -94,10 +107,18 @@ class PosixTerminalImpl : public Terminal {
     raw.c_cc[VTIME] = 0;
     InstallRestoringHandlers();
     rawModeActive = 1;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) rawModeActive = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+      rawModeActive = 0;
+      return;
+    }
+    int queued = 0;
+    translatedLeft_ = ioctl(STDIN_FILENO, FIONREAD, &queued) == 0 ? queued : 0;
   }
 
-  void RestoreMode() override { RestoreSavedMode(); }
+  void RestoreMode() override {
+    RestoreSavedMode();
+    translatedLeft_ = 0;
+  }
 
   Read ReadByte(int timeoutMs, unsigned char* byte) override {
     for (;;) {
@@ -112,7 +133,13 @@ class PosixTerminalImpl : public Terminal {
       }
       if (ready == 0) return Read::kTimeout;
       ssize_t n = read(STDIN_FILENO, byte, 1);
-      if (n == 1) return Read::kByte;
+      if (n == 1) {
+        if (translatedLeft_ > 0) {
+          --translatedLeft_;
+          *byte = UndoInputTranslation(*byte, savedMode.c_iflag);
+        }
+        return Read::kByte;
+      }
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       return Read::kEnd;
     }
@@ -120,7 +147,11 @@ class PosixTerminalImpl : public Terminal {
 
   void DiscardInput() override {
     if (InputIsTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
+    translatedLeft_ = 0;
   }
+
+ private:
+  int translatedLeft_ = 0;  // bytes still queued that were typed before raw mode was set
 };
 
 }  // namespace
