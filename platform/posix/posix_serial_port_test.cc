@@ -22,16 +22,18 @@ class PosixSerialPortTest : public ::testing::Test {
   std::vector<ReceivedByte> ReceiveAll() {
     std::vector<ReceivedByte> bytes;
     bool overrun = false;
+    bool overflow = false;
     PortWait input;
     input.input = true;
     input.timeoutMs = 200;
     while (port.Wait(input) == PortWake::kLine && !port.HungUp()) {
       size_t before = bytes.size();
-      port.Receive(&bytes, &overrun);
+      port.Receive(SIZE_MAX, &bytes, &overrun, &overflow);
       if (bytes.size() == before) break;
       input.timeoutMs = 20;
     }
     EXPECT_FALSE(overrun);
+    EXPECT_FALSE(overflow);
     return bytes;
   }
 
@@ -130,7 +132,8 @@ TEST_F(PosixSerialPortTest, TheOtherSideClosingIsAHangUp) {
   EXPECT_TRUE(port.HungUp());
   std::vector<ReceivedByte> bytes;
   bool overrun = false;
-  port.Receive(&bytes, &overrun);
+  bool overflow = false;
+  port.Receive(SIZE_MAX, &bytes, &overrun, &overflow);
   EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(port.Send("x"), 0u);
 }
