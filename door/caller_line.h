@@ -14,7 +14,8 @@
 //   port that has DCD, or the device reports a hang-up, as a pseudo-terminal does when its
 //   other side closes): the line "Caller hung up." on the local console, then the normal
 //   ending (the line closed, exit code 0);
-// - the program is asked to end (SIGTERM, SIGHUP): the normal ending, with no message.
+// - the program is asked to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT): the normal ending, with
+//   no message.
 // While open, the line is registered with CloseAtEnding, so that every ending closes it.
 #pragma once
 

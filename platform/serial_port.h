@@ -33,7 +33,7 @@ struct ReceivedByte {
 struct PortWait {
   bool input = false;         // a byte has arrived
   bool output = false;        // the device can take more bytes
-  bool endingSignal = false;  // the program has been asked to end (SIGTERM, SIGHUP)
+  bool endingSignal = false;  // the program has been asked to end (an ending signal)
   int timeoutMs = -1;         // negative: no time limit
 };
 

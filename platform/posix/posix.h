@@ -22,12 +22,15 @@ int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fd);
 // Ends the hold of OpenDeviceForProgram and closes `fd`; DTR and RTS stay as they are.
 void LetDeviceGo(int fd);
 
-// SIGTERM and SIGHUP as a request to end the program (posix_ending_signals.cc). Once caught,
-// each of them sets a flag and makes the read end of a pipe readable for good, so that every
-// wait that polls EndingSignalFd() wakes at once and stays awake.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT as a request to end the program
+// (posix_ending_signals.cc). Once CatchEndingSignals has run, each of them sets a flag
+// (EndingSignalArrived), and, once OpenEndingSignalPipe has too, makes the read end of a pipe
+// readable for good, so that every wait that polls EndingSignalFd() wakes at once and stays
+// awake. A signal that came before the pipe was made makes it readable as it is made.
 void CatchEndingSignals();
+void OpenEndingSignalPipe();
 bool EndingSignalArrived();
-// The pipe's read end; -1 while the signals are not caught.
+// The pipe's read end; -1 while there is none.
 int EndingSignalFd();
 
 }  // namespace tarvolin
