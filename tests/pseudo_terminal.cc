@@ -91,4 +91,13 @@ void PseudoTerminal::HoldSlaveOpen() {
   if (heldSlave_ < 0) heldSlave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
+bool PseudoTerminal::SlaveExclusive() const {
+  int fd = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return true;  // refused: it is
+  int exclusive = 0;
+  bool known = ioctl(fd, TIOCGEXCL, &exclusive) == 0;
+  close(fd);
+  return !known || exclusive != 0;
+}
+
 }  // namespace tarvolin::testing

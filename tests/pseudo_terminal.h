@@ -35,6 +35,9 @@ class PseudoTerminal {
   // for the program's first byte instead of finding the slave side closed (and retrying every
   // 10 ms) until the program has opened it: for measuring how soon that byte comes.
   void HoldSlaveOpen();
+  // Whether the slave side is set for exclusive use (TIOCEXCL): later opens by users other
+  // than root then fail with EBUSY, for as long as the master is open.
+  bool SlaveExclusive() const;
 
  private:
   bool ReadSome(int timeoutMs);

@@ -1,9 +1,12 @@
 // The caller line's device: a serial port such as /dev/ttyS0, or a pseudo-terminal slave.
 //
 // - Claim opens it with O_NONBLOCK and sets CLOCAL at once, so that nothing waits for carrier,
-//   and holds it for this program alone with TIOCEXCL (other openers get EBUSY) and flock
-//   (which also binds root); the kernel drops both when the descriptor closes, so a door that
-//   dies leaves no lock behind. The descriptor stays non-blocking: every read and write takes
+//   and holds it for this program alone with flock, which binds root too and which the kernel
+//   drops when the descriptor closes, so a door that dies leaves no lock behind. A serial port
+//   (a device with modem lines) is also set TIOCEXCL, so that openers that take no flock get
+//   EBUSY; the driver clears that flag at the port's last close. A pseudo-terminal keeps the
+//   flag for as long as its master is open, even after its holder has died, which would shut
+//   every later non-root opener out: it is held with the flock alone. The descriptor stays non-blocking: every read and write takes
 //   what is there and returns, and Wait is the only place that blocks.
 // - HUPCL is cleared as soon as the device is open: the last close of a tty with HUPCL drops
 //   DTR, and lowering DTR is the door's own act (SetModemLines), never a side effect of
@@ -71,8 +74,14 @@ bool Writable(int fd) {
   return poll(&poller, 1, 0) > 0 && !(poller.revents & (POLLERR | POLLHUP | POLLNVAL));
 }
 
-// Opens `device` without waiting for carrier and holds it for this program alone (TIOCEXCL
-// and flock); 0 with *fd and its mode, or 7 / 68 as Claim gives them.
+// A serial port has modem lines; a pseudo-terminal has none (TIOCMGET fails).
+bool HasModemLines(int fd) {
+  int bits = 0;
+  return ioctl(fd, TIOCMGET, &bits) == 0;
+}
+
+// Opens `device` without waiting for carrier and holds it for this program alone (flock, and
+// TIOCEXCL on a serial port); 0 with *fd and its mode, or 7 / 68 as Claim gives them.
 int OpenAndHold(const std::string& device, int* fdOut, struct termios* mode) {
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOMEM ? 7 : 68;
@@ -80,7 +89,7 @@ int OpenAndHold(const std::string& device, int* fdOut, struct termios* mode) {
     close(fd);
     return 68;
   }
-  ioctl(fd, TIOCEXCL);
+  if (HasModemLines(fd)) ioctl(fd, TIOCEXCL);
   *fdOut = fd;
   return 0;
 }
@@ -254,8 +263,7 @@ class PosixSerialPortImpl : public SerialPort {
       fd_ = outFd_ = -1;
       return;
     }
-    ioctl(fd_, TIOCNXCL);
-    close(fd_);  // HUPCL is off: DTR and RTS stay as they are; the flock goes with the close
+    LetDeviceGo(fd_);
     fd_ = outFd_ = -1;
   }
 
@@ -343,8 +351,8 @@ int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fdOu
 }
 
 void LetDeviceGo(int fd) {
-  ioctl(fd, TIOCNXCL);
-  close(fd);  // HUPCL is off: DTR and RTS stay; the flock goes with the last close
+  if (HasModemLines(fd)) ioctl(fd, TIOCNXCL);
+  close(fd);  // HUPCL is off: DTR and RTS stay as they are; the flock goes with the last close
 }
 
 SerialPort& PosixSerialPort() {
