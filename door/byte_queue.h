@@ -14,6 +14,7 @@ class ByteQueue {
   bool Empty() const { return count_ == 0; }
   bool Full() const { return count_ == bytes_.size(); }
   size_t Count() const { return count_; }
+  size_t Room() const { return bytes_.size() - count_; }
   // Appends a byte; the caller makes sure the queue is not full.
   void Push(unsigned char byte) {
     bytes_[(first_ + count_) % bytes_.size()] = byte;

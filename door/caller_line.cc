@@ -103,9 +103,11 @@ void CallerLine::CloseAtTheEnd() {
   Forget();
 }
 
-// What the port's interrupt did: follow the modem lines, take in what has arrived (latching
-// errors; a byte that finds the receive queue full is lost and latches the overflow), and,
-// unless CTS or DSR holds the transmitter, hand queued bytes to the device.
+// What the port's interrupt did: follow the modem lines, take in as much of what has arrived
+// as the receive queue has room for (latching errors), and, unless CTS or DSR holds the
+// transmitter, hand queued bytes to the device. What does not fit stays in the device, whose
+// own buffer holds it until the door reads on; the overflow is latched only when the device
+// reports that it lost bytes for want of room.
 void CallerLine::Service() {
   lines_ = Port().ReadModemLines();
   held_ = !lines_.cts || !lines_.dsr;
@@ -114,15 +116,13 @@ void CallerLine::Service() {
 
   std::vector<ReceivedByte> arrived;
   bool overrun = false;
-  Port().Receive(&arrived, &overrun);
+  bool lost = false;
+  Port().Receive(received_->Room(), &arrived, &overrun, &lost);
   if (overrun) lineError_ = true;
+  if (lost) overflow_ = true;
   for (ReceivedByte byte : arrived) {
     if (byte.error) lineError_ = true;
-    if (received_->Full()) {
-      overflow_ = true;
-    } else {
-      received_->Push(byte.error ? byte.value | kErrorBit : byte.value);
-    }
+    received_->Push(byte.error ? byte.value | kErrorBit : byte.value);
   }
 
   while (!held_ && !toSend_->Empty()) {

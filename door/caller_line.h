@@ -14,7 +14,8 @@
 //   port that has DCD, or the device reports a hang-up, as a pseudo-terminal does when its
 //   other side closes): the line "Caller hung up." on the local console, then the normal
 //   ending (the line closed, exit code 0);
-// - the program is asked to end (SIGTERM, SIGHUP): the normal ending, with no message.
+// - the program is asked to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT): the normal ending, with
+//   no message.
 // While open, the line is registered with CloseAtEnding, so that every ending closes it.
 #pragma once
 
@@ -67,7 +68,9 @@ class CallerLine {
   // The oldest received byte, as a text of one byte (1Ah included), waiting without limit
   // for one to arrive. Raises 57 "Device I/O error" for a latched line error (a framing
   // error, an overrun or a break), which clears both latches, else 69 "Communication-buffer
-  // overflow" for a byte lost to a full receive queue; 52 on a line that is not open.
+  // overflow" for bytes the device lost because its buffer was full; 52 on a line that is not
+  // open. Bytes that arrive while the receive queue is full wait in the device: none is lost
+  // to the queue itself.
   Text ReadChar();
   // The key wait: returns once a received byte waits to be read, with no time limit while
   // the caller stays on line. The local keyboard is not looked at. 52 on a line not open.
@@ -107,7 +110,7 @@ class CallerLine {
   bool held_ = false;         // CTS or DSR low: nothing goes out
   ModemLines lines_;          // as last seen
   bool lineError_ = false;    // latched: framing error, overrun or break
-  bool overflow_ = false;     // latched: a byte lost to a full receive queue
+  bool overflow_ = false;     // latched: bytes lost to the device's full buffer
   bool carrierSeen_ = false;  // DCD has been high during this run
   bool hungUp_ = false;
   int endingToken_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -250,22 +251,52 @@ TEST_F(CallerLineTest, LineErrorsAreLatchedAndReportedOnce) {
   }
 }
 
-TEST_F(CallerLineTest, AFullReceiveQueueDropsBytesAndLatchesTheOverflow) {
+TEST_F(CallerLineTest, TheReceiveQueueTakesOnlyWhatItHasRoomForAndTheDeviceKeepsTheRest) {
+  struct Case {
+    size_t typed;
+    size_t readFirst;  // bytes read before the next look at the line
+  } cases[] = {{kLineQueueSize, 0}, {kLineQueueSize + 1, 0}, {4000, 0}, {4000, 100}};
+  for (const Case& c : cases) {
+    OpenForReading();
+    std::string typed;
+    for (size_t i = 0; i < c.typed; ++i) typed += static_cast<char>('a' + i % 26);
+    fake.serialPort.Type(typed);
+    std::string got;
+    int error = 0;
+    auto read = [&](size_t most) {
+      for (size_t i = 0; i < most && error == 0 && line.InputWaiting(); ++i) {
+        error = ErrorOf([&] { got += line.ReadChar(); });
+      }
+    };
+    EXPECT_TRUE(line.InputWaiting());
+    EXPECT_EQ(fake.serialPort.incoming.size(), c.typed - kLineQueueSize) << c.typed;
+    read(c.readFirst);
+    EXPECT_TRUE(line.InputWaiting());
+    EXPECT_EQ(fake.serialPort.incoming.size(),
+              c.typed - std::min(c.typed, kLineQueueSize + c.readFirst))
+        << c.typed << ": the queue filled again";
+    read(c.typed);
+    EXPECT_EQ(error, 0) << c.typed << ": no byte was lost";
+    EXPECT_EQ(got, typed) << c.typed;
+    line.CloseLine();
+  }
+}
+
+TEST_F(CallerLineTest, BytesTheDeviceLostToItsFullBufferLatchTheOverflow) {
   OpenForReading();
-  std::string typed;
-  for (int i = 0; i < 600; ++i) typed += static_cast<char>('a' + i % 26);
-  fake.serialPort.Type(typed);
-  EXPECT_TRUE(line.InputWaiting());
+  fake.serialPort.overflow = true;
+  fake.serialPort.Type("ab");
+  EXPECT_TRUE(line.InputWaiting()) << "never an error here";
   EXPECT_EQ(ErrorOf([&] { line.ReadChar(); }), 69);
-  std::string got;
-  while (line.InputWaiting()) got += line.ReadChar();
-  EXPECT_EQ(got, typed.substr(0, kLineQueueSize));
+  EXPECT_EQ(line.ReadChar(), "a") << "reported once";
+  EXPECT_EQ(line.ReadChar(), "b");
 }
 
 TEST_F(CallerLineTest, ALineErrorClearsALatchedOverflowToo) {
   OpenForReading();
   fake.serialPort.TypeWithFramingError('x');
-  fake.serialPort.Type(std::string(600, 'y'));
+  fake.serialPort.overflow = true;
+  fake.serialPort.Type("y");
   line.InputWaiting();
   EXPECT_EQ(ErrorOf([&] { line.ReadChar(); }), 57);
   EXPECT_EQ(line.ReadChar(), "\xF8");

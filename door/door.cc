@@ -108,7 +108,6 @@ void MainSequence(CallerLine& line) {
 }  // namespace
 
 void RunDoor() {
-  Sys().process->CatchEndingSignals();
   // With the caller on standard input and output the local console is apart from them:
   // nothing of it, the failure report included, may reach the caller, and there is no
   // keyboard to make a key pause with.

@@ -55,7 +55,6 @@ TEST_F(DoorTest, CtrlCWhileOpeningWaitsForDsrGivesTheBreakEnding) {
   EXPECT_EQ(fake.serialPort.claimed, "");
   EXPECT_FALSE(fake.serialPort.dtr);
   EXPECT_FALSE(fake.terminal.rawMode) << "terminal restored";
-  EXPECT_TRUE(fake.process.endingSignalsCaught);
 }
 
 TEST_F(DoorTest, TheKeyWaitDoesNotLookAtTheLocalKeyboard) {

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 int main() {
+  tarvolin::StartPosixProgram();
   tarvolin::InstallPosixPlatform();
   tarvolin::RunDoor();
 }

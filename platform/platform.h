@@ -28,6 +28,12 @@ struct Platform {
 Platform& Sys();
 void InstallPlatform(const Platform& platform);
 
+// The first step of a program on this machine, before anything else can take time or make a
+// descriptor: from here on SIGTERM, SIGHUP, SIGINT and SIGQUIT are a request to end (as
+// Process::CatchEndingSignals describes), a standard input, output or error that was closed
+// is /dev/null, and a write to a pipe nobody reads fails instead of ending the program.
+void StartPosixProgram();
+
 // The real services of this machine.
 void InstallPosixPlatform();
 

@@ -40,9 +40,10 @@ class Process {
   virtual ~Process() = default;
   // Ends the process with `code`; never returns.
   [[noreturn]] virtual void Exit(int code) = 0;
-  // From now on SIGTERM and SIGHUP do not end the process by themselves: they wake the
-  // waits of the serial port (PortWake::kEndingSignal) and end any wait for a key of the
-  // terminal as the end of its input, so that the program ends through its normal ending.
+  // From now on SIGTERM, SIGHUP, SIGINT and SIGQUIT do not end the process by themselves:
+  // they wake the waits of the serial port (PortWake::kEndingSignal) and end any wait for a
+  // key of the terminal as the end of its input, so that the program ends through its normal
+  // ending. Already so in a program that began with StartPosixProgram (platform.h).
   virtual void CatchEndingSignals() = 0;
 
   // Starts the program at `path` with `arguments` (argv[0] is the path), the environment

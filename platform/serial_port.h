@@ -33,7 +33,7 @@ struct ReceivedByte {
 struct PortWait {
   bool input = false;         // a byte has arrived
   bool output = false;        // the device can take more bytes
-  bool endingSignal = false;  // the program has been asked to end (SIGTERM, SIGHUP)
+  bool endingSignal = false;  // the program has been asked to end (an ending signal)
   int timeoutMs = -1;         // negative: no time limit
 };
 
@@ -61,9 +61,12 @@ class SerialPort {
   virtual int Configure(int bitsPerSecond) = 0;
   virtual void SetModemLines(bool dtr, bool rts) = 0;
   virtual ModemLines ReadModemLines() = 0;
-  // Appends everything that has arrived since the last call to `bytes`, oldest first, without
-  // waiting. `*overrun` becomes true when the device lost bytes since the last call.
-  virtual void Receive(std::vector<ReceivedByte>* bytes, bool* overrun) = 0;
+  // Appends up to `most` of the bytes that have arrived, oldest first, to `bytes` without
+  // waiting; the rest stay in the device for a later call. Since the last call: `*overrun`
+  // becomes true when the device's receiver lost bytes because it was not served in time (a
+  // line error), `*overflow` when bytes were lost because the device's own buffer was full.
+  virtual void Receive(size_t most, std::vector<ReceivedByte>* bytes, bool* overrun,
+                       bool* overflow) = 0;
   // Hands the device as many leading bytes of `bytes` as it takes now, without waiting;
   // returns how many it took.
   virtual size_t Send(std::string_view bytes) = 0;

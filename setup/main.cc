@@ -3,6 +3,7 @@
 #include "setup/setup.h"
 
 int main() {
+  tarvolin::StartPosixProgram();
   tarvolin::InstallPosixPlatform();
   tarvolin::RunSetup();
 }

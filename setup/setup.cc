@@ -52,9 +52,9 @@ void Dialogue() {
 }  // namespace
 
 void RunSetup() {
-  // SIGTERM and SIGHUP end the wait for a key as the end of the input does, so that the
-  // ending removes the unfinished new file and restores the terminal.
-  Sys().process->CatchEndingSignals();
+  // An ending signal (caught from the program's start on) ends the wait for a key as the end
+  // of the input does, so that the ending removes the unfinished new file and restores the
+  // terminal.
   RunProgram(Program::kSetup, Dialogue);
 }
 

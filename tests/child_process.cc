@@ -50,6 +50,15 @@ bool TemporaryDirectory::Exists(const std::string& name) const {
   return std::filesystem::exists(std::filesystem::path(path_) / name);
 }
 
+BrokenPipe::BrokenPipe() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  close(ends[0]);
+  writeFd_ = ends[1];
+}
+
+BrokenPipe::~BrokenPipe() { close(writeFd_); }
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -82,6 +91,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     if (error < 0) _exit(126);
     dup2(error, 2);
   }
+  if (options.outputFd >= 0) dup2(options.outputFd, 1);
+  if (options.errorFd >= 0) dup2(options.errorFd, 2);
+  for (int fd : options.closed) close(fd);
   if (options.userId >= 0 &&
       (setgroups(0, nullptr) != 0 || setgid(options.groupId) != 0 || setuid(options.userId) != 0)) {
     _exit(126);

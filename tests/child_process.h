@@ -26,6 +26,20 @@ class TemporaryDirectory {
   std::string path_;
 };
 
+// The write end of a pipe whose reader has gone, as a console or log nobody reads any more:
+// a write to it fails with EPIPE, or raises SIGPIPE. Closed with the object.
+class BrokenPipe {
+ public:
+  BrokenPipe();
+  ~BrokenPipe();
+  BrokenPipe(const BrokenPipe&) = delete;
+  BrokenPipe& operator=(const BrokenPipe&) = delete;
+  int WriteFd() const { return writeFd_; }
+
+ private:
+  int writeFd_ = -1;
+};
+
 struct ChildOptions {
   std::string directory;                          // working directory
   std::map<std::string, std::string> environment;  // set on top of the test's own
@@ -40,6 +54,12 @@ struct ChildOptions {
   int lineFd = -1;
   // Standard error to this file; empty: the test's own.
   std::string errorFile;
+  // When not negative: standard output / standard error is this descriptor instead, such as
+  // the write end of a pipe whose reader has gone.
+  int outputFd = -1;
+  int errorFd = -1;
+  // Of the descriptors 0, 1 and 2, the ones closed when the program starts.
+  std::vector<int> closed;
   // Run as this user and group (the test must be root); -1: as the test's own.
   int userId = -1;
   int groupId = -1;

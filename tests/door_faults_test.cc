@@ -250,9 +250,12 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
       {.name = "BreakReceivedInTheKeyWait",
        .fault = [](FakePlatform& f) { f.serialPort.At(1000, [&f] { f.serialPort.SendBreak(); }); },
        .ending = Ending::kNotFoundReport},
-      {.name = "FullReceiveQueueInTheKeyWait",
+      {.name = "BytesLostToTheDevicesFullBufferInTheKeyWait",
        .fault = [](FakePlatform& f) {
-         f.serialPort.At(1000, [&f] { f.serialPort.Type(std::string(600, 'x') + "d"); });
+         f.serialPort.At(1000, [&f] {
+           f.serialPort.overflow = true;
+           f.serialPort.Type(std::string(600, 'x') + "d");
+         });
        },
        .ending = Ending::kNotFoundReport},
       {.name = "NoSuchPortForTheMenuNorTheReport",

@@ -1,5 +1,5 @@
-// The door holding a real caller line: the caller hanging up, the BBS ending the door with
-// SIGTERM or SIGHUP, and the port held for the door alone while it runs.
+// The door holding a real caller line: the caller hanging up, the BBS or another program
+// ending the door with a signal, and the port held for the door alone while it runs.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -41,8 +41,8 @@ TEST(DoorLine, ACallerHangingUpAtTheMenuEndsTheDoorWithinASecond) {
   EXPECT_EQ(node.LocalOutput(), LocalScreenBytes() + "Caller hung up.\r\n");
 }
 
-TEST(DoorLine, SigtermAndSighupEndTheDoorNormally) {
-  for (int signal : {SIGTERM, SIGHUP}) {
+TEST(DoorLine, EndingSignalsEndTheDoorNormally) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     DoorNode node;
     std::unique_ptr<ChildProcess> door = DoorAtTheMenu(node, node.Options());
     EXPECT_FALSE(OthersCanLock(node.caller.SlavePath()));
@@ -74,10 +74,10 @@ TEST(DoorLine, ASignalAtATerminalConsoleLeavesItsModeRestored) {
     std::unique_ptr<ChildProcess> door = DoorAtTheMenu(node, options);
     door->Signal(signal);
     int code = door->Wait(kDeadlineMs);
-    if (signal == SIGTERM || signal == SIGHUP) {
-      EXPECT_EQ(code, 0) << strsignal(signal);
-    } else {
+    if (signal == SIGUSR1) {
       EXPECT_EQ(code, 128 + signal) << strsignal(signal);
+    } else {
+      EXPECT_EQ(code, 0) << strsignal(signal);
     }
     int fd = open(console.SlavePath().c_str(), O_RDWR | O_NOCTTY);
     struct termios mode;
@@ -95,6 +95,7 @@ TEST(DoorLine, TheDoorHoldsThePortAloneAndTheHoldDiesWithIt) {
   door->Signal(SIGKILL);
   EXPECT_EQ(door->Wait(kDeadlineMs), 128 + SIGKILL);
   EXPECT_TRUE(OthersCanLock(node.caller.SlavePath())) << "no lock left behind";
+  EXPECT_FALSE(node.caller.SlaveExclusive()) << "nothing that shuts later openers out";
 }
 
 TEST(DoorLine, APortHeldByAnotherProgramIsUnavailable) {

@@ -64,6 +64,19 @@ TEST(DoorMenu, KeysAreTakenOneAtATimeAndOtherBytesIgnored) {
   EXPECT_EQ(node.caller.Output(), MenuBytes(false)) << "nothing answers a key; q sends nothing";
 }
 
+TEST(DoorMenu, ABurstFarBeyondTheReceiveQueueIsReadThroughToTheKey) {
+  // A paste, a terminal's answerback or line noise: more at once than the door's queue holds.
+  DoorNode node;
+  std::unique_ptr<ChildProcess> door = DoorAtTheMenu(node);
+  std::string burst;
+  for (int i = 0; i < 4000; ++i) burst += "xyz\r\n0123456789"[i % 15];
+  node.caller.Type(burst + "q");
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  node.caller.ReadQuiet(50, 500);
+  EXPECT_EQ(node.caller.Output(), MenuBytes(false)) << "quit, no report";
+  EXPECT_EQ(node.LocalOutput(), LocalScreenBytes());
+}
+
 TEST(DoorMenu, TheFirstOfDUOrQDecides) {
   // Until the transfers arrive, D and U close the line and end the door like Q.
   for (const char* keys : {"xQd", "d", "U", "7uq"}) {

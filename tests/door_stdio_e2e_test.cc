@@ -38,6 +38,18 @@ TEST(DoorOnStandardIo, SendsTheMenuAndTakesTheKeyWithTheLocalScreenOnStandardErr
   }
 }
 
+TEST(DoorOnStandardIo, ABurstFarBeyondTheReceiveQueueIsReadThroughToTheKey) {
+  DoorNode node;
+  std::unique_ptr<ChildProcess> door = node.StartDoor(OnStandardIo(node));
+  ASSERT_TRUE(node.caller.WaitFor(MenuBytes(false), kDeadlineMs)) << node.caller.Output();
+  ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
+  node.caller.Type(std::string(4000, 'x') + "q");
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  node.caller.ReadQuiet(50, 500);
+  EXPECT_EQ(node.caller.Output(), MenuBytes(false)) << "quit, no report";
+  EXPECT_EQ(node.LocalOutput(), LocalScreenBytes());
+}
+
 TEST(DoorOnStandardIo, ACallerNotListedGetsOnlyTheReport) {
   DoorNode node;
   node.WriteDropFile({{1, "41"}});

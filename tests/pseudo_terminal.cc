@@ -98,4 +98,13 @@ int PseudoTerminal::ReadableOnSlave() const {
   return count;
 }
 
+bool PseudoTerminal::SlaveExclusive() const {
+  int fd = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return true;  // refused: it is
+  int exclusive = 0;
+  bool known = ioctl(fd, TIOCGEXCL, &exclusive) == 0;
+  close(fd);
+  return !known || exclusive != 0;
+}
+
 }  // namespace tarvolin::testing

@@ -41,6 +41,9 @@ class PseudoTerminal {
   // How many bytes a reader of the slave side could read now (in normal mode: those of whole
   // lines); -1 unless HoldSlaveOpen holds it.
   int ReadableOnSlave() const;
+  // Whether the slave side is set for exclusive use (TIOCEXCL): later opens by users other
+  // than root then fail with EBUSY, for as long as the master is open.
+  bool SlaveExclusive() const;
 
  private:
   bool ReadSome(int timeoutMs);

@@ -41,7 +41,7 @@ TEST(SetupEndings, BreakAtThePlayerCountKeepsTheOldFile) {
 }
 
 TEST(SetupEndings, EndingSignalsAtAQuestionKeepTheOldFileAndLeaveNoNewOne) {
-  for (int signal : {SIGTERM, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     TemporaryDirectory node;
     node.Write("TARVOLIN.CFG", kOld);
     ChildOptions options;
@@ -108,6 +108,38 @@ TEST(SetupEndings, ConfigurationThatMayNotBeWrittenFailsAtTheStart) {
     EXPECT_EQ(NamesIn(node.Path()),
               c.fileThere ? std::vector<std::string>{"TARVOLIN.CFG"} : std::vector<std::string>{});
   }
+}
+
+TEST(SetupEndings, AClosedStandardInputIsAnInputAtItsEnd) {
+  TemporaryDirectory node;
+  TemporaryDirectory console;
+  node.Write("TARVOLIN.CFG", kOld);
+  ChildOptions options;
+  options.directory = node.Path();
+  options.outputFile = console.Path() + "/out";
+  options.closed = {0};
+  ChildProcess setup({BuiltProgram("tarvoset")}, options);
+  EXPECT_EQ(setup.Wait(5000), 0);
+  std::string out = console.Read("out");
+  EXPECT_TRUE(std::regex_search(
+      out, std::regex("What is the full path to your drop file\\? \r\nInput past end of file in "
+                      "module TARVOSET at address " + kAddress + "\r\n$")))
+      << out;
+  EXPECT_EQ(node.Read("TARVOLIN.CFG"), kOld);
+  EXPECT_EQ(NamesIn(node.Path()), std::vector<std::string>{"TARVOLIN.CFG"});
+}
+
+TEST(SetupEndings, AConsoleNobodyReadsIsWrittenAsIfRead) {
+  TemporaryDirectory node;
+  TemporaryDirectory console;
+  BrokenPipe output;
+  ChildOptions options;
+  options.directory = node.Path();
+  options.inputFile = console.Write("in", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\r\n1\r\n40\r\n7\r\n");
+  options.outputFd = output.WriteFd();
+  ChildProcess setup({BuiltProgram("tarvoset")}, options);
+  EXPECT_EQ(setup.Wait(5000), 0);
+  EXPECT_EQ(node.Read("TARVOLIN.CFG"), "C:\\BBS\\CHAIN.TXT\r\nC:\\GAMES\\\r\n40\r\n7\r\n");
 }
 
 TEST(SetupEndings, RedirectedStandardInputIsReadToItsEnd) {

@@ -158,8 +158,7 @@ class FakeProcess : public Process {
   std::function<void()> duringRun;
 
   [[noreturn]] void Exit(int code) override { throw FakeExit{code}; }
-  bool endingSignalsCaught = false;
-  void CatchEndingSignals() override { endingSignalsCaught = true; }
+  void CatchEndingSignals() override {}
   StartOutcome RunAndWait(const std::string& path,
                           const std::vector<std::string>& arguments) override;
   std::optional<std::string> FindProgram(const std::string& name) override;

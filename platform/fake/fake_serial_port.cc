@@ -48,12 +48,15 @@ ModemLines FakeSerialPort::ReadModemLines() {
   return lines;
 }
 
-void FakeSerialPort::Receive(std::vector<ReceivedByte>* bytes, bool* lost) {
+void FakeSerialPort::Receive(size_t most, std::vector<ReceivedByte>* bytes, bool* lineLost,
+                             bool* bufferLost) {
   if (claimed.empty()) return;
-  bytes->insert(bytes->end(), incoming.begin(), incoming.end());
-  incoming.clear();
-  if (overrun) *lost = true;
-  overrun = false;
+  size_t taken = std::min(most, incoming.size());
+  bytes->insert(bytes->end(), incoming.begin(), incoming.begin() + static_cast<long>(taken));
+  incoming.erase(incoming.begin(), incoming.begin() + static_cast<long>(taken));
+  if (overrun) *lineLost = true;
+  if (overflow) *bufferLost = true;
+  overrun = overflow = false;
 }
 
 size_t FakeSerialPort::Send(std::string_view bytes) {

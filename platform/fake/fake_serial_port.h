@@ -25,7 +25,8 @@ class FakeSerialPort : public SerialPort {
   std::set<std::string> devices = {"/dev/ttyS0", "/dev/ttyS1"};  // the ones that exist
   ModemLines lines;                   // what the other side shows; `present` false: none
   std::deque<ReceivedByte> incoming;  // arrived and not yet taken by Receive
-  bool overrun = false;               // the device lost bytes; reported once by Receive
+  bool overrun = false;   // the receiver lost bytes (a line error); reported once by Receive
+  bool overflow = false;  // the device's buffer was full and lost bytes; reported once
   size_t room = SIZE_MAX;             // bytes the device takes from now on (SIZE_MAX: any)
   size_t outputPending = 0;           // bytes taken and not yet on the wire
   bool hungUp = false;
@@ -52,7 +53,8 @@ class FakeSerialPort : public SerialPort {
   int Configure(int bitsPerSecond) override;
   void SetModemLines(bool dtr, bool rts) override;
   ModemLines ReadModemLines() override;
-  void Receive(std::vector<ReceivedByte>* bytes, bool* overrun) override;
+  void Receive(size_t most, std::vector<ReceivedByte>* bytes, bool* overrun,
+               bool* overflow) override;
   size_t Send(std::string_view bytes) override;
   size_t OutputPending() override { return outputPending; }
   bool HungUp() override { return hungUp; }

@@ -14,20 +14,23 @@ Process& PosixProcess();
 SerialPort& PosixSerialPort();
 
 // A serial device for a child program (posix_serial_port.cc): opened without waiting for
-// carrier, held for this program and its children alone (TIOCEXCL and flock, as Claim holds
-// it), set to raw 8N1 at `bitsPerSecond` with RTS/CTS flow control and HUPCL off, then made
+// carrier, held for this program and its children alone (flock, and TIOCEXCL on a serial
+// port, as Claim holds it), set to raw 8N1 at `bitsPerSecond` with RTS/CTS flow control and HUPCL off, then made
 // blocking, as transfer programs expect of their standard input. 0 with *fd (close-on-exec);
 // 68 "Device unavailable" or 7 "Out of memory" as SerialPort::Claim gives them.
 int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fd);
 // Ends the hold of OpenDeviceForProgram and closes `fd`; DTR and RTS stay as they are.
 void LetDeviceGo(int fd);
 
-// SIGTERM and SIGHUP as a request to end the program (posix_ending_signals.cc). Once caught,
-// each of them sets a flag and makes the read end of a pipe readable for good, so that every
-// wait that polls EndingSignalFd() wakes at once and stays awake.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT as a request to end the program
+// (posix_ending_signals.cc). Once CatchEndingSignals has run, each of them sets a flag
+// (EndingSignalArrived), and, once OpenEndingSignalPipe has too, makes the read end of a pipe
+// readable for good, so that every wait that polls EndingSignalFd() wakes at once and stays
+// awake. A signal that came before the pipe was made makes it readable as it is made.
 void CatchEndingSignals();
+void OpenEndingSignalPipe();
 bool EndingSignalArrived();
-// The pipe's read end; -1 while the signals are not caught.
+// The pipe's read end; -1 while there is none.
 int EndingSignalFd();
 
 }  // namespace tarvolin

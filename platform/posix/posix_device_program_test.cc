@@ -30,6 +30,7 @@ TEST(PosixDeviceProgram, RunsWithTheDeviceRawAndHeldAsItsStandardInputAndOutput)
   ASSERT_EQ(process.StartOnDevice(program), 0);
 
   EXPECT_FALSE(DeviceFree(line.SlavePath())) << "held while the program runs";
+  EXPECT_FALSE(line.SlaveExclusive()) << "by the lock alone, which dies with its holders";
   int fd = open(line.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   struct termios mode;
   ASSERT_EQ(tcgetattr(fd, &mode), 0);

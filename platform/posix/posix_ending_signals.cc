@@ -1,10 +1,16 @@
-// SIGTERM and SIGHUP as a request to end: a BBS ending the door, or its terminal going away.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT as a request to end: a BBS ending the door, its terminal
+// going away, or another program's interrupt (a Ctrl+C typed at a terminal in raw mode is a
+// key, not a signal).
 //
 // The handler only sets a flag and writes one byte into a pipe of its own (the self-pipe).
 // Nothing ever reads that byte back, so once a signal has come the pipe's read end stays
 // readable and every poll that watches it returns at once: the program notices the request in
 // whatever wait it is in, or in the next one, and ends through its normal ending, which closes
 // the caller line and restores the terminal.
+//
+// The handlers are installed before the pipe exists, as the very first thing a program does:
+// a request that comes before the pipe is there is kept in the flag and put into the pipe as
+// soon as it is made.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -22,21 +28,44 @@ volatile sig_atomic_t arrived = 0;
 void NoteEndingSignal(int) {
   int savedErrno = errno;
   arrived = 1;
-  ssize_t ignored = write(signalPipe[1], "!", 1);  // the pipe is non-blocking: never waits
-  (void)ignored;
+  if (signalPipe[1] >= 0) {
+    ssize_t ignored = write(signalPipe[1], "!", 1);  // the pipe is non-blocking: never waits
+    (void)ignored;
+  }
   errno = savedErrno;
 }
 
 }  // namespace
 
 void CatchEndingSignals() {
-  if (signalPipe[0] >= 0) return;
-  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the signals keep their default
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+  // Held back while the handlers go in, so that none of them can come between two of the
+  // installations and still end the program at once.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signal : kEndingSignals) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &before);
   struct sigaction action = {};
   action.sa_handler = NoteEndingSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocking call returns with EINTR
-  for (int signal : {SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : kEndingSignals) sigaction(signal, &action, nullptr);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void OpenEndingSignalPipe() {
+  if (signalPipe[0] >= 0) return;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;  // waits then wake by EINTR only
+  signalPipe[0] = ends[0];
+  signalPipe[1] = ends[1];
+  if (arrived) {
+    ssize_t ignored = write(signalPipe[1], "!", 1);
+    (void)ignored;
+  }
 }
 
 bool EndingSignalArrived() { return arrived != 0; }

@@ -66,6 +66,15 @@ void RestoreKeyboardSignals(const KeyboardSignals& saved) {
   sigaction(SIGQUIT, &saved.oldQuit, nullptr);
 }
 
+// This process ignores SIGPIPE (StartPosixProgram); a program it starts expects the default,
+// and an ignored signal would stay ignored through exec.
+void RestoreBrokenPipeDefault() {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
 // A child started by Spawn: its pid, and the errno with which it could not be started (0 when
 // it runs; then pid is -1, or the child has already been waited for).
 struct Spawned {
@@ -128,6 +137,7 @@ Spawned Spawn(const std::string& path, const std::vector<std::string>& arguments
     }
     RestoreKeyboardSignals(signals);
     int line = device.line;
+    RestoreBrokenPipeDefault();
     if ((directory.empty() || chdir(directory.c_str()) == 0) &&
         (line < 0 || (dup2(line, STDIN_FILENO) >= 0 && dup2(line, STDOUT_FILENO) >= 0)) &&
         (device.errorOut < 0 || dup2(device.errorOut, STDERR_FILENO) >= 0)) {
@@ -169,7 +179,10 @@ class PosixProcessImpl : public Process {
  public:
   [[noreturn]] void Exit(int code) override { std::exit(code); }
 
-  void CatchEndingSignals() override { tarvolin::CatchEndingSignals(); }
+  void CatchEndingSignals() override {
+    tarvolin::CatchEndingSignals();
+    OpenEndingSignalPipe();
+  }
 
   StartOutcome RunAndWait(const std::string& path,
                           const std::vector<std::string>& arguments) override {

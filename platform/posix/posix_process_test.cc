@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/posix/posix.h"
 #include "tests/child_process.h"
@@ -18,6 +20,25 @@ TEST(PosixProcess, RunsAProgramWithItsArgumentsAndTheEnvironmentAndWaits) {
   unsetenv("TARVOLIN_TEST_VALUE");
   EXPECT_EQ(outcome, StartOutcome::kRan);
   EXPECT_EQ(directory.Read("out"), "a;b|$(x) `y`|passed on") << "finished before RunAndWait returned";
+}
+
+TEST(PosixProcess, AStartedProgramGetsTheBrokenPipeSignalAtItsDefault) {
+  // The programs ignore SIGPIPE for themselves; what they start must not inherit that.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before = {};
+  sigaction(SIGPIPE, &ignore, &before);
+  testing::TemporaryDirectory directory;
+  std::string out = directory.Path() + "/status";
+  StartOutcome outcome = PosixProcess().RunAndWait(
+      "/bin/sh", {"/bin/sh", "-c", "grep '^SigIgn:' /proc/self/status > \"$1\"", "sh", out});
+  sigaction(SIGPIPE, &before, nullptr);
+  ASSERT_EQ(outcome, StartOutcome::kRan);
+  std::string line = directory.Read("status");
+  ASSERT_EQ(line.substr(0, 7), "SigIgn:") << line;
+  unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << line;
 }
 
 TEST(PosixProcess, AProgramThatCannotStartIsReported) {

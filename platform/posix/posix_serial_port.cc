@@ -1,16 +1,22 @@
 // The caller line's device: a serial port such as /dev/ttyS0, or a pseudo-terminal slave.
 //
 // - Claim opens it with O_NONBLOCK and sets CLOCAL at once, so that nothing waits for carrier,
-//   and holds it for this program alone with TIOCEXCL (other openers get EBUSY) and flock
-//   (which also binds root); the kernel drops both when the descriptor closes, so a door that
-//   dies leaves no lock behind. The descriptor stays non-blocking: every read and write takes
+//   and holds it for this program alone with flock, which binds root too and which the kernel
+//   drops when the descriptor closes, so a door that dies leaves no lock behind. A serial port
+//   (a device with modem lines) is also set TIOCEXCL, so that openers that take no flock get
+//   EBUSY; the driver clears that flag at the port's last close. A pseudo-terminal keeps the
+//   flag for as long as its master is open, even after its holder has died, which would shut
+//   every later non-root opener out: it is held with the flock alone. The descriptor stays non-blocking: every read and write takes
 //   what is there and returns, and Wait is the only place that blocks.
 // - HUPCL is cleared as soon as the device is open: the last close of a tty with HUPCL drops
 //   DTR, and lowering DTR is the door's own act (SetModemLines), never a side effect of
 //   letting the port go to a transfer program.
 // - Raw 8N1 with INPCK and PARMRK: a byte with a framing error arrives as FF 00 c, a break as
-//   FF 00 00, a real FF doubled (marked_input.h reads them). Overruns are never marked in the
-//   data; they are read from the driver's counters (TIOCGICOUNT).
+//   FF 00 00, a real FF doubled (marked_input.h reads them). Lost bytes are never marked in
+//   the data; they are read from the driver's counters (TIOCGICOUNT): an overrun of the
+//   receiver is a line error, a byte dropped by the kernel's full buffer an overflow.
+// - Receive takes no more than the caller line's queue has room for: what has arrived beyond
+//   that stays in the kernel's buffer, as it would in the queue of a door that reads on.
 // - A pseudo-terminal has no modem lines (every TIOCM* call fails): they count as high. When
 //   its master side closes, the slave polls POLLHUP and reads 0 or EIO: that is its hang-up.
 // - "stdio" is the program's own standard input and output, as BBS software that relays the
@@ -28,6 +34,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/line_speeds.h"
@@ -63,8 +70,14 @@ bool Writable(int fd) {
   return poll(&poller, 1, 0) > 0 && !(poller.revents & (POLLERR | POLLHUP | POLLNVAL));
 }
 
-// Opens `device` without waiting for carrier and holds it for this program alone (TIOCEXCL
-// and flock); 0 with *fd and its mode, or 7 / 68 as Claim gives them.
+// A serial port has modem lines; a pseudo-terminal has none (TIOCMGET fails).
+bool HasModemLines(int fd) {
+  int bits = 0;
+  return ioctl(fd, TIOCMGET, &bits) == 0;
+}
+
+// Opens `device` without waiting for carrier and holds it for this program alone (flock, and
+// TIOCEXCL on a serial port); 0 with *fd and its mode, or 7 / 68 as Claim gives them.
 int OpenAndHold(const std::string& device, int* fdOut, struct termios* mode) {
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOMEM ? 7 : 68;
@@ -72,7 +85,7 @@ int OpenAndHold(const std::string& device, int* fdOut, struct termios* mode) {
     close(fd);
     return 68;
   }
-  ioctl(fd, TIOCEXCL);
+  if (HasModemLines(fd)) ioctl(fd, TIOCEXCL);
   *fdOut = fd;
   return 0;
 }
@@ -97,7 +110,7 @@ class PosixSerialPortImpl : public SerialPort {
     tcsetattr(fd, TCSANOW, &mode);
     fd_ = fd;
     outFd_ = fd;
-    overruns_ = OverrunCount();
+    losses_ = LossCountsNow();
     return 0;
   }
 
@@ -143,23 +156,28 @@ class PosixSerialPortImpl : public SerialPort {
                       (bits & TIOCM_CAR) != 0};
   }
 
-  void Receive(std::vector<ReceivedByte>* bytes, bool* overrun) override {
+  void Receive(size_t most, std::vector<ReceivedByte>* bytes, bool* overrun,
+               bool* overflow) override {
     if (fd_ < 0) return;
+    // Each byte of the stream completes at most one received byte, so reading no more bytes
+    // than there is room for never takes in more than fits; the rest waits in the kernel.
     unsigned char buffer[4096];
     if (standardIo_) {
-      ReceiveStandardIo(buffer, sizeof buffer, bytes);
+      ReceiveStandardIo(buffer, sizeof buffer, most, bytes);
       return;
     }
-    for (;;) {
-      ssize_t n = read(fd_, buffer, sizeof buffer);
+    for (const size_t start = bytes->size(); bytes->size() - start < most;) {
+      size_t room = most - (bytes->size() - start);
+      ssize_t n = read(fd_, buffer, std::min(sizeof buffer, room));
       if (n < 0 && errno == EINTR) continue;
       if (n == 0 || (n < 0 && errno != EAGAIN)) hungUp_ = true;
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) marked_.Feed(buffer[i], bytes);
     }
-    uint64_t count = OverrunCount();
-    if (count != overruns_) *overrun = true;
-    overruns_ = count;
+    LossCounts counts = LossCountsNow();
+    if (counts.overrun != losses_.overrun) *overrun = true;
+    if (counts.bufferFull != losses_.bufferFull) *overflow = true;
+    losses_ = counts;
   }
 
   size_t Send(std::string_view bytes) override {
@@ -241,8 +259,7 @@ class PosixSerialPortImpl : public SerialPort {
       fd_ = outFd_ = -1;
       return;
     }
-    ioctl(fd_, TIOCNXCL);
-    close(fd_);  // HUPCL is off: DTR and RTS stay as they are; the flock goes with the close
+    LetDeviceGo(fd_);
     fd_ = outFd_ = -1;
   }
 
@@ -264,23 +281,32 @@ class PosixSerialPortImpl : public SerialPort {
     return 0;
   }
 
-  // Takes what standard input holds, byte for byte; its end, EIO or a hang-up is a hang-up.
-  void ReceiveStandardIo(unsigned char* buffer, size_t size, std::vector<ReceivedByte>* bytes) {
-    while (!hungUp_ && Readable(fd_)) {
-      ssize_t n = read(fd_, buffer, size);
+  // Takes what standard input holds, byte for byte, up to `most` bytes; its end, EIO or a
+  // hang-up is a hang-up.
+  void ReceiveStandardIo(unsigned char* buffer, size_t size, size_t most,
+                         std::vector<ReceivedByte>* bytes) {
+    for (size_t taken = 0; !hungUp_ && taken < most && Readable(fd_);) {
+      ssize_t n = read(fd_, buffer, std::min(size, most - taken));
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {
         hungUp_ = true;
         break;
       }
       for (ssize_t i = 0; i < n; ++i) bytes->push_back(ReceivedByte{buffer[i], false});
+      taken += static_cast<size_t>(n);
     }
   }
 
-  uint64_t OverrunCount() {
+  // The driver's counts of lost bytes: `overrun`, the receiver not served in time;
+  // `bufferFull`, the kernel's buffer full. Zero where the device keeps none.
+  struct LossCounts {
+    int overrun = 0;
+    int bufferFull = 0;
+  };
+  LossCounts LossCountsNow() {
     struct serial_icounter_struct counts = {};
-    if (fd_ < 0 || ioctl(fd_, TIOCGICOUNT, &counts) != 0) return 0;
-    return static_cast<uint64_t>(counts.overrun) + static_cast<uint64_t>(counts.buf_overrun);
+    if (fd_ < 0 || ioctl(fd_, TIOCGICOUNT, &counts) != 0) return LossCounts{};
+    return LossCounts{counts.overrun, counts.buf_overrun};
   }
 
   int fd_ = -1;     // the device, or standard input
@@ -288,7 +314,7 @@ class PosixSerialPortImpl : public SerialPort {
   bool standardIo_ = false;
   bool hungUp_ = false;
   MarkedInput marked_;
-  uint64_t overruns_ = 0;
+  LossCounts losses_;  // as last seen
 };
 
 }  // namespace
@@ -321,8 +347,8 @@ int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fdOu
 }
 
 void LetDeviceGo(int fd) {
-  ioctl(fd, TIOCNXCL);
-  close(fd);  // HUPCL is off: DTR and RTS stay; the flock goes with the last close
+  if (HasModemLines(fd)) ioctl(fd, TIOCNXCL);
+  close(fd);  // HUPCL is off: DTR and RTS stay as they are; the flock goes with the last close
 }
 
 SerialPort& PosixSerialPort() {

@@ -22,16 +22,18 @@ class PosixSerialPortTest : public ::testing::Test {
   std::vector<ReceivedByte> ReceiveAll() {
     std::vector<ReceivedByte> bytes;
     bool overrun = false;
+    bool overflow = false;
     PortWait input;
     input.input = true;
     input.timeoutMs = 200;
     while (port.Wait(input) == PortWake::kLine && !port.HungUp()) {
       size_t before = bytes.size();
-      port.Receive(&bytes, &overrun);
+      port.Receive(SIZE_MAX, &bytes, &overrun, &overflow);
       if (bytes.size() == before) break;
       input.timeoutMs = 20;
     }
     EXPECT_FALSE(overrun);
+    EXPECT_FALSE(overflow);
     return bytes;
   }
 
@@ -51,6 +53,8 @@ class PosixSerialPortTest : public ::testing::Test {
 TEST_F(PosixSerialPortTest, ClaimsTheDeviceForItselfUntilReleased) {
   ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
   EXPECT_FALSE(OthersCanLock(caller.SlavePath()));
+  // A pseudo-terminal would keep the exclusive flag after a holder killed with SIGKILL.
+  EXPECT_FALSE(caller.SlaveExclusive()) << "held by the lock alone";
   port.Release();
   EXPECT_TRUE(OthersCanLock(caller.SlavePath()));
 }
@@ -130,7 +134,8 @@ TEST_F(PosixSerialPortTest, TheOtherSideClosingIsAHangUp) {
   EXPECT_TRUE(port.HungUp());
   std::vector<ReceivedByte> bytes;
   bool overrun = false;
-  port.Receive(&bytes, &overrun);
+  bool overflow = false;
+  port.Receive(SIZE_MAX, &bytes, &overrun, &overflow);
   EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(port.Send("x"), 0u);
 }

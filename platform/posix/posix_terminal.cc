@@ -5,8 +5,9 @@
 // itself), 8-bit bytes, reads that return as soon as one byte is there. The mode found before
 // is restored by RestoreMode, which every ending of the program calls, and by the handler of
 // every signal that would end the process, which restores and then lets the signal act. A
-// signal the program catches itself (SIGTERM and SIGHUP in the door, posix_ending_signals.cc)
-// keeps its own handler and ends the program through its normal ending instead.
+// signal the program catches or ignores itself (the ending signals, posix_ending_signals.cc;
+// SIGPIPE) keeps its own disposition; an ending signal ends the program through its normal
+// ending instead.
 //
 // Keys typed before raw mode was set have already been through the normal mode's input
 // translation, which turns the CR of Enter into LF (ICRNL): the bytes queued at the switch
