@@ -42,7 +42,8 @@ int RunDsz(const std::vector<std::string>& words) {
     Sys().process->WriteError(kDszUsage);
     return kDszUsageExit;
   }
-  // SIGTERM and SIGHUP end the transfer program and clean up before the adapter ends.
+  // An ending signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) ends the transfer program and cleans
+  // up before the adapter ends.
   Sys().process->CatchEndingSignals();
 
   std::string port = "COM" + std::to_string(command->port);

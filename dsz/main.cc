@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  tarvolin::StartPosixProgram();
   tarvolin::InstallPosixPlatform();
   return tarvolin::RunDsz(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -21,7 +21,7 @@ struct TransferEnd {
   enum Kind {
     kEnded,         // the program ended by itself, with `exitCode`
     kSilent,        // the watchdog ended it after the idle limit without progress
-    kEndingSignal,  // the adapter was asked to end (SIGTERM, SIGHUP) and ended it
+    kEndingSignal,  // the adapter was asked to end (an ending signal) and ended it
     kNotStarted,    // it never ran: `error` is StartOnDevice's run-time error number
   };
   Kind kind = kEnded;
