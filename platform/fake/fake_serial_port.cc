@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_clock.h"
 
 namespace tarvolin {
 
