@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
-#include "platform/errno_map.h"
 #include "platform/fake/fake_platform.h"
 
 namespace tarvolin {
@@ -66,31 +63,6 @@ TEST(CheckDosFileName, RejectsWhatTheSystemRejects) {
   for (const char* bad : {"A*", "A?", "A\"", "A+", "A,", "A;", "A<", "A=", "A>", "A[", "A]",
                           "A|", "AB:", "1:X", "A\x1F"}) {
     EXPECT_EQ(CheckDosFileName(bad), 64) << bad;
-  }
-}
-
-TEST(ErrorNumberFromErrno, FollowsTheFileAndFaultTables) {
-  struct Case {
-    int error;
-    FileOperation operation;
-    int number;
-  } cases[] = {
-      {ENOENT, FileOperation::kOpen, 53},     {ENOTDIR, FileOperation::kOpen, 76},
-      {EACCES, FileOperation::kOpen, 75},     {EPERM, FileOperation::kRemove, 75},
-      {EAGAIN, FileOperation::kOpen, 70},     {EBUSY, FileOperation::kCreate, 70},
-      {EROFS, FileOperation::kCreate, 70},    {EMFILE, FileOperation::kOpen, 67},
-      {ENFILE, FileOperation::kCreate, 67},   {ENOSPC, FileOperation::kCreate, 67},
-      {ENOSPC, FileOperation::kWrite, 61},    {EDQUOT, FileOperation::kClose, 61},
-      {EFBIG, FileOperation::kWrite, 61},     {ENAMETOOLONG, FileOperation::kOpen, 64},
-      {ENXIO, FileOperation::kOpen, 68},      {ENODEV, FileOperation::kOpen, 68},
-      {ENOMEDIUM, FileOperation::kRead, 71},  {EMEDIUMTYPE, FileOperation::kRead, 72},
-      {ETIMEDOUT, FileOperation::kWrite, 24}, {EIO, FileOperation::kWrite, 25},
-      {EIO, FileOperation::kRead, 57},        {EINVAL, FileOperation::kOpen, 53},
-      {EINVAL, FileOperation::kRead, 75},     {EINVAL, FileOperation::kWrite, 57},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ErrorNumberFromErrno(c.error, c.operation), c.number)
-        << "errno " << c.error << " operation " << static_cast<int>(c.operation);
   }
 }
 

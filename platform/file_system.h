@@ -2,8 +2,8 @@
 //
 // Every call that can fail returns 0 on success or one of the system's run-time error numbers
 // (53 "File not found", 61 "Disk full", ...). The POSIX implementation turns errno into those
-// numbers in one helper, ErrorNumberFromErrno (errno_map.h). Paths here are host paths; DOS
-// paths are turned into host paths by ResolveDosPath (dos_path.h) first.
+// numbers in one helper, ErrorNumberFromErrno (posix/errno_map.h). Paths here are host paths;
+// DOS paths are turned into host paths by ResolveDosPath (dos_path.h) first.
 #pragma once
 
 #include <cstddef>

@@ -41,7 +41,7 @@ std::string Menu(const std::string& sysop) {
          "     U) Upload .TRN \r\n\r     Q) Quit back to BBS\r\n\r";
 }
 
-const std::string kNotFoundReport =
+const std::string kNotFoundBytes =
     "\r\n\r\n\r\n\r"
     "I am unable to find your user number in the configuration file.\r\n\r"
     "If you are playing this game please inform the SysOp of this error.\r\n\r"
@@ -137,7 +137,7 @@ void RunRow(const FaultCase& c) {
       EXPECT_EQ(sent, menuSent);
       break;
     case Ending::kNotFoundReport:
-      EXPECT_EQ(sent, menuSent + kNotFoundReport);
+      EXPECT_EQ(sent, menuSent + kNotFoundBytes);
       EXPECT_GE(fake.clock.now - start, 5000) << "the report's pause";
       EXPECT_EQ(LastRowWritten(), localScreenEnd);
       break;
@@ -177,7 +177,7 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
       {.name = "HangUpWhileTheMenuIsSent",
        .sysop = kLongName,
        .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& f) { f.serialPort.hungUp = true; });
+         SlowMenu(f, [](FakePlatform& slowed) { slowed.serialPort.hungUp = true; });
        },
        .ending = Ending::kCallerHungUp,
        .menuBytesSent = 20},
@@ -194,9 +194,9 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
       {.name = "CtsLowShorterThanItsTimeOutLosesNothing",
        .sysop = kLongName,
        .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& f) {
-           f.serialPort.lines.cts = false;
-           f.serialPort.room = SIZE_MAX;
+         SlowMenu(f, [](FakePlatform& slowed) {
+           slowed.serialPort.lines.cts = false;
+           slowed.serialPort.room = SIZE_MAX;
          });
          f.serialPort.At(800, [&f] { f.serialPort.lines.cts = true; });
          f.serialPort.At(2000, [&f] { f.serialPort.Type("q"); });
@@ -205,9 +205,9 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
       {.name = "CtsDropsWhileTheMenuIsSentAndStaysLowForTheReport",
        .sysop = kLongName,
        .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& f) {
-           f.serialPort.lines.cts = false;
-           f.serialPort.room = SIZE_MAX;
+         SlowMenu(f, [](FakePlatform& slowed) {
+           slowed.serialPort.lines.cts = false;
+           slowed.serialPort.room = SIZE_MAX;
          });
        },
        .ending = Ending::kFailureReport,
@@ -221,9 +221,9 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
       {.name = "DsrDropsWhileTheMenuIsSentAndStaysLowForTheReport",
        .sysop = kLongName,
        .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& f) {
-           f.serialPort.lines.dsr = false;
-           f.serialPort.room = SIZE_MAX;
+         SlowMenu(f, [](FakePlatform& slowed) {
+           slowed.serialPort.lines.dsr = false;
+           slowed.serialPort.room = SIZE_MAX;
          });
        },
        .ending = Ending::kFailureReport,

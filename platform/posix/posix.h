@@ -5,6 +5,9 @@
 
 namespace tarvolin {
 
+// Installs the real services of this machine as the platform.
+void InstallPosixPlatform();
+
 FileSystem& PosixFiles();
 Terminal& PosixTerminal();
 Terminal& PosixConsoleBesideCaller();

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/errno_map.h"
+#include "platform/posix/errno_map.h"
 #include "platform/posix/posix.h"
 
 namespace tarvolin {
