@@ -1,6 +1,7 @@
 #include "common/text.h"
 
 #include "common/errors.h"
+#include "platform/ascii_case.h"
 
 namespace tarvolin {
 
@@ -15,12 +16,6 @@ void Append(Text& text, std::string_view more) {
   text.append(more);
 }
 
-Text UpperCase(std::string_view text) {
-  Text upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
+Text UpperCase(std::string_view text) { return AsciiUpper(text); }
 
 }  // namespace tarvolin

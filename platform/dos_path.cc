@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace tarvolin {
 namespace {
 
@@ -12,12 +14,10 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
 }
@@ -72,7 +72,7 @@ HostPath ResolveDosPath(const std::string& dosPath, FileSystem& files, Environme
   std::string rest = dosPath;
   std::string base;  // the host directory the components are taken from; "" is the current one
   if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
-    char drive = UpperAscii(rest[0]);
+    char drive = AsciiUpper(rest[0]);
     rest = rest.substr(2);
     std::optional<std::string> root = environment.Get(std::string("TARVOLIN_DRIVE_") + drive);
     if (!root && drive == 'C') root = "/";
