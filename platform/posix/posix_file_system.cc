@@ -13,6 +13,7 @@
 
 #include "platform/posix/errno_map.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/write_all.h"
 
 namespace tarvolin {
 namespace {
@@ -63,16 +64,8 @@ class PosixFileSystem : public FileSystem {
   }
 
   int Write(FileHandle file, const char* data, size_t size) override {
-    while (size > 0) {
-      ssize_t n = write(file, data, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return ErrorNumberFromErrno(errno, FileOperation::kWrite);
-      }
-      data += n;
-      size -= static_cast<size_t>(n);
-    }
-    return 0;
+    int error = WriteAll(file, std::string_view(data, size));
+    return error == 0 ? 0 : ErrorNumberFromErrno(error, FileOperation::kWrite);
   }
 
   int Sync(FileHandle file) override {

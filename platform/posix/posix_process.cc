@@ -22,6 +22,7 @@
 
 #include "platform/port_table.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/write_all.h"
 
 extern char** environ;
 
@@ -188,16 +189,8 @@ class PosixProcessImpl : public Process {
     AwaitEnd(-1, false, &exitCode);
   }
 
-  void WriteError(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return;  // nowhere to show it
-      }
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-  }
+  // A failure is left unreported: there is nowhere to show it.
+  void WriteError(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes); }
 
   std::optional<std::string> FindProgram(const std::string& name) override {
     if (name.empty()) return std::nullopt;
