@@ -79,11 +79,10 @@ void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& dro
 
   Text choice = ChoiceOfCaller(line);
   if (choice == "D") {
-    DownloadResultFile(drop.comPort, drop.portSpeed, drop.modemSpeed, config.gameDirectory,
-                       player.raceNumber, line);
+    DownloadResultFile(drop, config, player, line);
     line.CloseLine();
   } else if (choice == "U") {
-    UploadTurnFile(drop.comPort, drop.portSpeed, config.gameDirectory, player.raceNumber, line);
+    UploadTurnFile(drop, config, player, line);
     line.CloseLine();
   }
   // Quit leaves the closing to the door's ending, which closes the line in the same way.
