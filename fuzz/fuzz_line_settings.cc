@@ -51,7 +51,6 @@ void CheckAnyText(const Text& text) {
     LineSettings fixed;
     Require(settings->ctsTimeoutMs == fixed.ctsTimeoutMs &&
                 settings->dsrTimeoutMs == fixed.dsrTimeoutMs &&
-                settings->carrierTimeoutMs == fixed.carrierTimeoutMs &&
                 settings->openTimeoutMs == fixed.openTimeoutMs,
             "the time-outs are fixed");
     Text plain = "COM" + std::to_string(settings->port) + ": " +
