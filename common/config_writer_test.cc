@@ -9,6 +9,7 @@
 #include "common/ending.h"
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -24,14 +25,6 @@ std::vector<std::string> FilesInWork(const FakePlatform& fake) {
 }
 
 // The error `steps` raised, 0 when none.
-int ErrorOf(const std::function<void()>& steps) {
-  try {
-    steps();
-  } catch (const RuntimeError& error) {
-    return error.number;
-  }
-  return 0;
-}
 
 TEST(ConfigWriter, CloseFlushesAndThenPutsTheNewFileInPlace) {
   FakePlatform fake;
@@ -82,8 +75,8 @@ TEST_P(ConfigWriterFailure, LeavesTheOldFileAndNoNewOne) {
   fake.files.AddFile(kConfig, kOld);
   c.arrange(fake.files);
   ConfigWriter writer;
-  int createError = ErrorOf([&] { writer.Create(); });
-  int laterError = ErrorOf([&] {
+  int createError = ErrorNumberOf([&] { writer.Create(); });
+  int laterError = ErrorNumberOf([&] {
     for (int i = 0; i < c.records; ++i) writer.WriteLine("123456789012345678");
     writer.Close();
   });

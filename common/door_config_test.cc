@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/text_output_file.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -18,10 +19,8 @@ std::string RaceFor(const std::string& config, const std::string& caller) {
   FakePlatform fake;
   fake.files.AddFile(kConfigPath, config);
   std::string result;
-  try {
-    result = FindPlayerEntry(caller).raceNumber;
-  } catch (const RuntimeError& error) {
-    result = "<" + std::to_string(error.number) + ">";
+  if (int error = ErrorNumberOf([&] { result = FindPlayerEntry(caller).raceNumber; })) {
+    result = "<" + std::to_string(error) + ">";
   }
   EXPECT_EQ(fake.files.OpenCount(), 0) << "the file is closed again";
   return result;
@@ -56,12 +55,7 @@ TEST(ReadDoorConfig, MissingOrShortFileRaises) {
                               {"", 62}}) {
     FakePlatform fake;
     if (bytes) fake.files.AddFile(kConfigPath, bytes);
-    try {
-      ReadDoorConfig();
-      ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& raised) {
-      EXPECT_EQ(raised.number, error);
-    }
+    EXPECT_EQ(ErrorNumberOf([] { ReadDoorConfig(); }), error);
     EXPECT_EQ(fake.files.OpenCount(), 0);
   }
 }

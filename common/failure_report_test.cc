@@ -9,17 +9,14 @@
 #include "common/program.h"
 #include "common/text_output_file.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
 
 // Runs `steps` as `program` and returns the exit code.
 int RunAndExit(Program program, const std::function<void()>& steps) {
-  try {
-    RunProgram(program, steps);
-  } catch (const FakeExit& exit) {
-    return exit.code;
-  }
+  return ExitCodeOf([&] { RunProgram(program, steps); });
 }
 
 TEST(FailureReport, DoorLineNamesTheLineTheModuleAndTheAddress) {
@@ -44,13 +41,11 @@ TEST(FailureReport, MessagesOfTheTable) {
 }
 
 TEST(FailureReport, RaisedErrorCarriesItsCallSiteAsTheAddress) {
-  try {
-    RaiseError(62);
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 62);
-    EXPECT_EQ(error.offset, __LINE__ - 3);
-    EXPECT_TRUE(std::regex_match(FormatAddress(error), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
-  }
+  std::optional<RuntimeError> error = ErrorRaisedBy([] { RaiseError(62); });
+  ASSERT_TRUE(error.has_value()) << "no error raised";
+  EXPECT_EQ(error->number, 62);
+  EXPECT_EQ(error->offset, __LINE__ - 3);
+  EXPECT_TRUE(std::regex_match(FormatAddress(*error), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
 }
 
 TEST(FailureReport, RedirectedOutputGetsTheReportAndNoPause) {
@@ -75,6 +70,7 @@ TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
   fake.terminal.Type("typed before the report");
   fake.terminal.typedAfterDiscard = "k";
   bool fileClosedBeforePause = false;
+  fake.terminal.atDiscard = [&] { fileClosedBeforePause = fake.files.OpenCount() == 0; };
   int code = RunAndExit(Program::kSetup, [&] {
     ClearScreen();
     TextOutputFile file;
@@ -82,7 +78,6 @@ TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
     file.WriteLine("C:\\BBS\\CHAIN.TXT");
     RaiseError(70);
   });
-  fileClosedBeforePause = fake.files.OpenCount() == 0;
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(fileClosedBeforePause);
   EXPECT_EQ(fake.files.files["/work/TARVOLIN.CFG"], "C:\\BBS\\CHAIN.TXT\r\n");

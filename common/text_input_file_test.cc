@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -22,12 +23,12 @@ std::vector<std::string> ReadAllItems(const std::string& bytes) {
   file.Open(kPath);
   std::vector<std::string> items;
   for (int i = 0; i < 20; ++i) {
-    try {
-      items.push_back(file.ReadItem());
-    } catch (const RuntimeError& error) {
-      items.push_back("<" + std::to_string(error.number) + ">");
+    std::string item;
+    if (int error = ErrorNumberOf([&] { item = file.ReadItem(); })) {
+      items.push_back("<" + std::to_string(error) + ">");
       break;
     }
+    items.push_back(item);
   }
   return items;
 }
@@ -83,12 +84,12 @@ std::vector<std::string> ReadAllLines(const std::string& bytes) {
   file.Open(kPath);
   std::vector<std::string> lines;
   for (int i = 0; i < 20; ++i) {
-    try {
-      lines.push_back(file.ReadLine());
-    } catch (const RuntimeError& error) {
-      lines.push_back("<" + std::to_string(error.number) + ">");
+    std::string line;
+    if (int error = ErrorNumberOf([&] { line = file.ReadLine(); })) {
+      lines.push_back("<" + std::to_string(error) + ">");
       break;
     }
+    lines.push_back(line);
   }
   return lines;
 }
@@ -127,12 +128,7 @@ TEST(TextInputFile, ALineBeyondTheTextLimitRaisesIllegalFunctionCall) {
   fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
   TextInputFile file;
   file.Open(kPath);
-  try {
-    file.ReadLine();
-    FAIL() << "no error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 5);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadLine(); }), 5);
 }
 
 TEST(TextInputFile, ReadsThroughABufferNotOneCallPerByte) {
@@ -151,12 +147,7 @@ TEST(TextInputFile, AValueBeyondTheTextLimitRaisesIllegalFunctionCall) {
   fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
   TextInputFile file;
   file.Open(kPath);
-  try {
-    file.ReadItem();
-    FAIL() << "no error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 5);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadItem(); }), 5);
 }
 
 struct OpenCase {
@@ -174,12 +165,7 @@ TEST_P(OpenErrors, RaisesTheErrorNumber) {
   fake.files.AddFile("/work/GAME/PLAYER1.RST", "x");
   fake.files.directories.insert("/work/GAME/SUB");
   TextInputFile file;
-  try {
-    file.Open(GetParam().path);
-    FAIL() << "opened";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, GetParam().error);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { file.Open(GetParam().path); }), GetParam().error);
   EXPECT_EQ(fake.files.OpenCount(), 0);
 }
 
@@ -207,12 +193,7 @@ TEST(TextInputFile, ReadFailureOfTheSystemIsRaised) {
   fake.files.failNext[FakeFileSystem::kRead] = 70;
   TextInputFile file;
   file.Open(kPath);
-  try {
-    file.ReadItem();
-    FAIL() << "no error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 70);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadItem(); }), 70);
 }
 
 }  // namespace

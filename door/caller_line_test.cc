@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -25,26 +26,6 @@ class CallerLineTest : public testing::Test {
   void SetUp() override {
     StartConsole();
     DiscardKeys();
-  }
-
-  // The error `step` raises, or 0.
-  static int ErrorOf(const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const RuntimeError& error) {
-      return error.number;
-    }
-    return 0;
-  }
-
-  // The exit code when `step` ends the program; -1 when it returns.
-  static int ExitCodeOf(const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const FakeExit& exit) {
-      return exit.code;
-    }
-    return -1;
   }
 
   // The port as the fake starts it, for the next row of a table.
@@ -123,7 +104,7 @@ TEST_F(CallerLineTest, OpeningErrors) {
     if (c.com2Empty) fake.environment.variables["TARVOLIN_COM2"] = "";
     fake.serialPort.devices = {"/dev/ttyS1"};
     if (!c.deviceMissing) fake.serialPort.devices.insert("/dev/ttyS0");
-    EXPECT_EQ(ErrorOf([&] { line.OpenLine(c.lineSpec, LineMode::kSending); }), c.error) << c.name;
+    EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(c.lineSpec, LineMode::kSending); }), c.error) << c.name;
     EXPECT_EQ(fake.serialPort.log, c.log) << c.name;
     EXPECT_FALSE(line.IsOpen()) << c.name;
     EXPECT_EQ(fake.serialPort.claimed, "") << c.name;
@@ -132,7 +113,7 @@ TEST_F(CallerLineTest, OpeningErrors) {
 
 TEST_F(CallerLineTest, OpeningAnOpenLineFailsAndKeepsIt) {
   line.OpenLine(kSpec, LineMode::kSending);
-  EXPECT_EQ(ErrorOf([&] { line.OpenLine(kSpec, LineMode::kReading); }), 55);
+  EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(kSpec, LineMode::kReading); }), 55);
   EXPECT_TRUE(line.IsOpen());
   line.SendText("still sending");
   EXPECT_EQ(fake.serialPort.sent, "still sending");
@@ -140,7 +121,7 @@ TEST_F(CallerLineTest, OpeningAnOpenLineFailsAndKeepsIt) {
 
 TEST_F(CallerLineTest, DsrLowMakesOpeningWaitTenSecondsAndFail) {
   fake.serialPort.lines.dsr = false;
-  EXPECT_EQ(ErrorOf([&] { line.OpenLine(kSpec, LineMode::kSending); }), 24);
+  EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(kSpec, LineMode::kSending); }), 24);
   EXPECT_GE(ElapsedMs(), 10000 - kTickMs);
   EXPECT_LE(ElapsedMs(), 10000 + kTickMs);
   EXPECT_FALSE(line.IsOpen());
@@ -172,7 +153,7 @@ TEST_F(CallerLineTest, CtsLowForASecondFailsTheSendAndKeepsWhatIsQueued) {
   line.SendText("abcdef");  // "ab" taken, "cdef" queued
   fake.serialPort.lines.cts = false;
   Restart();
-  EXPECT_EQ(ErrorOf([&] { line.SendText("g"); }), 24);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("g"); }), 24);
   EXPECT_GE(ElapsedMs(), 1000 - kTickMs);
   EXPECT_LE(ElapsedMs(), 1000 + kTickMs);
   EXPECT_TRUE(line.IsOpen());
@@ -185,7 +166,7 @@ TEST_F(CallerLineTest, CtsLowForASecondFailsTheSendAndKeepsWhatIsQueued) {
 TEST_F(CallerLineTest, DsrLowWhileSendingFailsToo) {
   line.OpenLine(kSpec, LineMode::kSending);
   fake.serialPort.lines.dsr = false;
-  EXPECT_EQ(ErrorOf([&] { line.SendLineEnd(); }), 24);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendLineEnd(); }), 24);
   EXPECT_EQ(fake.serialPort.sent, "");
 }
 
@@ -202,10 +183,10 @@ TEST_F(CallerLineTest, AFullTransmitQueueWaitsWithoutLimit) {
 }
 
 TEST_F(CallerLineTest, SendsAreRefusedOnALineForReadingOrNotOpen) {
-  EXPECT_EQ(ErrorOf([&] { line.SendText("x"); }), 52);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), 52);
   line.OpenLine(kSpec, LineMode::kReading);
-  EXPECT_EQ(ErrorOf([&] { line.SendText("x"); }), 54);
-  EXPECT_EQ(ErrorOf([&] { line.SendLineEnd(); }), 54);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), 54);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendLineEnd(); }), 54);
   EXPECT_EQ(fake.serialPort.sent, "");
 }
 
@@ -242,7 +223,7 @@ TEST_F(CallerLineTest, LineErrorsAreLatchedAndReportedOnce) {
     EXPECT_TRUE(line.InputWaiting()) << c.name << ": never an error here";
     std::vector<std::string> reads;
     while (line.InputWaiting()) {
-      int error = ErrorOf([&] { reads.push_back(line.ReadChar()); });
+      int error = ErrorNumberOf([&] { reads.push_back(line.ReadChar()); });
       if (error) reads.push_back("<" + std::to_string(error) + ">");
     }
     EXPECT_EQ(reads, c.reads) << c.name;
@@ -256,7 +237,7 @@ TEST_F(CallerLineTest, AFullReceiveQueueDropsBytesAndLatchesTheOverflow) {
   for (int i = 0; i < 600; ++i) typed += static_cast<char>('a' + i % 26);
   fake.serialPort.Type(typed);
   EXPECT_TRUE(line.InputWaiting());
-  EXPECT_EQ(ErrorOf([&] { line.ReadChar(); }), 69);
+  EXPECT_EQ(ErrorNumberOf([&] { line.ReadChar(); }), 69);
   std::string got;
   while (line.InputWaiting()) got += line.ReadChar();
   EXPECT_EQ(got, typed.substr(0, kLineQueueSize));
@@ -267,7 +248,7 @@ TEST_F(CallerLineTest, ALineErrorClearsALatchedOverflowToo) {
   fake.serialPort.TypeWithFramingError('x');
   fake.serialPort.Type(std::string(600, 'y'));
   line.InputWaiting();
-  EXPECT_EQ(ErrorOf([&] { line.ReadChar(); }), 57);
+  EXPECT_EQ(ErrorNumberOf([&] { line.ReadChar(); }), 57);
   EXPECT_EQ(line.ReadChar(), "\xF8");
   EXPECT_EQ(line.ReadChar(), "y");
 }
@@ -415,7 +396,7 @@ TEST_F(CallerLineTest, SuspendLendsThePortWithDtrHighAndResumeTakesItBack) {
   EXPECT_FALSE(line.InputWaiting()) << "new, empty queues";
   fake.serialPort.Type("q");
   EXPECT_EQ(line.ReadChar(), "q");
-  EXPECT_EQ(ErrorOf([&] { line.SendText("x"); }), 54) << "the same mode";
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), 54) << "the same mode";
 }
 
 TEST_F(CallerLineTest, AResumeThatCannotTakeThePortBackLeavesTheLineClosedUnreported) {
@@ -430,7 +411,7 @@ TEST_F(CallerLineTest, AResumeThatCannotTakeThePortBackLeavesTheLineClosedUnrepo
     line.SuspendLine();
     if (c.deviceGone) fake.serialPort.devices.clear();
     fake.serialPort.lines.dsr = !c.dsrLow;
-    EXPECT_EQ(ErrorOf([&] { line.ResumeLine(); }), 0) << c.name;
+    EXPECT_EQ(ErrorNumberOf([&] { line.ResumeLine(); }), 0) << c.name;
     EXPECT_FALSE(line.IsOpen()) << c.name;
     if (!c.deviceGone) {
       EXPECT_FALSE(fake.serialPort.dtr) << c.name;

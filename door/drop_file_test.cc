@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -30,14 +31,9 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& end
 int ErrorFor(const std::string& bytes) {
   FakePlatform fake;
   fake.files.AddFile(kHostPath, bytes);
-  try {
-    ReadDropFile(kDropPath);
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(fake.files.OpenCount(), 0) << "closed on failure";
-    return error.number;
-  }
-  EXPECT_EQ(fake.files.OpenCount(), 0);
-  return 0;
+  int error = ErrorNumberOf([] { ReadDropFile(kDropPath); });
+  EXPECT_EQ(fake.files.OpenCount(), 0) << "closed after the reading, failed or not";
+  return error;
 }
 
 TEST(DropFile, KeepsTheSevenLinesExactlyAsRead) {
@@ -98,12 +94,7 @@ TEST(DropFile, OpenErrors) {
   } cases[] = {{"", 52}, {"C:\\BBS\\NONE.TXT", 53}, {"C:\\NOWHERE\\CHAIN.TXT", 76}};
   fake.files.AddFile(kHostPath, Joined(DropLines(32), "\r\n"));
   for (const Case& c : cases) {
-    try {
-      ReadDropFile(c.path);
-      ADD_FAILURE() << c.path << ": read";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number, c.error) << c.path;
-    }
+    EXPECT_EQ(ErrorNumberOf([&] { ReadDropFile(c.path); }), c.error) << c.path;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "common/console.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -20,12 +21,7 @@ int RunWithTyped(FakePlatform& fake, const std::string& typed) {
   DiscardKeys();
   fake.terminal.Type(typed);
   fake.terminal.typedAfterDiscard = "x";  // the key for a key pause
-  try {
-    RunSetup();
-  } catch (const FakeExit& exit) {
-    return exit.code;
-  }
-  return -1;
+  return ExitCodeOf([] { RunSetup(); });
 }
 
 std::vector<std::string> FilesOf(const FakePlatform& fake) {

@@ -14,6 +14,8 @@
 #include "door/door.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"
+#include "tests/door_node.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -40,13 +42,6 @@ std::string Menu(const std::string& sysop) {
          "\r\n\r\n\r\n\rWhat would you like to do?\r\n\r     D) Download .RST \r\n\r"
          "     U) Upload .TRN \r\n\r     Q) Quit back to BBS\r\n\r";
 }
-
-const std::string kNotFoundBytes =
-    "\r\n\r\n\r\n\r"
-    "I am unable to find your user number in the configuration file.\r\n\r"
-    "If you are playing this game please inform the SysOp of this error.\r\n\r"
-    "If you are not playing at this time, please let the SysOp\r\n\r"
-    "know that you would like to be in the next game.";
 
 // How a run ended, as the SysOp and the caller see it.
 enum class Ending {
@@ -107,12 +102,7 @@ void RunRow(const FaultCase& c) {
   c.fault(fake);
   int64_t start = fake.clock.now;
 
-  int code = -1;
-  try {
-    RunDoor();
-  } catch (const FakeExit& exit) {
-    code = exit.code;
-  }
+  int code = ExitCodeOf([] { RunDoor(); });
 
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fake.serialPort.claimed, "") << "port given back";
@@ -137,7 +127,7 @@ void RunRow(const FaultCase& c) {
       EXPECT_EQ(sent, menuSent);
       break;
     case Ending::kNotFoundReport:
-      EXPECT_EQ(sent, menuSent + kNotFoundBytes);
+      EXPECT_EQ(sent, menuSent + testing::kNotFoundRows);
       EXPECT_GE(fake.clock.now - start, 5000) << "the report's pause";
       EXPECT_EQ(LastRowWritten(), localScreenEnd);
       break;

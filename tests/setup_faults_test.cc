@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "setup/setup.h"
 #include "tests/child_process.h"
+#include "tests/outcome.h"
 #include "tests/setup_session.h"
 
 namespace tarvolin {
@@ -61,13 +62,7 @@ struct SetupRun {
 
   // Runs the dialogue to its end and checks what every ending must leave.
   void Run() {
-    int code = -1;
-    try {
-      RunSetup();
-    } catch (const FakeExit& exit) {
-      code = exit.code;
-    }
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ExitCodeOf([] { RunSetup(); }), 0);
     EXPECT_FALSE(fake.terminal.rawMode) << "terminal restored";
     EXPECT_EQ(fake.files.files[kConfig], kOld) << "the old TARVOLIN.CFG is kept";
     EXPECT_EQ(fake.files.files.size(), 1u) << "no other file left";

@@ -31,6 +31,7 @@ Terminal::Read FakeTerminal::ReadByte(int timeoutMs, unsigned char* byte) {
 }
 
 void FakeTerminal::DiscardInput() {
+  if (atDiscard) atDiscard();
   ++discards;
   input.clear();
   Type(typedAfterDiscard);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,8 @@ class FakeTerminal : public Terminal {
   // Keys typed while the program waits: each time it waits without limit and nothing is
   // there, the next of these arrives (typed ahead are the ones in `input`).
   std::deque<std::string> typedLater;
+  // Runs each time the program drops what was typed ahead, before the drop.
+  std::function<void()> atDiscard;
 
   void Type(const std::string& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
 
