@@ -19,7 +19,7 @@ std::string RaceFor(const std::string& config, const std::string& caller) {
   FakePlatform fake;
   fake.files.AddFile(kConfigPath, config);
   std::string result;
-  if (int error = ErrorNumberOf([&] { result = FindPlayerEntry(caller).raceNumber; })) {
+  if (ErrorNumber error = ErrorNumberOf([&] { result = FindPlayerEntry(caller).raceNumber; })) {
     result = "<" + std::to_string(error) + ">";
   }
   EXPECT_EQ(fake.files.OpenCount(), 0) << "the file is closed again";
@@ -51,8 +51,9 @@ TEST(ReadDoorConfig, AppliesTheBackslashRuleToRecordTwoOnly) {
 }
 
 TEST(ReadDoorConfig, MissingOrShortFileRaises) {
-  for (auto [bytes, error] : {std::pair<const char*, int>{nullptr, 53}, {"C:\\BBS\\CHAIN.TXT\r\n", 62},
-                              {"", 62}}) {
+  for (auto [bytes, error] : {std::pair<const char*, ErrorNumber>{nullptr, kFileNotFound},
+                              {"C:\\BBS\\CHAIN.TXT\r\n", kInputPastEndOfFile},
+                              {"", kInputPastEndOfFile}}) {
     FakePlatform fake;
     if (bytes) fake.files.AddFile(kConfigPath, bytes);
     EXPECT_EQ(ErrorNumberOf([] { ReadDoorConfig(); }), error);
@@ -133,7 +134,7 @@ TEST(TextOutputFile, DiskFullIsRaisedAtCloseWhenTheDataWasBuffered) {
     file.Close();
     FAIL() << "no error";
   } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 61);
+    EXPECT_EQ(error.number, kDiskFull);
   }
   EXPECT_EQ(fake.files.OpenCount(), 0);
 }
@@ -141,8 +142,12 @@ TEST(TextOutputFile, DiskFullIsRaisedAtCloseWhenTheDataWasBuffered) {
 TEST(TextOutputFile, CreateErrors) {
   struct Case {
     const char* path;
-    int error;
-  } cases[] = {{"", 52}, {"A*B", 64}, {"Q:CFG", 68}, {"NOWHERE\\X.CFG", 76}, {"RO.CFG", 75}};
+    ErrorNumber error;
+  } cases[] = {{"", kBadFileNameOrNumber},
+               {"A*B", kBadFileName},
+               {"Q:CFG", kDeviceUnavailable},
+               {"NOWHERE\\X.CFG", kPathNotFound},
+               {"RO.CFG", kPathFileAccessError}};
   for (const Case& c : cases) {
     FakePlatform fake;
     fake.files.AddFile("/work/RO.CFG", "keep");

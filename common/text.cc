@@ -12,7 +12,7 @@ Text Join(std::initializer_list<std::string_view> parts) {
 }
 
 void Append(Text& text, std::string_view more) {
-  if (text.size() + more.size() > kMaxTextLength) RaiseError(5);
+  if (text.size() + more.size() > kMaxTextLength) RaiseError(kIllegalFunctionCall);
   text.append(more);
 }
 

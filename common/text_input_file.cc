@@ -18,7 +18,7 @@ void TextInputFile::Open(const Text& dosPath) {
   if (file_ != kNoFile) Close();
   std::string hostPath = HostPathOf(dosPath);
   FileHandle file = kNoFile;
-  if (int error = Sys().files->OpenForReading(hostPath, &file)) RaiseError(error);
+  if (ErrorNumber error = Sys().files->OpenForReading(hostPath, &file)) RaiseError(error);
   file_ = file;
   position_ = filled_ = 0;
   atEnd_ = false;
@@ -42,7 +42,7 @@ int TextInputFile::NextByte() {
   if (atEnd_) return kEndOfData;
   if (position_ == filled_) {
     size_t got = 0;
-    if (int error = Sys().files->Read(file_, buffer_.data(), buffer_.size(), &got)) {
+    if (ErrorNumber error = Sys().files->Read(file_, buffer_.data(), buffer_.size(), &got)) {
       RaiseError(error);
     }
     position_ = 0;
@@ -72,7 +72,7 @@ void TextInputFile::PushBack(int byte) { pushedBack_ = byte; }
 Text TextInputFile::ReadItem() {
   int byte = NextByte();
   while (byte == ' ') byte = NextByte();
-  if (byte == kEndOfData) RaiseError(62);
+  if (byte == kEndOfData) RaiseError(kInputPastEndOfFile);
 
   Text value;
   if (byte == '"') {
@@ -120,7 +120,7 @@ Text TextInputFile::ReadItem() {
 
 Text TextInputFile::ReadLine() {
   int byte = NextByte();
-  if (byte == kEndOfData) RaiseError(62);
+  if (byte == kEndOfData) RaiseError(kInputPastEndOfFile);
   Text line;
   bool afterLineFeed = false;
   for (; byte != kEndOfData; byte = NextByte()) {

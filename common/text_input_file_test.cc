@@ -24,7 +24,7 @@ std::vector<std::string> ReadAllItems(const std::string& bytes) {
   std::vector<std::string> items;
   for (int i = 0; i < 20; ++i) {
     std::string item;
-    if (int error = ErrorNumberOf([&] { item = file.ReadItem(); })) {
+    if (ErrorNumber error = ErrorNumberOf([&] { item = file.ReadItem(); })) {
       items.push_back("<" + std::to_string(error) + ">");
       break;
     }
@@ -85,7 +85,7 @@ std::vector<std::string> ReadAllLines(const std::string& bytes) {
   std::vector<std::string> lines;
   for (int i = 0; i < 20; ++i) {
     std::string line;
-    if (int error = ErrorNumberOf([&] { line = file.ReadLine(); })) {
+    if (ErrorNumber error = ErrorNumberOf([&] { line = file.ReadLine(); })) {
       lines.push_back("<" + std::to_string(error) + ">");
       break;
     }
@@ -128,7 +128,7 @@ TEST(TextInputFile, ALineBeyondTheTextLimitRaisesIllegalFunctionCall) {
   fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
   TextInputFile file;
   file.Open(kPath);
-  EXPECT_EQ(ErrorNumberOf([&] { file.ReadLine(); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadLine(); }), kIllegalFunctionCall);
 }
 
 TEST(TextInputFile, ReadsThroughABufferNotOneCallPerByte) {
@@ -147,13 +147,13 @@ TEST(TextInputFile, AValueBeyondTheTextLimitRaisesIllegalFunctionCall) {
   fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
   TextInputFile file;
   file.Open(kPath);
-  EXPECT_EQ(ErrorNumberOf([&] { file.ReadItem(); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadItem(); }), kIllegalFunctionCall);
 }
 
 struct OpenCase {
   const char* name;
   std::string path;
-  int error;
+  ErrorNumber error;
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
@@ -170,18 +170,18 @@ TEST_P(OpenErrors, RaisesTheErrorNumber) {
 }
 
 const OpenCase kOpenCases[] = {
-    {"EmptyName", "", 52},
-    {"Wildcard", "GAME\\*.RST", 64},
-    {"QuestionMark", "GAME\\PLAYER?.RST", 64},
-    {"ControlByte", "GAME\\A\tB", 64},
-    {"DoubleQuote", "GAME\\\"A", 64},
-    {"Plus", "A+B", 64},
-    {"ColonNotAfterDriveLetter", "AB:C", 64},
-    {"SecondColon", "C:\\A:B", 64},
-    {"RelativePathOnMissingDrive", "Q:GAME", 68},
-    {"MissingDirectory", "NOWHERE\\PLAYER1.RST", 76},
-    {"MissingFile", "GAME\\PLAYER2.RST", 53},
-    {"Directory", "GAME\\SUB", 75},
+    {"EmptyName", "", kBadFileNameOrNumber},
+    {"Wildcard", "GAME\\*.RST", kBadFileName},
+    {"QuestionMark", "GAME\\PLAYER?.RST", kBadFileName},
+    {"ControlByte", "GAME\\A\tB", kBadFileName},
+    {"DoubleQuote", "GAME\\\"A", kBadFileName},
+    {"Plus", "A+B", kBadFileName},
+    {"ColonNotAfterDriveLetter", "AB:C", kBadFileName},
+    {"SecondColon", "C:\\A:B", kBadFileName},
+    {"RelativePathOnMissingDrive", "Q:GAME", kDeviceUnavailable},
+    {"MissingDirectory", "NOWHERE\\PLAYER1.RST", kPathNotFound},
+    {"MissingFile", "GAME\\PLAYER2.RST", kFileNotFound},
+    {"Directory", "GAME\\SUB", kPathFileAccessError},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors, testing::ValuesIn(kOpenCases),
@@ -190,10 +190,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors, testing::ValuesIn(kOpenCases),
 TEST(TextInputFile, ReadFailureOfTheSystemIsRaised) {
   FakePlatform fake;
   fake.files.AddFile(kPath, "40\r\n");
-  fake.files.failNext[FakeFileSystem::kRead] = 70;
+  fake.files.failNext[FakeFileSystem::kRead] = kPermissionDenied;
   TextInputFile file;
   file.Open(kPath);
-  EXPECT_EQ(ErrorNumberOf([&] { file.ReadItem(); }), 70);
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadItem(); }), kPermissionDenied);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ void TextOutputFile::Create(const Text& dosPath) {
   if (file_ != kNoFile) Close();
   std::string hostPath = HostPathOf(dosPath);
   FileHandle file = kNoFile;
-  if (int error = Sys().files->CreateForWriting(hostPath, &file)) RaiseError(error);
+  if (ErrorNumber error = Sys().files->CreateForWriting(hostPath, &file)) RaiseError(error);
   file_ = file;
   buffer_.clear();
   endingToken_ = CloseAtEnding([this] { Close(); });
@@ -38,7 +38,8 @@ void TextOutputFile::WriteLine(std::string_view text) {
 void TextOutputFile::Flush() {
   std::string pending;
   pending.swap(buffer_);
-  if (int error = Sys().files->Write(file_, pending.data(), pending.size())) RaiseError(error);
+  if (ErrorNumber error = Sys().files->Write(file_, pending.data(), pending.size()))
+    RaiseError(error);
 }
 
 void TextOutputFile::Close() {
@@ -46,13 +47,13 @@ void TextOutputFile::Close() {
   ForgetAtEnding(endingToken_);
   FileHandle file = file_;
   file_ = kNoFile;
-  int error = 0;
+  ErrorNumber error = kNoError;
   if (!buffer_.empty()) {
     error = Sys().files->Write(file, buffer_.data(), buffer_.size());
     buffer_.clear();
   }
-  int closeError = Sys().files->Close(file);
-  if (error == 0) error = closeError;
+  ErrorNumber closeError = Sys().files->Close(file);
+  if (error == kNoError) error = closeError;
   if (error) RaiseError(error);
 }
 

@@ -18,7 +18,7 @@ class TextOutputFile {
   // Creates the file, or replaces an existing one, so that after Close it holds exactly what
   // was written. Raises the name and path errors of TextInputFile::Open (52, 64, 68, 76), 75
   // or 70 for a file that may not be written, 67 when the directory is full or too many files
-  // are open, 53 when the system reports it as not found.
+  // are open, 53 when the host reports it as not found.
   void Create(const Text& dosPath);
   // Writes the text's bytes and CR LF, nothing else. Output is buffered, so 61 "Disk full"
   // may come here or at Close.

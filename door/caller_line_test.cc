@@ -89,14 +89,14 @@ TEST_F(CallerLineTest, OpeningErrors) {
     const char* lineSpec;
     bool com2Empty;
     bool deviceMissing;
-    int error;
+    ErrorNumber error;
     std::vector<std::string> log;
   } cases[] = {
-      {"NotALineSpecLeavesThePortAlone", "COM3: 2400,N,8,1", false, false, 64, {}},
-      {"SpeedOutsideTheTableLetsThePortGo", "COM1: 38400,N,8,1", false, false, 64,
+      {"NotALineSpecLeavesThePortAlone", "COM3: 2400,N,8,1", false, false, kBadFileName, {}},
+      {"SpeedOutsideTheTableLetsThePortGo", "COM1: 38400,N,8,1", false, false, kBadFileName,
        {"claim /dev/ttyS0", "dtr 1 rts 0", "dtr 0 rts 0", "release"}},
-      {"NoSecondPort", "COM2: 2400,N,8,1", true, false, 68, {}},
-      {"NoSuchDevice", "COM1: 2400,N,8,1", false, true, 68, {"claim /dev/ttyS0"}},
+      {"NoSecondPort", "COM2: 2400,N,8,1", true, false, kDeviceUnavailable, {}},
+      {"NoSuchDevice", "COM1: 2400,N,8,1", false, true, kDeviceUnavailable, {"claim /dev/ttyS0"}},
   };
   for (const Case& c : cases) {
     fake.serialPort.log.clear();
@@ -113,7 +113,7 @@ TEST_F(CallerLineTest, OpeningErrors) {
 
 TEST_F(CallerLineTest, OpeningAnOpenLineFailsAndKeepsIt) {
   line.OpenLine(kSpec, LineMode::kSending);
-  EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(kSpec, LineMode::kReading); }), 55);
+  EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(kSpec, LineMode::kReading); }), kFileAlreadyOpen);
   EXPECT_TRUE(line.IsOpen());
   line.SendText("still sending");
   EXPECT_EQ(fake.serialPort.sent, "still sending");
@@ -121,7 +121,7 @@ TEST_F(CallerLineTest, OpeningAnOpenLineFailsAndKeepsIt) {
 
 TEST_F(CallerLineTest, DsrLowMakesOpeningWaitTenSecondsAndFail) {
   fake.serialPort.lines.dsr = false;
-  EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(kSpec, LineMode::kSending); }), 24);
+  EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(kSpec, LineMode::kSending); }), kDeviceTimeout);
   EXPECT_GE(ElapsedMs(), 10000 - kTickMs);
   EXPECT_LE(ElapsedMs(), 10000 + kTickMs);
   EXPECT_FALSE(line.IsOpen());
@@ -153,7 +153,7 @@ TEST_F(CallerLineTest, CtsLowForASecondFailsTheSendAndKeepsWhatIsQueued) {
   line.SendText("abcdef");  // "ab" taken, "cdef" queued
   fake.serialPort.lines.cts = false;
   Restart();
-  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("g"); }), 24);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("g"); }), kDeviceTimeout);
   EXPECT_GE(ElapsedMs(), 1000 - kTickMs);
   EXPECT_LE(ElapsedMs(), 1000 + kTickMs);
   EXPECT_TRUE(line.IsOpen());
@@ -166,7 +166,7 @@ TEST_F(CallerLineTest, CtsLowForASecondFailsTheSendAndKeepsWhatIsQueued) {
 TEST_F(CallerLineTest, DsrLowWhileSendingFailsToo) {
   line.OpenLine(kSpec, LineMode::kSending);
   fake.serialPort.lines.dsr = false;
-  EXPECT_EQ(ErrorNumberOf([&] { line.SendLineEnd(); }), 24);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendLineEnd(); }), kDeviceTimeout);
   EXPECT_EQ(fake.serialPort.sent, "");
 }
 
@@ -183,10 +183,10 @@ TEST_F(CallerLineTest, AFullTransmitQueueWaitsWithoutLimit) {
 }
 
 TEST_F(CallerLineTest, SendsAreRefusedOnALineForReadingOrNotOpen) {
-  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), 52);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), kBadFileNameOrNumber);
   line.OpenLine(kSpec, LineMode::kReading);
-  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), 54);
-  EXPECT_EQ(ErrorNumberOf([&] { line.SendLineEnd(); }), 54);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), kBadFileMode);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendLineEnd(); }), kBadFileMode);
   EXPECT_EQ(fake.serialPort.sent, "");
 }
 
@@ -223,7 +223,7 @@ TEST_F(CallerLineTest, LineErrorsAreLatchedAndReportedOnce) {
     EXPECT_TRUE(line.InputWaiting()) << c.name << ": never an error here";
     std::vector<std::string> reads;
     while (line.InputWaiting()) {
-      int error = ErrorNumberOf([&] { reads.push_back(line.ReadChar()); });
+      ErrorNumber error = ErrorNumberOf([&] { reads.push_back(line.ReadChar()); });
       if (error) reads.push_back("<" + std::to_string(error) + ">");
     }
     EXPECT_EQ(reads, c.reads) << c.name;
@@ -237,7 +237,7 @@ TEST_F(CallerLineTest, AFullReceiveQueueDropsBytesAndLatchesTheOverflow) {
   for (int i = 0; i < 600; ++i) typed += static_cast<char>('a' + i % 26);
   fake.serialPort.Type(typed);
   EXPECT_TRUE(line.InputWaiting());
-  EXPECT_EQ(ErrorNumberOf([&] { line.ReadChar(); }), 69);
+  EXPECT_EQ(ErrorNumberOf([&] { line.ReadChar(); }), kCommunicationBufferOverflow);
   std::string got;
   while (line.InputWaiting()) got += line.ReadChar();
   EXPECT_EQ(got, typed.substr(0, kLineQueueSize));
@@ -248,7 +248,7 @@ TEST_F(CallerLineTest, ALineErrorClearsALatchedOverflowToo) {
   fake.serialPort.TypeWithFramingError('x');
   fake.serialPort.Type(std::string(600, 'y'));
   line.InputWaiting();
-  EXPECT_EQ(ErrorNumberOf([&] { line.ReadChar(); }), 57);
+  EXPECT_EQ(ErrorNumberOf([&] { line.ReadChar(); }), kDeviceIoError);
   EXPECT_EQ(line.ReadChar(), "\xF8");
   EXPECT_EQ(line.ReadChar(), "y");
 }
@@ -396,7 +396,7 @@ TEST_F(CallerLineTest, SuspendLendsThePortWithDtrHighAndResumeTakesItBack) {
   EXPECT_FALSE(line.InputWaiting()) << "new, empty queues";
   fake.serialPort.Type("q");
   EXPECT_EQ(line.ReadChar(), "q");
-  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), 54) << "the same mode";
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), kBadFileMode) << "the same mode";
 }
 
 TEST_F(CallerLineTest, AResumeThatCannotTakeThePortBackLeavesTheLineClosedUnreported) {
@@ -411,7 +411,7 @@ TEST_F(CallerLineTest, AResumeThatCannotTakeThePortBackLeavesTheLineClosedUnrepo
     line.SuspendLine();
     if (c.deviceGone) fake.serialPort.devices.clear();
     fake.serialPort.lines.dsr = !c.dsrLow;
-    EXPECT_EQ(ErrorNumberOf([&] { line.ResumeLine(); }), 0) << c.name;
+    EXPECT_EQ(ErrorNumberOf([&] { line.ResumeLine(); }), kNoError) << c.name;
     EXPECT_FALSE(line.IsOpen()) << c.name;
     if (!c.deviceGone) {
       EXPECT_FALSE(fake.serialPort.dtr) << c.name;

@@ -34,7 +34,7 @@ CommandStart PlanCommand(const Text& commandText) {
     return Interpreter(found ? *found : *comspec, commandText);
   }
   HostPath commandCom = ResolveDosPath("\\COMMAND.COM", *Sys().files, *Sys().environment);
-  if (commandCom.error == 0 && Sys().files->Exists(commandCom.path)) {
+  if (commandCom.error == kNoError && Sys().files->Exists(commandCom.path)) {
     return Interpreter(commandCom.path, commandText);
   }
 

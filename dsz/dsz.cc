@@ -20,13 +20,13 @@ constexpr int kFailed = 1;
 // The host path of `dosPath`, made absolute so that no program takes it for an option;
 // nullopt, after telling why, when it cannot be mapped.
 std::optional<std::string> HostFile(const std::string& dosPath) {
-  int error = CheckDosFileName(dosPath);
+  ErrorNumber error = CheckDosFileName(dosPath);
   HostPath host;
-  if (error == 0) {
+  if (error == kNoError) {
     host = ResolveDosPath(dosPath, *Sys().files, *Sys().environment);
     error = host.error;
   }
-  if (error != 0) {
+  if (error != kNoError) {
     TellSysop(dosPath + ": " + ErrorMessage(error));
     return std::nullopt;
   }

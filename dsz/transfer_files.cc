@@ -38,14 +38,14 @@ bool KeepReceivedFile(const std::string& directory, const std::string& turnFile)
     TellSysop("the caller's file name had a directory in it; the file was not kept");
     return false;
   }
-  if (int error = files.CheckWritable(turnFile)) {
+  if (ErrorNumber error = files.CheckWritable(turnFile)) {
     TellSysop(turnFile + " may not be replaced (" + ErrorMessage(error) +
               "); the upload was not kept");
     return false;
   }
-  int error = files.SetPlainPermissions(received);
-  if (error == 0) error = files.Rename(received, turnFile);
-  if (error != 0) {
+  ErrorNumber error = files.SetPlainPermissions(received);
+  if (error == kNoError) error = files.Rename(received, turnFile);
+  if (error != kNoError) {
     TellSysop("the upload could not be moved to " + turnFile + " (" + ErrorMessage(error) + ")");
     return false;
   }
@@ -76,7 +76,7 @@ int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
   std::optional<std::string> rz = Lrzsz("rz");
   if (!rz) return kFailed;
   std::string directory;
-  if (int error = files.CreatePrivateDirectory(turnFile + ".upload-", &directory)) {
+  if (ErrorNumber error = files.CreatePrivateDirectory(turnFile + ".upload-", &directory)) {
     TellSysop("cannot make a directory beside " + turnFile + " (" + ErrorMessage(error) + ")");
     return kFailed;
   }
@@ -87,7 +87,7 @@ int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
   // rz reports a file it skipped as success: its exit code alone says too little.
   bool kept = TransferEndedWell(end, "rz", line.device, line.idleLimitMs) &&
               KeepReceivedFile(directory, turnFile);
-  if (int error = files.RemoveTree(directory)) {
+  if (ErrorNumber error = files.RemoveTree(directory)) {
     TellSysop("cannot remove " + directory + " (" + ErrorMessage(error) + ")");
   }
   return kept ? 0 : kFailed;

@@ -50,7 +50,8 @@ TransferEnd RunWatchedTransfer(const DeviceProgram& program, int idleLimitMs,
                                const std::string& watchedDirectory) {
   Process& process = *Sys().process;
   Clock& clock = *Sys().clock;
-  if (int error = process.StartOnDevice(program)) return TransferEnd{TransferEnd::kNotStarted, 0, error};
+  if (ErrorNumber error = process.StartOnDevice(program))
+    return TransferEnd{TransferEnd::kNotStarted, 0, error};
 
   // Looking a few times within the limit keeps the end close to it without waking often.
   const int lookEveryMs = std::clamp(idleLimitMs / 4, 50, 1000);
@@ -60,16 +61,16 @@ TransferEnd RunWatchedTransfer(const DeviceProgram& program, int idleLimitMs,
     int64_t quietMs = clock.NowMs() - lastProgressMs;
     if (quietMs >= idleLimitMs) {
       process.EndChild();
-      return TransferEnd{TransferEnd::kSilent, 0, 0};
+      return TransferEnd{TransferEnd::kSilent, 0, kNoError};
     }
     int exitCode = 0;
     int waitMs = static_cast<int>(std::min<int64_t>(lookEveryMs, idleLimitMs - quietMs));
     switch (process.WaitForChild(waitMs, &exitCode)) {
       case ChildWait::kEnded:
-        return TransferEnd{TransferEnd::kEnded, exitCode, 0};
+        return TransferEnd{TransferEnd::kEnded, exitCode, kNoError};
       case ChildWait::kEndingSignal:
         process.EndChild();
-        return TransferEnd{TransferEnd::kEndingSignal, 0, 0};
+        return TransferEnd{TransferEnd::kEndingSignal, 0, kNoError};
       case ChildWait::kRunning:
         break;
     }
@@ -99,7 +100,7 @@ bool TransferEndedWell(const TransferEnd& end, const std::string& name, const st
       TellSysop("asked to end: the transfer was stopped");
       return false;
     case TransferEnd::kNotStarted:
-      if (end.error == 68) {
+      if (end.error == kDeviceUnavailable) {
         TellSysop("cannot open " + device + " (missing, not a serial device, or in use)");
       } else {
         TellSysop(name + " could not be started: " + ErrorMessage(end.error));

@@ -26,7 +26,7 @@ struct TransferEnd {
   };
   Kind kind = kEnded;
   int exitCode = 0;
-  int error = 0;
+  ErrorNumber error = kNoError;
 };
 
 // Starts `program` on its device and waits until it ends. Progress is the count of bytes the

@@ -58,14 +58,14 @@ std::string MatchComponent(const std::string& dir, const std::string& name, File
 
 }  // namespace
 
-int CheckDosFileName(const std::string& dosPath) {
-  if (dosPath.empty()) return 52;
+ErrorNumber CheckDosFileName(const std::string& dosPath) {
+  if (dosPath.empty()) return kBadFileNameOrNumber;
   for (size_t i = 0; i < dosPath.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(dosPath[i]);
     if (c == ':' && i == 1 && IsDriveLetter(dosPath[0])) continue;
-    if (c < 0x20 || std::strchr("*?\"+,:;<=>[]|", c) != nullptr) return 64;
+    if (c < 0x20 || std::strchr("*?\"+,:;<=>[]|", c) != nullptr) return kBadFileName;
   }
-  return 0;
+  return kNoError;
 }
 
 HostPath ResolveDosPath(const std::string& dosPath, FileSystem& files, Environment& environment) {
@@ -77,7 +77,7 @@ HostPath ResolveDosPath(const std::string& dosPath, FileSystem& files, Environme
     std::optional<std::string> root = environment.Get(std::string("TARVOLIN_DRIVE_") + drive);
     if (!root && drive == 'C') root = "/";
     if (!root || root->empty()) {
-      return {rest.empty() || !IsSeparator(rest[0]) ? 68 : 76, ""};
+      return {rest.empty() || !IsSeparator(rest[0]) ? kDeviceUnavailable : kPathNotFound, ""};
     }
     base = *root;
   } else if (!rest.empty() && rest[0] == '/') {
@@ -92,10 +92,10 @@ HostPath ResolveDosPath(const std::string& dosPath, FileSystem& files, Environme
   for (size_t i = 0; i < parts.size(); ++i) {
     path = Join(path, MatchComponent(path, parts[i], files));
     bool last = i + 1 == parts.size();
-    if (!last && !files.IsDirectory(path)) return {76, ""};
+    if (!last && !files.IsDirectory(path)) return {kPathNotFound, ""};
   }
   if (path.empty()) path = ".";
-  return {0, path};
+  return {kNoError, path};
 }
 
 }  // namespace tarvolin

@@ -11,7 +11,7 @@ struct PathCase {
   const char* name;
   std::string dosPath;
   std::string hostPath;  // empty when an error is expected
-  int error;
+  ErrorNumber error;
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
@@ -33,36 +33,37 @@ TEST_P(DosPaths, MapToHostPaths) {
 }
 
 const PathCase kPathCases[] = {
-    {"BareNameStaysRelative", "TARVOLIN.CFG", "TARVOLIN.CFG", 0},
-    {"DriveCIsTheRootByDefault", "C:\\SRV\\BBS\\CHAIN.TXT", "/srv/bbs/chain.txt", 0},
-    {"BackslashRootIsDriveC", "\\srv\\game\\PLAYER3.RST", "/srv/game/player3.rst", 0},
-    {"ForwardSlashesSeparateToo", "C:/srv/GAME/player3.rst", "/srv/game/player3.rst", 0},
-    {"PosixAbsolutePathUnchanged", "/srv/bbs/chain.txt", "/srv/bbs/chain.txt", 0},
-    {"ExactNameWinsOverCase", "/srv/game/Mixed.Trn", "/srv/game/Mixed.Trn", 0},
-    {"CaseIgnoredWhenNoExactMatch", "C:\\SRV\\GAME\\MIXED.TRN", "/srv/game/Mixed.Trn", 0},
-    {"MissingLastComponentKeptAsWritten", "C:\\SRV\\GAME\\PLAYER9.TRN", "/srv/game/PLAYER9.TRN", 0},
-    {"DriveFromTheEnvironment", "D:\\GAME\\PLAYER1.RST", "/dosd/GAME/PLAYER1.RST", 0},
-    {"DriveLetterInLowerCase", "d:\\game\\player1.rst", "/dosd/GAME/PLAYER1.RST", 0},
-    {"RelativePathOnADrive", "D:GAME\\PLAYER1.RST", "/dosd/GAME/PLAYER1.RST", 0},
-    {"DoubledSeparatorsCollapse", "C:\\\\SRV\\\\BBS\\CHAIN.TXT", "/srv/bbs/chain.txt", 0},
-    {"MissingDirectory", "C:\\SRV\\NONE\\X.TXT", "", 76},
-    {"FileUsedAsDirectory", "C:\\SRV\\BBS\\CHAIN.TXT\\X", "", 76},
-    {"RelativeOnUnsetDrive", "Q:X.TXT", "", 68},
-    {"AbsoluteOnUnsetDrive", "Q:\\X.TXT", "", 76},
-    {"DriveSetEmptyDoesNotExist", "E:X.TXT", "", 68},
+    {"BareNameStaysRelative", "TARVOLIN.CFG", "TARVOLIN.CFG", kNoError},
+    {"DriveCIsTheRootByDefault", "C:\\SRV\\BBS\\CHAIN.TXT", "/srv/bbs/chain.txt", kNoError},
+    {"BackslashRootIsDriveC", "\\srv\\game\\PLAYER3.RST", "/srv/game/player3.rst", kNoError},
+    {"ForwardSlashesSeparateToo", "C:/srv/GAME/player3.rst", "/srv/game/player3.rst", kNoError},
+    {"PosixAbsolutePathUnchanged", "/srv/bbs/chain.txt", "/srv/bbs/chain.txt", kNoError},
+    {"ExactNameWinsOverCase", "/srv/game/Mixed.Trn", "/srv/game/Mixed.Trn", kNoError},
+    {"CaseIgnoredWhenNoExactMatch", "C:\\SRV\\GAME\\MIXED.TRN", "/srv/game/Mixed.Trn", kNoError},
+    {"MissingLastComponentKeptAsWritten", "C:\\SRV\\GAME\\PLAYER9.TRN", "/srv/game/PLAYER9.TRN",
+     kNoError},
+    {"DriveFromTheEnvironment", "D:\\GAME\\PLAYER1.RST", "/dosd/GAME/PLAYER1.RST", kNoError},
+    {"DriveLetterInLowerCase", "d:\\game\\player1.rst", "/dosd/GAME/PLAYER1.RST", kNoError},
+    {"RelativePathOnADrive", "D:GAME\\PLAYER1.RST", "/dosd/GAME/PLAYER1.RST", kNoError},
+    {"DoubledSeparatorsCollapse", "C:\\\\SRV\\\\BBS\\CHAIN.TXT", "/srv/bbs/chain.txt", kNoError},
+    {"MissingDirectory", "C:\\SRV\\NONE\\X.TXT", "", kPathNotFound},
+    {"FileUsedAsDirectory", "C:\\SRV\\BBS\\CHAIN.TXT\\X", "", kPathNotFound},
+    {"RelativeOnUnsetDrive", "Q:X.TXT", "", kDeviceUnavailable},
+    {"AbsoluteOnUnsetDrive", "Q:\\X.TXT", "", kPathNotFound},
+    {"DriveSetEmptyDoesNotExist", "E:X.TXT", "", kDeviceUnavailable},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DosPaths, testing::ValuesIn(kPathCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckDosFileName, RejectsWhatTheSystemRejects) {
-  EXPECT_EQ(CheckDosFileName(""), 52);
-  EXPECT_EQ(CheckDosFileName("C:\\BBS\\CHAIN.TXT"), 0);
-  EXPECT_EQ(CheckDosFileName("/srv/bbs/chain.txt"), 0);
-  EXPECT_EQ(CheckDosFileName("PLAYER.RST"), 0);
+  EXPECT_EQ(CheckDosFileName(""), kBadFileNameOrNumber);
+  EXPECT_EQ(CheckDosFileName("C:\\BBS\\CHAIN.TXT"), kNoError);
+  EXPECT_EQ(CheckDosFileName("/srv/bbs/chain.txt"), kNoError);
+  EXPECT_EQ(CheckDosFileName("PLAYER.RST"), kNoError);
   for (const char* bad : {"A*", "A?", "A\"", "A+", "A,", "A;", "A<", "A=", "A>", "A[", "A]",
                           "A|", "AB:", "1:X", "A\x1F"}) {
-    EXPECT_EQ(CheckDosFileName(bad), 64) << bad;
+    EXPECT_EQ(CheckDosFileName(bad), kBadFileName) << bad;
   }
 }
 

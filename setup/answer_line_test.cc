@@ -264,7 +264,7 @@ TEST(AnswerLine, RedirectedInputIsTakenByteByByteAndItsEndIsError62) {
   fake.terminal.inputIsTerminal = false;
   StartAt(fake, 0, "Q? ", "xx\x1b[A\rlast");
   EXPECT_EQ(ReadAnswerLine(), "[A") << "Esc is the Esc key, not the start of a sequence";
-  EXPECT_EQ(ErrorNumberOf([] { ReadAnswerLine(); }), 62) << "the end of the input";
+  EXPECT_EQ(ErrorNumberOf([] { ReadAnswerLine(); }), kInputPastEndOfFile) << "the end of the input";
   EXPECT_EQ(ScreenRow(0), "Q? [Alast");
 }
 

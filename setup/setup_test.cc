@@ -81,7 +81,8 @@ TEST(SetupFile, BreakKeepsTheOldFile) {
 TEST(SetupFile, FailureAtTheStartComesBeforeAnyQuestion) {
   FakePlatform fake;
   fake.files.AddFile(kConfig, kOld);
-  fake.files.failNext[FakeFileSystem::kCheckWritable] = 70;  // a write-protected disk
+  fake.files.failNext[FakeFileSystem::kCheckWritable] =
+      kPermissionDenied;  // a write-protected disk
   EXPECT_EQ(RunWithTyped(fake, ""), 0);
   EXPECT_EQ(ScreenRow(0), "");
   EXPECT_EQ(ScreenRow(1).rfind("Permission denied in module TARVOSET at address ", 0), 0u)

@@ -30,10 +30,10 @@ inline std::optional<RuntimeError> ErrorRaisedBy(const std::function<void()>& st
   return std::nullopt;
 }
 
-// The number of the run-time error `step` raised; 0 when it returned.
-inline int ErrorNumberOf(const std::function<void()>& step) {
+// The number of the run-time error `step` raised; kNoError when it returned.
+inline ErrorNumber ErrorNumberOf(const std::function<void()>& step) {
   std::optional<RuntimeError> error = ErrorRaisedBy(step);
-  return error ? error->number : 0;
+  return error ? error->number : kNoError;
 }
 
 }  // namespace tarvolin

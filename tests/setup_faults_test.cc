@@ -136,19 +136,19 @@ TEST(SetupFaults, ADiskThatFailsTheWritingEndsWithTheFailureReport) {
     const char* playerRow;     // the top row then: the player screen the report came on
   } cases[] = {
       {"DiskFullAtTheClosing", kAnswers,
-       [](FakeFileSystem& f) { f.capacity = static_cast<int64_t>(kOld.size()) + 10; },
-       "Disk full", kRaceQuestion, "Player Number 1"},
+       [](FakeFileSystem& f) { f.capacity = static_cast<int64_t>(kOld.size()) + 10; }, "Disk full",
+       kRaceQuestion, "Player Number 1"},
       {"DiskFullAtARecord", manyPlayers,
        [](FakeFileSystem& f) { f.capacity = static_cast<int64_t>(kOld.size()) + 1000; },
        "Disk full", kRaceQuestion, "Player Number 257"},
       {"FlushToTheDiskFails", kAnswers,
-       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kSync] = 61; }, "Disk full",
+       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kSync] = kDiskFull; }, "Disk full",
        kRaceQuestion, "Player Number 1"},
       {"CloseFails", kAnswers,
-       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kClose] = 57; }, "Device I/O error",
-       kRaceQuestion, "Player Number 1"},
+       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kClose] = kDeviceIoError; },
+       "Device I/O error", kRaceQuestion, "Player Number 1"},
       {"PuttingTheNewFileInPlaceFails", kAnswers,
-       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kRename] = 75; },
+       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kRename] = kPathFileAccessError; },
        "Path/File access error", kRaceQuestion, "Player Number 1"},
   };
   for (const Case& c : cases) {

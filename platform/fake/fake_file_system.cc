@@ -39,10 +39,10 @@ bool FakeFileSystem::IsOpen(const std::string& path) const {
                      [&](const auto& entry) { return entry.second.path == full; });
 }
 
-int FakeFileSystem::TakeFailure(Operation operation) {
+ErrorNumber FakeFileSystem::TakeFailure(Operation operation) {
   auto found = failNext.find(operation);
-  if (found == failNext.end()) return 0;
-  int error = found->second;
+  if (found == failNext.end()) return kNoError;
+  ErrorNumber error = found->second;
   failNext.erase(found);
   return error;
 }
@@ -53,56 +53,57 @@ int64_t FakeFileSystem::UsedBytes() const {
   return used;
 }
 
-int FakeFileSystem::OpenForReading(const std::string& hostPath, FileHandle* file) {
+ErrorNumber FakeFileSystem::OpenForReading(const std::string& hostPath, FileHandle* file) {
   std::string path = Absolute(hostPath);
   log.push_back("open " + path);
-  if (int error = TakeFailure(kOpen)) return error;
-  if (IsDirectory(path)) return 75;
-  if (!files.count(path)) return 53;
+  if (ErrorNumber error = TakeFailure(kOpen)) return error;
+  if (IsDirectory(path)) return kPathFileAccessError;
+  if (!files.count(path)) return kFileNotFound;
   *file = nextHandle_++;
   open_[*file] = OpenFile{path, 0, false};
-  return 0;
+  return kNoError;
 }
 
-int FakeFileSystem::CreateForWriting(const std::string& hostPath, FileHandle* file) {
+ErrorNumber FakeFileSystem::CreateForWriting(const std::string& hostPath, FileHandle* file) {
   std::string path = Absolute(hostPath);
   log.push_back("create " + path);
-  if (int error = TakeFailure(kCreate)) return error;
-  if (!IsDirectory(Parent(path))) return 53;
-  if (IsDirectory(path) || readOnly.count(path) || readOnly.count(Parent(path))) return 75;
+  if (ErrorNumber error = TakeFailure(kCreate)) return error;
+  if (!IsDirectory(Parent(path))) return kFileNotFound;
+  if (IsDirectory(path) || readOnly.count(path) || readOnly.count(Parent(path)))
+    return kPathFileAccessError;
   files[path].clear();
   *file = nextHandle_++;
   open_[*file] = OpenFile{path, 0, true};
-  return 0;
+  return kNoError;
 }
 
-int FakeFileSystem::Read(FileHandle file, char* buffer, size_t size, size_t* got) {
+ErrorNumber FakeFileSystem::Read(FileHandle file, char* buffer, size_t size, size_t* got) {
   ++readCalls;
-  if (int error = TakeFailure(kRead)) return error;
+  if (ErrorNumber error = TakeFailure(kRead)) return error;
   OpenFile& open = open_.at(file);
   const std::string& bytes = files[open.path];
   size_t n = std::min(size, bytes.size() - std::min(bytes.size(), open.position));
   std::copy_n(bytes.data() + open.position, n, buffer);
   open.position += n;
   *got = n;
-  return 0;
+  return kNoError;
 }
 
-int FakeFileSystem::Write(FileHandle file, const char* data, size_t size) {
-  if (int error = TakeFailure(kWrite)) return error;
+ErrorNumber FakeFileSystem::Write(FileHandle file, const char* data, size_t size) {
+  if (ErrorNumber error = TakeFailure(kWrite)) return error;
   OpenFile& open = open_.at(file);
   size_t room = size;
   if (capacity >= 0) room = static_cast<size_t>(std::max<int64_t>(0, capacity - UsedBytes()));
   files[open.path].append(data, std::min(size, room));
-  return room < size ? 61 : 0;
+  return room < size ? kDiskFull : kNoError;
 }
 
-int FakeFileSystem::Sync(FileHandle) {
+ErrorNumber FakeFileSystem::Sync(FileHandle) {
   log.push_back("sync");
   return TakeFailure(kSync);
 }
 
-int FakeFileSystem::Close(FileHandle file) {
+ErrorNumber FakeFileSystem::Close(FileHandle file) {
   auto found = open_.find(file);
   if (found != open_.end()) {
     log.push_back("close " + found->second.path);
@@ -111,83 +112,83 @@ int FakeFileSystem::Close(FileHandle file) {
   return TakeFailure(kClose);
 }
 
-int FakeFileSystem::Remove(const std::string& hostPath) {
+ErrorNumber FakeFileSystem::Remove(const std::string& hostPath) {
   std::string path = Absolute(hostPath);
   log.push_back("remove " + path);
-  if (int error = TakeFailure(kRemove)) return error;
-  if (!files.count(path)) return 53;
-  if (readOnly.count(path) || readOnly.count(Parent(path))) return 75;
+  if (ErrorNumber error = TakeFailure(kRemove)) return error;
+  if (!files.count(path)) return kFileNotFound;
+  if (readOnly.count(path) || readOnly.count(Parent(path))) return kPathFileAccessError;
   files.erase(path);
-  return 0;
+  return kNoError;
 }
 
-int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+ErrorNumber FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   std::string source = Absolute(from);
   std::string target = Absolute(to);
   log.push_back("rename " + source + " " + target);
-  if (int error = TakeFailure(kRename)) return error;
-  if (!files.count(source)) return 53;
-  if (readOnly.count(target) || readOnly.count(Parent(target))) return 75;
+  if (ErrorNumber error = TakeFailure(kRename)) return error;
+  if (!files.count(source)) return kFileNotFound;
+  if (readOnly.count(target) || readOnly.count(Parent(target))) return kPathFileAccessError;
   files[target] = files[source];
   files.erase(source);
-  return 0;
+  return kNoError;
 }
 
-int FakeFileSystem::CheckWritable(const std::string& hostPath) {
+ErrorNumber FakeFileSystem::CheckWritable(const std::string& hostPath) {
   std::string path = Absolute(hostPath);
   log.push_back("check " + path);
-  if (int error = TakeFailure(kCheckWritable)) return error;
-  if (IsDirectory(path) || (files.count(path) && readOnly.count(path))) return 75;
-  return 0;
+  if (ErrorNumber error = TakeFailure(kCheckWritable)) return error;
+  if (IsDirectory(path) || (files.count(path) && readOnly.count(path))) return kPathFileAccessError;
+  return kNoError;
 }
 
-int FakeFileSystem::CreateBeside(const std::string& hostPath, std::string* newPath,
-                                 FileHandle* file) {
+ErrorNumber FakeFileSystem::CreateBeside(const std::string& hostPath, std::string* newPath,
+                                         FileHandle* file) {
   std::string path = Absolute(hostPath);
   std::string fresh;
   do {
     fresh = path + ".new-" + std::to_string(nextBeside_++);
   } while (Exists(fresh));
   log.push_back("create " + fresh);
-  if (int error = TakeFailure(kCreateBeside)) return error;
-  if (!IsDirectory(Parent(path))) return 53;
-  if (readOnly.count(Parent(path))) return 75;
+  if (ErrorNumber error = TakeFailure(kCreateBeside)) return error;
+  if (!IsDirectory(Parent(path))) return kFileNotFound;
+  if (readOnly.count(Parent(path))) return kPathFileAccessError;
   files[fresh].clear();
   *newPath = fresh;
   *file = nextHandle_++;
   open_[*file] = OpenFile{fresh, 0, true};
-  return 0;
+  return kNoError;
 }
 
-int FakeFileSystem::CreatePrivateDirectory(const std::string& prefix, std::string* newDir) {
+ErrorNumber FakeFileSystem::CreatePrivateDirectory(const std::string& prefix, std::string* newDir) {
   std::string fresh;
   do {
     fresh = Absolute(prefix + std::to_string(nextBeside_++));
   } while (Exists(fresh));
   log.push_back("mkdir " + fresh);
-  if (int error = TakeFailure(kCreatePrivateDirectory)) return error;
-  if (!IsDirectory(Parent(fresh))) return 53;
-  if (readOnly.count(Parent(fresh))) return 75;
+  if (ErrorNumber error = TakeFailure(kCreatePrivateDirectory)) return error;
+  if (!IsDirectory(Parent(fresh))) return kFileNotFound;
+  if (readOnly.count(Parent(fresh))) return kPathFileAccessError;
   directories.insert(fresh);
   *newDir = fresh;
-  return 0;
+  return kNoError;
 }
 
-int FakeFileSystem::RemoveTree(const std::string& hostDir) {
+ErrorNumber FakeFileSystem::RemoveTree(const std::string& hostDir) {
   std::string dir = Absolute(hostDir);
   log.push_back("remove-tree " + dir);
-  if (int error = TakeFailure(kRemoveTree)) return error;
+  if (ErrorNumber error = TakeFailure(kRemoveTree)) return error;
   auto inside = [&](const std::string& path) { return path == dir || path.rfind(dir + "/", 0) == 0; };
   std::erase_if(files, [&](const auto& entry) { return inside(entry.first); });
   std::erase_if(directories, [&](const std::string& extra) { return inside(Absolute(extra)); });
-  return 0;
+  return kNoError;
 }
 
-int FakeFileSystem::SetPlainPermissions(const std::string& hostPath) {
+ErrorNumber FakeFileSystem::SetPlainPermissions(const std::string& hostPath) {
   std::string path = Absolute(hostPath);
   log.push_back("permissions " + path);
-  if (int error = TakeFailure(kSetPlainPermissions)) return error;
-  return files.count(path) ? 0 : 53;
+  if (ErrorNumber error = TakeFailure(kSetPlainPermissions)) return error;
+  return files.count(path) ? kNoError : kFileNotFound;
 }
 
 bool FakeFileSystem::IsRegularFile(const std::string& hostPath) {

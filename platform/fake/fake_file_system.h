@@ -23,7 +23,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, std::string> files;  // host path -> bytes
   std::set<std::string> readOnly;            // host paths that may not be written or removed
   std::set<std::string> directories;         // extra (empty) directories
-  std::map<Operation, int> failNext;         // operation -> error number, used once
+  std::map<Operation, ErrorNumber> failNext;  // operation -> error number, used once
   int64_t capacity = -1;                     // bytes the disk takes in all; -1 without limit
   int readCalls = 0;                         // Read calls made, to check buffering
   std::vector<std::string> log;              // "open PATH", "create PATH", "remove PATH", ...
@@ -34,22 +34,23 @@ class FakeFileSystem : public FileSystem {
   bool IsOpen(const std::string& path) const;
   int OpenCount() const { return static_cast<int>(open_.size()); }
 
-  int OpenForReading(const std::string& hostPath, FileHandle* file) override;
-  int CreateForWriting(const std::string& hostPath, FileHandle* file) override;
-  int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override;
-  int Write(FileHandle file, const char* data, size_t size) override;
-  int Sync(FileHandle file) override;
-  int Close(FileHandle file) override;
-  int Remove(const std::string& hostPath) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int CheckWritable(const std::string& hostPath) override;
+  ErrorNumber OpenForReading(const std::string& hostPath, FileHandle* file) override;
+  ErrorNumber CreateForWriting(const std::string& hostPath, FileHandle* file) override;
+  ErrorNumber Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override;
+  ErrorNumber Write(FileHandle file, const char* data, size_t size) override;
+  ErrorNumber Sync(FileHandle file) override;
+  ErrorNumber Close(FileHandle file) override;
+  ErrorNumber Remove(const std::string& hostPath) override;
+  ErrorNumber Rename(const std::string& from, const std::string& to) override;
+  ErrorNumber CheckWritable(const std::string& hostPath) override;
   // The new file is named after the old one with ".new-" and a running number.
-  int CreateBeside(const std::string& hostPath, std::string* newPath, FileHandle* file) override;
+  ErrorNumber CreateBeside(const std::string& hostPath, std::string* newPath,
+                           FileHandle* file) override;
   // The new directory is `prefix` with a running number.
-  int CreatePrivateDirectory(const std::string& prefix, std::string* newDir) override;
-  int RemoveTree(const std::string& hostDir) override;
+  ErrorNumber CreatePrivateDirectory(const std::string& prefix, std::string* newDir) override;
+  ErrorNumber RemoveTree(const std::string& hostDir) override;
   // Only logged ("permissions PATH"): the fake keeps no permissions beyond `readOnly`.
-  int SetPlainPermissions(const std::string& hostPath) override;
+  ErrorNumber SetPlainPermissions(const std::string& hostPath) override;
   bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) override;
   bool Exists(const std::string& hostPath) override;
   bool IsDirectory(const std::string& hostPath) override;
@@ -63,7 +64,7 @@ class FakeFileSystem : public FileSystem {
     size_t position = 0;
     bool writing = false;
   };
-  int TakeFailure(Operation operation);
+  ErrorNumber TakeFailure(Operation operation);
   std::string Absolute(const std::string& path) const;
   int64_t UsedBytes() const;
   std::map<FileHandle, OpenFile> open_;

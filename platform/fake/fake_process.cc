@@ -17,13 +17,13 @@ std::optional<std::string> FakeProcess::FindProgram(const std::string& name) {
   return found->second;
 }
 
-int FakeProcess::StartOnDevice(const DeviceProgram& program) {
+ErrorNumber FakeProcess::StartOnDevice(const DeviceProgram& program) {
   deviceRuns.push_back(program);
-  if (deviceStartError != 0) return deviceStartError;
+  if (deviceStartError != kNoError) return deviceStartError;
   childRunning_ = true;
   childStartMs_ = clock->now;
   if (duringRun) duringRun();
-  return 0;
+  return kNoError;
 }
 
 ChildWait FakeProcess::WaitForChild(int timeoutMs, int* exitCode) {

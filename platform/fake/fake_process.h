@@ -50,7 +50,7 @@ class FakeProcess : public Process {
   // the program does meanwhile) unless the program has ended. `childEnded` counts EndChild.
   std::vector<DeviceProgram> deviceRuns;
   std::function<void()> duringWait;
-  int deviceStartError = 0;
+  ErrorNumber deviceStartError = kNoError;
   int64_t childReadsForMs = -1;
   int64_t childRunsForMs = 0;
   int childExitCode = 0;
@@ -59,7 +59,7 @@ class FakeProcess : public Process {
   int childEnded = 0;
   FakeClock* clock = nullptr;
 
-  int StartOnDevice(const DeviceProgram& program) override;
+  ErrorNumber StartOnDevice(const DeviceProgram& program) override;
   ChildWait WaitForChild(int timeoutMs, int* exitCode) override;
   std::optional<uint64_t> ChildBytesRead() override;
   void EndChild() override;

@@ -11,20 +11,32 @@ TEST(ErrorNumberFromErrno, FollowsTheFileAndFaultTables) {
   struct Case {
     int error;
     FileOperation operation;
-    int number;
+    ErrorNumber number;
   } cases[] = {
-      {ENOENT, FileOperation::kOpen, 53},     {ENOTDIR, FileOperation::kOpen, 76},
-      {EACCES, FileOperation::kOpen, 75},     {EPERM, FileOperation::kRemove, 75},
-      {EAGAIN, FileOperation::kOpen, 70},     {EBUSY, FileOperation::kCreate, 70},
-      {EROFS, FileOperation::kCreate, 70},    {EMFILE, FileOperation::kOpen, 67},
-      {ENFILE, FileOperation::kCreate, 67},   {ENOSPC, FileOperation::kCreate, 67},
-      {ENOSPC, FileOperation::kWrite, 61},    {EDQUOT, FileOperation::kClose, 61},
-      {EFBIG, FileOperation::kWrite, 61},     {ENAMETOOLONG, FileOperation::kOpen, 64},
-      {ENXIO, FileOperation::kOpen, 68},      {ENODEV, FileOperation::kOpen, 68},
-      {ENOMEDIUM, FileOperation::kRead, 71},  {EMEDIUMTYPE, FileOperation::kRead, 72},
-      {ETIMEDOUT, FileOperation::kWrite, 24}, {EIO, FileOperation::kWrite, 25},
-      {EIO, FileOperation::kRead, 57},        {EINVAL, FileOperation::kOpen, 53},
-      {EINVAL, FileOperation::kRead, 75},     {EINVAL, FileOperation::kWrite, 57},
+      {ENOENT, FileOperation::kOpen, kFileNotFound},
+      {ENOTDIR, FileOperation::kOpen, kPathNotFound},
+      {EACCES, FileOperation::kOpen, kPathFileAccessError},
+      {EPERM, FileOperation::kRemove, kPathFileAccessError},
+      {EAGAIN, FileOperation::kOpen, kPermissionDenied},
+      {EBUSY, FileOperation::kCreate, kPermissionDenied},
+      {EROFS, FileOperation::kCreate, kPermissionDenied},
+      {EMFILE, FileOperation::kOpen, kTooManyFiles},
+      {ENFILE, FileOperation::kCreate, kTooManyFiles},
+      {ENOSPC, FileOperation::kCreate, kTooManyFiles},
+      {ENOSPC, FileOperation::kWrite, kDiskFull},
+      {EDQUOT, FileOperation::kClose, kDiskFull},
+      {EFBIG, FileOperation::kWrite, kDiskFull},
+      {ENAMETOOLONG, FileOperation::kOpen, kBadFileName},
+      {ENXIO, FileOperation::kOpen, kDeviceUnavailable},
+      {ENODEV, FileOperation::kOpen, kDeviceUnavailable},
+      {ENOMEDIUM, FileOperation::kRead, kDiskNotReady},
+      {EMEDIUMTYPE, FileOperation::kRead, kDiskMediaError},
+      {ETIMEDOUT, FileOperation::kWrite, kDeviceTimeout},
+      {EIO, FileOperation::kWrite, kDeviceFault},
+      {EIO, FileOperation::kRead, kDeviceIoError},
+      {EINVAL, FileOperation::kOpen, kFileNotFound},
+      {EINVAL, FileOperation::kRead, kPathFileAccessError},
+      {EINVAL, FileOperation::kWrite, kDeviceIoError},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorNumberFromErrno(c.error, c.operation), c.number)

@@ -19,9 +19,9 @@ SerialPort& PosixSerialPort();
 // A serial device for a child program (posix_serial_port.cc): opened without waiting for
 // carrier, held for this program and its children alone (TIOCEXCL and flock, as Claim holds
 // it), set to raw 8N1 at `bitsPerSecond` with RTS/CTS flow control and HUPCL off, then made
-// blocking, as transfer programs expect of their standard input. 0 with *fd (close-on-exec);
+// blocking, as transfer programs expect of their standard input. kNoError with *fd (close-on-exec);
 // 68 "Device unavailable" or 7 "Out of memory" as SerialPort::Claim gives them.
-int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fd);
+ErrorNumber OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fd);
 // Ends the hold of OpenDeviceForProgram and closes `fd`; DTR and RTS stay as they are.
 void LetDeviceGo(int fd);
 

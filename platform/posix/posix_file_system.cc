@@ -18,8 +18,8 @@
 namespace tarvolin {
 namespace {
 
-// `prefix` and eight random letters and digits, from the system's random source.
-int UnguessableName(const std::string& prefix, std::string* name) {
+// `prefix` and eight random letters and digits, from the host's random source.
+ErrorNumber UnguessableName(const std::string& prefix, std::string* name) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char random[8];
@@ -28,89 +28,91 @@ int UnguessableName(const std::string& prefix, std::string* name) {
   }
   *name = prefix;
   for (unsigned char r : random) *name += kAlphabet[r % (sizeof kAlphabet - 1)];
-  return 0;
+  return kNoError;
 }
 
 class PosixFileSystem : public FileSystem {
  public:
-  int OpenForReading(const std::string& hostPath, FileHandle* file) override {
+  ErrorNumber OpenForReading(const std::string& hostPath, FileHandle* file) override {
     int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ErrorNumberFromErrno(errno, FileOperation::kOpen);
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
       close(fd);
-      return 75;  // a directory is not a file to read
+      return kPathFileAccessError;  // a directory is not a file to read
     }
     *file = fd;
-    return 0;
+    return kNoError;
   }
 
-  int CreateForWriting(const std::string& hostPath, FileHandle* file) override {
+  ErrorNumber CreateForWriting(const std::string& hostPath, FileHandle* file) override {
     int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return ErrorNumberFromErrno(errno, FileOperation::kCreate);
     *file = fd;
-    return 0;
+    return kNoError;
   }
 
-  int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override {
+  ErrorNumber Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override {
     for (;;) {
       ssize_t n = read(file, buffer, capacity);
       if (n >= 0) {
         *got = static_cast<size_t>(n);
-        return 0;
+        return kNoError;
       }
       if (errno != EINTR) return ErrorNumberFromErrno(errno, FileOperation::kRead);
     }
   }
 
-  int Write(FileHandle file, const char* data, size_t size) override {
+  ErrorNumber Write(FileHandle file, const char* data, size_t size) override {
     int error = WriteAll(file, std::string_view(data, size));
-    return error == 0 ? 0 : ErrorNumberFromErrno(error, FileOperation::kWrite);
+    return error == 0 ? kNoError : ErrorNumberFromErrno(error, FileOperation::kWrite);
   }
 
-  int Sync(FileHandle file) override {
+  ErrorNumber Sync(FileHandle file) override {
     if (fsync(file) != 0 && errno != EINVAL && errno != EROFS) {
       return ErrorNumberFromErrno(errno, FileOperation::kWrite);
     }
-    return 0;
+    return kNoError;
   }
 
-  int Close(FileHandle file) override {
+  ErrorNumber Close(FileHandle file) override {
     if (close(file) != 0 && errno != EINTR) {
       return ErrorNumberFromErrno(errno, FileOperation::kClose);
     }
-    return 0;
+    return kNoError;
   }
 
-  int Remove(const std::string& hostPath) override {
+  ErrorNumber Remove(const std::string& hostPath) override {
     struct stat info;
-    if (lstat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 75;
+    if (lstat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kPathFileAccessError;
     if (unlink(hostPath.c_str()) != 0) return ErrorNumberFromErrno(errno, FileOperation::kRemove);
-    return 0;
+    return kNoError;
   }
 
-  int Rename(const std::string& from, const std::string& to) override {
+  ErrorNumber Rename(const std::string& from, const std::string& to) override {
     if (rename(from.c_str(), to.c_str()) != 0) {
       return ErrorNumberFromErrno(errno, FileOperation::kRename);
     }
-    return 0;
+    return kNoError;
   }
 
-  int CheckWritable(const std::string& hostPath) override {
+  ErrorNumber CheckWritable(const std::string& hostPath) override {
     // Opening for writing without truncating changes nothing; O_NONBLOCK keeps a FIFO from
     // waiting for a reader.
     int fd = open(hostPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? 0 : ErrorNumberFromErrno(errno, FileOperation::kCreate);
+    if (fd < 0)
+      return errno == ENOENT ? kNoError : ErrorNumberFromErrno(errno, FileOperation::kCreate);
     close(fd);
-    return 0;
+    return kNoError;
   }
 
-  int CreateBeside(const std::string& hostPath, std::string* newPath, FileHandle* file) override {
+  ErrorNumber CreateBeside(const std::string& hostPath, std::string* newPath,
+                           FileHandle* file) override {
     struct stat old;
     bool replacing = stat(hostPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path;
-      if (int error = UnguessableName(hostPath + ".new-", &path)) return error;
+      if (ErrorNumber error = UnguessableName(hostPath + ".new-", &path)) return error;
       int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                     replacing ? 0600 : 0666);
       if (fd < 0) {
@@ -118,12 +120,12 @@ class PosixFileSystem : public FileSystem {
         return ErrorNumberFromErrno(errno, FileOperation::kCreate);
       }
       if (replacing) {
-        // The owner can be kept only where the system allows it (as root); otherwise the file
+        // The owner can be kept only where the host allows it (as root); otherwise the file
         // becomes this user's, with the old permissions, so the door reads it as before.
         int ignored = fchown(fd, old.st_uid, old.st_gid);
         (void)ignored;
         if (fchmod(fd, old.st_mode & 07777) != 0) {
-          int error = ErrorNumberFromErrno(errno, FileOperation::kCreate);
+          ErrorNumber error = ErrorNumberFromErrno(errno, FileOperation::kCreate);
           close(fd);
           unlink(path.c_str());
           return error;
@@ -131,33 +133,36 @@ class PosixFileSystem : public FileSystem {
       }
       *newPath = path;
       *file = fd;
-      return 0;
+      return kNoError;
     }
-    return 75;  // every name tried was taken
+    return kPathFileAccessError;  // every name tried was taken
   }
 
-  int CreatePrivateDirectory(const std::string& prefix, std::string* newDir) override {
+  ErrorNumber CreatePrivateDirectory(const std::string& prefix, std::string* newDir) override {
     std::string pattern = prefix + "XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
       return ErrorNumberFromErrno(errno, FileOperation::kCreate);
     }
     *newDir = pattern;
-    return 0;
+    return kNoError;
   }
 
-  int RemoveTree(const std::string& hostDir) override {
+  ErrorNumber RemoveTree(const std::string& hostDir) override {
     std::error_code error;
     std::filesystem::remove_all(hostDir, error);  // removes links, never follows them
-    return error ? ErrorNumberFromErrno(error.value(), FileOperation::kRemove) : 0;
+    return error ? ErrorNumberFromErrno(error.value(), FileOperation::kRemove) : kNoError;
   }
 
-  int SetPlainPermissions(const std::string& hostPath) override {
+  ErrorNumber SetPlainPermissions(const std::string& hostPath) override {
     int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? 75 : ErrorNumberFromErrno(errno, FileOperation::kOpen);
+    if (fd < 0)
+      return errno == ELOOP ? kPathFileAccessError
+                            : ErrorNumberFromErrno(errno, FileOperation::kOpen);
     mode_t mask = umask(0);  // the only way to read the umask is to set it
     umask(mask);
-    int result = fchmod(fd, 0666 & ~mask) == 0 ? 0
-                                                : ErrorNumberFromErrno(errno, FileOperation::kWrite);
+    ErrorNumber result = fchmod(fd, 0666 & ~mask) == 0
+                             ? kNoError
+                             : ErrorNumberFromErrno(errno, FileOperation::kWrite);
     close(fd);
     return result;
   }

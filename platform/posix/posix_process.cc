@@ -138,13 +138,14 @@ class PosixProcessImpl : public Process {
     return child.startError == 0 ? StartOutcome::kRan : OutcomeOfStartError(child.startError);
   }
 
-  int StartOnDevice(const DeviceProgram& program) override {
-    if (child_.pid > 0) return 5;
+  ErrorNumber StartOnDevice(const DeviceProgram& program) override {
+    if (child_.pid > 0) return kIllegalFunctionCall;
     // The standard input and output that carry the caller are passed on as they are.
     bool standardIo = program.device == kStandardIoPort;
     int device = -1;
     if (!standardIo) {
-      if (int error = OpenDeviceForProgram(program.device, program.bitsPerSecond, &device)) {
+      if (ErrorNumber error =
+              OpenDeviceForProgram(program.device, program.bitsPerSecond, &device)) {
         return error;
       }
     }
@@ -155,10 +156,12 @@ class PosixProcessImpl : public Process {
     child_.device = device;
     if (child.startError != 0) {
       Forget();
-      return OutcomeOfStartError(child.startError) == StartOutcome::kNoMemory ? 7 : 5;
+      return OutcomeOfStartError(child.startError) == StartOutcome::kNoMemory
+                 ? kOutOfMemory
+                 : kIllegalFunctionCall;
     }
     child_.pidfd = static_cast<int>(syscall(SYS_pidfd_open, child.pid, 0));
-    return 0;
+    return kNoError;
   }
 
   ChildWait WaitForChild(int timeoutMs, int* exitCode) override {

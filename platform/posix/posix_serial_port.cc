@@ -69,21 +69,21 @@ bool Writable(int fd) {
 
 // Opens `device` without waiting for carrier and holds it for this program alone (TIOCEXCL
 // and flock); 0 with *fd and its mode, or 7 / 68 as Claim gives them.
-int OpenAndHold(const std::string& device, int* fdOut, struct termios* mode) {
+ErrorNumber OpenAndHold(const std::string& device, int* fdOut, struct termios* mode) {
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOMEM ? 7 : 68;
+  if (fd < 0) return errno == ENOMEM ? kOutOfMemory : kDeviceUnavailable;
   if (!isatty(fd) || tcgetattr(fd, mode) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
-    return 68;
+    return kDeviceUnavailable;
   }
   ioctl(fd, TIOCEXCL);
   *fdOut = fd;
-  return 0;
+  return kNoError;
 }
 
 class PosixSerialPortImpl : public SerialPort {
  public:
-  int Claim(const std::string& device) override {
+  ErrorNumber Claim(const std::string& device) override {
     Release();
     hungUp_ = false;
     marked_.Reset();
@@ -91,25 +91,25 @@ class PosixSerialPortImpl : public SerialPort {
       standardIo_ = true;
       fd_ = STDIN_FILENO;
       outFd_ = STDOUT_FILENO;
-      return 0;
+      return kNoError;
     }
     int fd = -1;
     struct termios mode;
-    if (int error = OpenAndHold(device, &fd, &mode)) return error;
+    if (ErrorNumber error = OpenAndHold(device, &fd, &mode)) return error;
     mode.c_cflag |= CLOCAL | CREAD;
     mode.c_cflag &= ~HUPCL;
     tcsetattr(fd, TCSANOW, &mode);
     fd_ = fd;
     outFd_ = fd;
     overruns_ = OverrunCount();
-    return 0;
+    return kNoError;
   }
 
-  int Configure(int bitsPerSecond) override {
+  ErrorNumber Configure(int bitsPerSecond) override {
     if (standardIo_) return ConfigureStandardIo();
     speed_t speed = SpeedConstant(bitsPerSecond);
     struct termios mode;
-    if (fd_ < 0 || speed == B0 || tcgetattr(fd_, &mode) != 0) return 68;
+    if (fd_ < 0 || speed == B0 || tcgetattr(fd_, &mode) != 0) return kDeviceUnavailable;
     cfmakeraw(&mode);
     mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
     mode.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -123,11 +123,11 @@ class PosixSerialPortImpl : public SerialPort {
     struct termios set;
     if (tcsetattr(fd_, TCSANOW, &mode) != 0 || tcgetattr(fd_, &set) != 0 ||
         cfgetospeed(&set) != speed || (set.c_cflag & CSIZE) != CS8 || (set.c_cflag & HUPCL)) {
-      return 68;
+      return kDeviceUnavailable;
     }
     tcflush(fd_, TCIFLUSH);  // input only: flushing output would lose bytes already written
     marked_.Reset();
-    return 0;
+    return kNoError;
   }
 
   void SetModemLines(bool dtr, bool rts) override {
@@ -251,7 +251,7 @@ class PosixSerialPortImpl : public SerialPort {
   }
 
  private:
-  int ConfigureStandardIo() {
+  ErrorNumber ConfigureStandardIo() {
     struct termios mode;
     if (tcgetattr(fd_, &mode) == 0) {
       cfmakeraw(&mode);
@@ -265,7 +265,7 @@ class PosixSerialPortImpl : public SerialPort {
       while (Readable(fd_) && read(fd_, buffer, sizeof buffer) > 0) {
       }
     }
-    return 0;
+    return kNoError;
   }
 
   // Takes what standard input holds, byte for byte; its end, EIO or a hang-up is a hang-up.
@@ -297,12 +297,12 @@ class PosixSerialPortImpl : public SerialPort {
 
 }  // namespace
 
-int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fdOut) {
+ErrorNumber OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fdOut) {
   speed_t speed = SpeedConstant(bitsPerSecond);
-  if (speed == B0) return 68;
+  if (speed == B0) return kDeviceUnavailable;
   int fd = -1;
   struct termios mode;
-  if (int error = OpenAndHold(device, &fd, &mode)) return error;
+  if (ErrorNumber error = OpenAndHold(device, &fd, &mode)) return error;
   // No marking of errors here: the program reads the line's bytes as they are.
   cfmakeraw(&mode);
   mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB | HUPCL);
@@ -318,10 +318,10 @@ int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fdOu
       cfgetospeed(&set) != speed || (set.c_cflag & CSIZE) != CS8 || (set.c_cflag & HUPCL) ||
       flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     LetDeviceGo(fd);
-    return 68;
+    return kDeviceUnavailable;
   }
   *fdOut = fd;
-  return 0;
+  return kNoError;
 }
 
 void LetDeviceGo(int fd) {
