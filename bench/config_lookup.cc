@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/door_config.h"
-#include "platform/platform.h"
+#include "platform/posix/posix.h"
 #include "tests/child_process.h"
 
 namespace tarvolin::testing {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/drop_file.h"
-#include "platform/platform.h"
+#include "platform/posix/posix.h"
 #include "tests/door_node.h"
 
 namespace tarvolin::testing {

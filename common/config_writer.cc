@@ -20,13 +20,13 @@ void ConfigWriter::Create() {
   // A TARVOLIN.CFG that is a link (nodes sharing one configuration) stays one: the file it
   // points to is the one replaced.
   std::string hostPath;
-  if (int error = Sys().files->FollowLinks(HostPathOf(kConfigFileName), &hostPath)) {
+  if (ErrorNumber error = Sys().files->FollowLinks(HostPathOf(kConfigFileName), &hostPath)) {
     RaiseError(error);
   }
-  if (int error = Sys().files->CheckWritable(hostPath)) RaiseError(error);
+  if (ErrorNumber error = Sys().files->CheckWritable(hostPath)) RaiseError(error);
   std::string newPath;
   FileHandle file = kNoFile;
-  if (int error = Sys().files->CreateBeside(hostPath, &newPath, &file)) RaiseError(error);
+  if (ErrorNumber error = Sys().files->CreateBeside(hostPath, &newPath, &file)) RaiseError(error);
   target_ = hostPath;
   newPath_ = newPath;
   file_ = file;
@@ -38,26 +38,26 @@ void ConfigWriter::WriteLine(std::string_view text) {
   buffer_.append(text);
   buffer_.append("\r\n");
   if (buffer_.size() < kBufferSize) return;
-  if (int error = Sys().files->Write(file_, buffer_.data(), buffer_.size())) Fail(error);
+  if (ErrorNumber error = Sys().files->Write(file_, buffer_.data(), buffer_.size())) Fail(error);
   buffer_.clear();
 }
 
 void ConfigWriter::Close() {
   if (file_ == kNoFile) return;
   if (!buffer_.empty()) {
-    if (int error = Sys().files->Write(file_, buffer_.data(), buffer_.size())) Fail(error);
+    if (ErrorNumber error = Sys().files->Write(file_, buffer_.data(), buffer_.size())) Fail(error);
     buffer_.clear();
   }
-  if (int error = Sys().files->Sync(file_)) Fail(error);
+  if (ErrorNumber error = Sys().files->Sync(file_)) Fail(error);
   FileHandle file = file_;
   file_ = kNoFile;
-  if (int error = Sys().files->Close(file)) Fail(error);
-  if (int error = Sys().files->Rename(newPath_, target_)) Fail(error);
+  if (ErrorNumber error = Sys().files->Close(file)) Fail(error);
+  if (ErrorNumber error = Sys().files->Rename(newPath_, target_)) Fail(error);
   ForgetAtEnding(endingToken_);
   newPath_.clear();
 }
 
-void ConfigWriter::Fail(int error, CallSite where) {
+void ConfigWriter::Fail(ErrorNumber error, CallSite where) {
   Discard();
   RaiseError(error, where);
 }

@@ -25,7 +25,7 @@ class ConfigWriter {
   // Checks that TARVOLIN.CFG may be replaced, without changing it, and starts the new file
   // beside it. Raises what creating TARVOLIN.CFG raises: 75 for a file or a directory that may
   // not be written, 70 on a write-protected disk or a sharing violation, 67 when the directory
-  // is full or too many files are open, 53 when the system reports it as not found.
+  // is full or too many files are open, 53 when the host reports it as not found.
   void Create();
   // Adds one record: the text's bytes and CR LF, nothing else. Output is buffered, so 61
   // "Disk full" may come here or at Close; the new file is then removed.
@@ -39,7 +39,7 @@ class ConfigWriter {
   // Removes the new file, if any is open; never fails.
   void Discard();
   // Discards, then raises `error` as from the place of the failing call.
-  [[noreturn]] void Fail(int error, CallSite where = CallSite::Here());
+  [[noreturn]] void Fail(ErrorNumber error, CallSite where = CallSite::Here());
 
   std::string target_;   // host path of TARVOLIN.CFG
   std::string newPath_;  // host path of the new file while it is open

@@ -9,6 +9,7 @@
 #include "common/ending.h"
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -24,14 +25,6 @@ std::vector<std::string> FilesInWork(const FakePlatform& fake) {
 }
 
 // The error `steps` raised, 0 when none.
-int ErrorOf(const std::function<void()>& steps) {
-  try {
-    steps();
-  } catch (const RuntimeError& error) {
-    return error.number;
-  }
-  return 0;
-}
 
 TEST(ConfigWriter, CloseFlushesAndThenPutsTheNewFileInPlace) {
   FakePlatform fake;
@@ -70,7 +63,7 @@ struct FailureCase {
   const char* name;
   std::function<void(FakeFileSystem&)> arrange;
   int records;  // written before Close; enough of them fill the buffer
-  int error;
+  ErrorNumber error;
   bool atCreate;  // the error comes from Create, before any new file exists
 };
 
@@ -84,12 +77,12 @@ TEST_P(ConfigWriterFailure, LeavesTheOldFileAndNoNewOne) {
   fake.files.AddFile(kConfig, kOld);
   c.arrange(fake.files);
   ConfigWriter writer;
-  int createError = ErrorOf([&] { writer.Create(); });
-  int laterError = ErrorOf([&] {
+  ErrorNumber createError = ErrorNumberOf([&] { writer.Create(); });
+  ErrorNumber laterError = ErrorNumberOf([&] {
     for (int i = 0; i < c.records; ++i) writer.WriteLine("123456789012345678");
     writer.Close();
   });
-  EXPECT_EQ(createError, c.atCreate ? c.error : 0);
+  EXPECT_EQ(createError, c.atCreate ? c.error : kNoError);
   if (!c.atCreate) {
     EXPECT_EQ(laterError, c.error);
   }
@@ -99,19 +92,28 @@ TEST_P(ConfigWriterFailure, LeavesTheOldFileAndNoNewOne) {
 }
 
 const FailureCase kFailureCases[] = {
-    {"ReadOnlyFile", [](FakeFileSystem& f) { f.readOnly.insert(kConfig); }, 1, 75, true},
-    {"DirectoryNotWritable", [](FakeFileSystem& f) { f.readOnly.insert("/work"); }, 1, 75, true},
-    {"WriteProtectedDisk", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kCheckWritable] = 70; },
-     1, 70, true},
-    {"DirectoryFull", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kCreateBeside] = 67; }, 1,
-     67, true},
-    {"DiskFullAtClose", [](FakeFileSystem& f) { f.capacity = sizeof kOld + 10; }, 2, 61, false},
-    {"DiskFullAtAWriteLine", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kWrite] = 61; },
-     5000, 61, false},
-    {"SyncFails", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kSync] = 57; }, 1, 57, false},
-    {"CloseFails", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kClose] = 25; }, 1, 25, false},
-    {"RenameFails", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kRename] = 75; }, 1, 75,
+    {"ReadOnlyFile", [](FakeFileSystem& f) { f.readOnly.insert(kConfig); }, 1, kPathFileAccessError,
+     true},
+    {"DirectoryNotWritable", [](FakeFileSystem& f) { f.readOnly.insert("/work"); }, 1,
+     kPathFileAccessError, true},
+    {"WriteProtectedDisk",
+     [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kCheckWritable] = kPermissionDenied; }, 1,
+     kPermissionDenied, true},
+    {"DirectoryFull",
+     [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kCreateBeside] = kTooManyFiles; }, 1,
+     kTooManyFiles, true},
+    {"DiskFullAtClose", [](FakeFileSystem& f) { f.capacity = sizeof kOld + 10; }, 2, kDiskFull,
      false},
+    {"DiskFullAtAWriteLine",
+     [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kWrite] = kDiskFull; }, 5000, kDiskFull,
+     false},
+    {"SyncFails", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kSync] = kDeviceIoError; }, 1,
+     kDeviceIoError, false},
+    {"CloseFails", [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kClose] = kDeviceFault; }, 1,
+     kDeviceFault, false},
+    {"RenameFails",
+     [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kRename] = kPathFileAccessError; }, 1,
+     kPathFileAccessError, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriterFailure, testing::ValuesIn(kFailureCases),

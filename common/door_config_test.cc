@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -17,10 +18,8 @@ std::string RaceFor(const std::string& config, const std::string& caller) {
   FakePlatform fake;
   fake.files.AddFile(kConfigPath, config);
   std::string result;
-  try {
-    result = FindPlayerEntry(caller).raceNumber;
-  } catch (const RuntimeError& error) {
-    result = "<" + std::to_string(error.number) + ">";
+  if (ErrorNumber error = ErrorNumberOf([&] { result = FindPlayerEntry(caller).raceNumber; })) {
+    result = "<" + std::to_string(error) + ">";
   }
   EXPECT_EQ(fake.files.OpenCount(), 0) << "the file is closed again";
   return result;
@@ -51,16 +50,12 @@ TEST(ReadDoorConfig, AppliesTheBackslashRuleToRecordTwoOnly) {
 }
 
 TEST(ReadDoorConfig, MissingOrShortFileRaises) {
-  for (auto [bytes, error] : {std::pair<const char*, int>{nullptr, 53}, {"C:\\BBS\\CHAIN.TXT\r\n", 62},
-                              {"", 62}}) {
+  for (auto [bytes, error] : {std::pair<const char*, ErrorNumber>{nullptr, kFileNotFound},
+                              {"C:\\BBS\\CHAIN.TXT\r\n", kInputPastEndOfFile},
+                              {"", kInputPastEndOfFile}}) {
     FakePlatform fake;
     if (bytes) fake.files.AddFile(kConfigPath, bytes);
-    try {
-      ReadDoorConfig();
-      ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& raised) {
-      EXPECT_EQ(raised.number, error);
-    }
+    EXPECT_EQ(ErrorNumberOf([] { ReadDoorConfig(); }), error);
     EXPECT_EQ(fake.files.OpenCount(), 0);
   }
 }

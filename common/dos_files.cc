@@ -7,14 +7,14 @@
 namespace tarvolin {
 
 std::string HostPathOf(const Text& dosPath) {
-  if (int error = CheckDosFileName(dosPath)) RaiseError(error);
+  if (ErrorNumber error = CheckDosFileName(dosPath)) RaiseError(error);
   HostPath host = ResolveDosPath(dosPath, *Sys().files, *Sys().environment);
   if (host.error) RaiseError(host.error);
   return host.path;
 }
 
 void RemoveFile(const Text& dosPath) {
-  if (int error = Sys().files->Remove(HostPathOf(dosPath))) RaiseError(error);
+  if (ErrorNumber error = Sys().files->Remove(HostPathOf(dosPath))) RaiseError(error);
 }
 
 }  // namespace tarvolin

@@ -14,7 +14,7 @@ namespace tarvolin {
 std::string HostPathOf(const Text& dosPath);
 
 // Deletes the file. Raises what HostPathOf raises, 53 "File not found" when there is no such
-// file, 75 "Path/File access error" when the system refuses (a read-only file or directory,
+// file, 75 "Path/File access error" when the host refuses (a read-only file or directory,
 // a directory of that name), 70 on a sharing violation or a write-protected disk.
 void RemoveFile(const Text& dosPath);
 

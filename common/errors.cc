@@ -7,35 +7,35 @@ namespace tarvolin {
 namespace {
 
 struct ErrorText {
-  int number;
+  ErrorNumber number;
   const char* message;
 };
 
 constexpr ErrorText kMessages[] = {
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {13, "Type mismatch"},
-    {14, "Out of string space"},
-    {24, "Device timeout"},
-    {25, "Device fault"},
-    {27, "Out of paper"},
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {54, "Bad file mode"},
-    {55, "File already open"},
-    {57, "Device I/O error"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {69, "Communication-buffer overflow"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
+    {kIllegalFunctionCall, "Illegal function call"},
+    {kOverflow, "Overflow"},
+    {kOutOfMemory, "Out of memory"},
+    {kTypeMismatch, "Type mismatch"},
+    {kOutOfStringSpace, "Out of string space"},
+    {kDeviceTimeout, "Device timeout"},
+    {kDeviceFault, "Device fault"},
+    {kOutOfPaper, "Out of paper"},
+    {kBadFileNameOrNumber, "Bad file name or number"},
+    {kFileNotFound, "File not found"},
+    {kBadFileMode, "Bad file mode"},
+    {kFileAlreadyOpen, "File already open"},
+    {kDeviceIoError, "Device I/O error"},
+    {kDiskFull, "Disk full"},
+    {kInputPastEndOfFile, "Input past end of file"},
+    {kBadFileName, "Bad file name"},
+    {kTooManyFiles, "Too many files"},
+    {kDeviceUnavailable, "Device unavailable"},
+    {kCommunicationBufferOverflow, "Communication-buffer overflow"},
+    {kPermissionDenied, "Permission denied"},
+    {kDiskNotReady, "Disk not ready"},
+    {kDiskMediaError, "Disk-media error"},
+    {kPathFileAccessError, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
 };
 
 // A 16-bit code for a source file, from its base name, so that the address stays the same
@@ -55,11 +55,11 @@ uint16_t FileCode(std::string_view path) {
 
 }  // namespace
 
-void RaiseError(int number, CallSite where) {
+void RaiseError(ErrorNumber number, CallSite where) {
   throw RuntimeError{number, FileCode(where.file), static_cast<uint16_t>(where.line)};
 }
 
-std::string ErrorMessage(int number) {
+std::string ErrorMessage(ErrorNumber number) {
   for (const ErrorText& entry : kMessages) {
     if (entry.number == number) return entry.message;
   }

@@ -9,48 +9,44 @@
 #include "common/ending.h"
 #include "common/program.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
 
 // Runs `steps` as `program` and returns the exit code.
 int RunAndExit(Program program, const std::function<void()>& steps) {
-  try {
-    RunProgram(program, steps);
-  } catch (const FakeExit& exit) {
-    return exit.code;
-  }
+  return ExitCodeOf([&] { RunProgram(program, steps); });
 }
 
 TEST(FailureReport, DoorLineNamesTheLineTheModuleAndTheAddress) {
   SetProgram(Program::kDoor);
-  RuntimeError error{53, 0x46B4, 0x17};
+  RuntimeError error{kFileNotFound, 0x46B4, 0x17};
   EXPECT_EQ(FailureReportLine(error),
             "File not found in line No line number in module TARVOLIN at address 46B4:0017");
   SetProgram(Program::kSetup);
-  EXPECT_EQ(FailureReportLine(RuntimeError{70, 0xABCD, 0x1}),
+  EXPECT_EQ(FailureReportLine(RuntimeError{kPermissionDenied, 0xABCD, 0x1}),
             "Permission denied in module TARVOSET at address ABCD:0001");
-  EXPECT_EQ(FailureReportLine(RuntimeError{8, 0, 0}),
+  EXPECT_EQ(FailureReportLine(RuntimeError{static_cast<ErrorNumber>(8), 0, 0}),
             "Unprintable error in module TARVOSET at address 0000:0000");
 }
 
 TEST(FailureReport, MessagesOfTheTable) {
-  EXPECT_EQ(ErrorMessage(5), "Illegal function call");
-  EXPECT_EQ(ErrorMessage(69), "Communication-buffer overflow");
-  EXPECT_EQ(ErrorMessage(75), "Path/File access error");
+  EXPECT_EQ(ErrorMessage(kIllegalFunctionCall), "Illegal function call");
+  EXPECT_EQ(ErrorMessage(kCommunicationBufferOverflow), "Communication-buffer overflow");
+  EXPECT_EQ(ErrorMessage(kPathFileAccessError), "Path/File access error");
   for (int unprintable : {0, 1, 8, 26, 60, 63, 77, 255}) {
-    EXPECT_EQ(ErrorMessage(unprintable), "Unprintable error") << unprintable;
+    EXPECT_EQ(ErrorMessage(static_cast<ErrorNumber>(unprintable)), "Unprintable error")
+        << unprintable;
   }
 }
 
 TEST(FailureReport, RaisedErrorCarriesItsCallSiteAsTheAddress) {
-  try {
-    RaiseError(62);
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 62);
-    EXPECT_EQ(error.offset, __LINE__ - 3);
-    EXPECT_TRUE(std::regex_match(FormatAddress(error), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
-  }
+  std::optional<RuntimeError> error = ErrorRaisedBy([] { RaiseError(kInputPastEndOfFile); });
+  ASSERT_TRUE(error.has_value()) << "no error raised";
+  EXPECT_EQ(error->number, 62);
+  EXPECT_EQ(error->offset, __LINE__ - 3);
+  EXPECT_TRUE(std::regex_match(FormatAddress(*error), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
 }
 
 TEST(FailureReport, RedirectedOutputGetsTheReportAndNoPause) {
@@ -59,7 +55,7 @@ TEST(FailureReport, RedirectedOutputGetsTheReportAndNoPause) {
   fake.terminal.Type("x");
   int code = RunAndExit(Program::kDoor, [] {
     ClearScreen();
-    RaiseError(53);
+    RaiseError(kFileNotFound);
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(std::regex_match(
@@ -76,14 +72,14 @@ TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
   fake.terminal.typedAfterDiscard = "k";
   fake.files.AddFile("/work/TARVOLIN.CFG", "old\r\n");
   bool fileClosedBeforePause = false;
+  fake.terminal.atDiscard = [&] { fileClosedBeforePause = fake.files.OpenCount() == 0; };
   int code = RunAndExit(Program::kSetup, [&] {
     ClearScreen();
     ConfigWriter file;
     file.Create();
     file.WriteLine("C:\\BBS\\CHAIN.TXT");
-    RaiseError(70);
+    RaiseError(kPermissionDenied);
   });
-  fileClosedBeforePause = fake.files.OpenCount() == 0;
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(fileClosedBeforePause);
   EXPECT_EQ(fake.files.files["/work/TARVOLIN.CFG"], "old\r\n");

@@ -24,7 +24,7 @@ void RunProgram(Program program, const std::function<void()>& steps) {
   } catch (const RuntimeError& error) {
     ReportFailure(error);
   } catch (const std::bad_alloc&) {
-    ReportFailure(RuntimeError{7, 0, 0});
+    ReportFailure(RuntimeError{kOutOfMemory, 0, 0});
   }
   EndProgram();
 }

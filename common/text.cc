@@ -1,6 +1,7 @@
 #include "common/text.h"
 
 #include "common/errors.h"
+#include "platform/ascii_case.h"
 
 namespace tarvolin {
 
@@ -11,16 +12,10 @@ Text Join(std::initializer_list<std::string_view> parts) {
 }
 
 void Append(Text& text, std::string_view more) {
-  if (text.size() + more.size() > kMaxTextLength) RaiseError(5);
+  if (text.size() + more.size() > kMaxTextLength) RaiseError(kIllegalFunctionCall);
   text.append(more);
 }
 
-Text UpperCase(std::string_view text) {
-  Text upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
+Text UpperCase(std::string_view text) { return AsciiUpper(text); }
 
 }  // namespace tarvolin

@@ -16,7 +16,7 @@ constexpr int kEndOfFileMark = 0x1A;
 class TakenBytes {
  public:
   void Take() {
-    if (++count_ > kMaxTextLength) RaiseError(5);
+    if (++count_ > kMaxTextLength) RaiseError(kIllegalFunctionCall);
   }
 
  private:
@@ -31,7 +31,7 @@ void TextInputFile::Open(const Text& dosPath) {
   if (file_ != kNoFile) Close();
   std::string hostPath = HostPathOf(dosPath);
   FileHandle file = kNoFile;
-  if (int error = Sys().files->OpenForReading(hostPath, &file)) RaiseError(error);
+  if (ErrorNumber error = Sys().files->OpenForReading(hostPath, &file)) RaiseError(error);
   file_ = file;
   position_ = filled_ = 0;
   atEnd_ = false;
@@ -55,7 +55,7 @@ int TextInputFile::NextByte() {
   if (atEnd_) return kEndOfData;
   if (position_ == filled_) {
     size_t got = 0;
-    int error = Sys().files->Read(file_, buffer_.data(), buffer_.size(), &got);
+    ErrorNumber error = Sys().files->Read(file_, buffer_.data(), buffer_.size(), &got);
     if (error == kAskedToEnd) EndProgram();  // an ending signal: no read outlasts it
     if (error) RaiseError(error);
     position_ = 0;
@@ -85,7 +85,7 @@ void TextInputFile::PushBack(int byte) { pushedBack_ = byte; }
 Text TextInputFile::ReadItem() {
   int byte = NextByte();
   while (byte == ' ') byte = NextByte();
-  if (byte == kEndOfData) RaiseError(62);
+  if (byte == kEndOfData) RaiseError(kInputPastEndOfFile);
 
   Text value;
   TakenBytes taken;
@@ -141,7 +141,7 @@ Text TextInputFile::ReadItem() {
 
 Text TextInputFile::ReadLine() {
   int byte = NextByte();
-  if (byte == kEndOfData) RaiseError(62);
+  if (byte == kEndOfData) RaiseError(kInputPastEndOfFile);
   Text line;
   TakenBytes taken;
   bool afterLineFeed = false;

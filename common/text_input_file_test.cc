@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -22,12 +23,12 @@ std::vector<std::string> ReadAllItems(const std::string& bytes) {
   file.Open(kPath);
   std::vector<std::string> items;
   for (int i = 0; i < 20; ++i) {
-    try {
-      items.push_back(file.ReadItem());
-    } catch (const RuntimeError& error) {
-      items.push_back("<" + std::to_string(error.number) + ">");
+    std::string item;
+    if (ErrorNumber error = ErrorNumberOf([&] { item = file.ReadItem(); })) {
+      items.push_back("<" + std::to_string(error) + ">");
       break;
     }
+    items.push_back(item);
   }
   return items;
 }
@@ -90,12 +91,12 @@ std::vector<std::string> ReadAllLines(const std::string& bytes) {
   file.Open(kPath);
   std::vector<std::string> lines;
   for (int i = 0; i < 20; ++i) {
-    try {
-      lines.push_back(file.ReadLine());
-    } catch (const RuntimeError& error) {
-      lines.push_back("<" + std::to_string(error.number) + ">");
+    std::string line;
+    if (ErrorNumber error = ErrorNumberOf([&] { line = file.ReadLine(); })) {
+      lines.push_back("<" + std::to_string(error) + ">");
       break;
     }
+    lines.push_back(line);
   }
   return lines;
 }
@@ -136,12 +137,7 @@ TEST(TextInputFile, ALineBeyondTheTextLimitRaisesIllegalFunctionCall) {
   fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
   TextInputFile file;
   file.Open(kPath);
-  try {
-    file.ReadLine();
-    FAIL() << "no error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 5);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadLine(); }), kIllegalFunctionCall);
 }
 
 TEST(TextInputFile, ReadsThroughABufferNotOneCallPerByte) {
@@ -160,18 +156,13 @@ TEST(TextInputFile, AValueBeyondTheTextLimitRaisesIllegalFunctionCall) {
   fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
   TextInputFile file;
   file.Open(kPath);
-  try {
-    file.ReadItem();
-    FAIL() << "no error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 5);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadItem(); }), kIllegalFunctionCall);
 }
 
 struct OpenCase {
   const char* name;
   std::string path;
-  int error;
+  ErrorNumber error;
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
@@ -183,28 +174,23 @@ TEST_P(OpenErrors, RaisesTheErrorNumber) {
   fake.files.AddFile("/work/GAME/PLAYER1.RST", "x");
   fake.files.directories.insert("/work/GAME/SUB");
   TextInputFile file;
-  try {
-    file.Open(GetParam().path);
-    FAIL() << "opened";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, GetParam().error);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { file.Open(GetParam().path); }), GetParam().error);
   EXPECT_EQ(fake.files.OpenCount(), 0);
 }
 
 const OpenCase kOpenCases[] = {
-    {"EmptyName", "", 52},
-    {"Wildcard", "GAME\\*.RST", 64},
-    {"QuestionMark", "GAME\\PLAYER?.RST", 64},
-    {"ControlByte", "GAME\\A\tB", 64},
-    {"DoubleQuote", "GAME\\\"A", 64},
-    {"Plus", "A+B", 64},
-    {"ColonNotAfterDriveLetter", "AB:C", 64},
-    {"SecondColon", "C:\\A:B", 64},
-    {"RelativePathOnMissingDrive", "Q:GAME", 68},
-    {"MissingDirectory", "NOWHERE\\PLAYER1.RST", 76},
-    {"MissingFile", "GAME\\PLAYER2.RST", 53},
-    {"Directory", "GAME\\SUB", 75},
+    {"EmptyName", "", kBadFileNameOrNumber},
+    {"Wildcard", "GAME\\*.RST", kBadFileName},
+    {"QuestionMark", "GAME\\PLAYER?.RST", kBadFileName},
+    {"ControlByte", "GAME\\A\tB", kBadFileName},
+    {"DoubleQuote", "GAME\\\"A", kBadFileName},
+    {"Plus", "A+B", kBadFileName},
+    {"ColonNotAfterDriveLetter", "AB:C", kBadFileName},
+    {"SecondColon", "C:\\A:B", kBadFileName},
+    {"RelativePathOnMissingDrive", "Q:GAME", kDeviceUnavailable},
+    {"MissingDirectory", "NOWHERE\\PLAYER1.RST", kPathNotFound},
+    {"MissingFile", "GAME\\PLAYER2.RST", kFileNotFound},
+    {"Directory", "GAME\\SUB", kPathFileAccessError},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors, testing::ValuesIn(kOpenCases),
@@ -217,12 +203,8 @@ TEST(TextInputFile, ARequestToEndEndsTheProgramInsteadOfReading) {
     TextInputFile file;
     file.Open(kPath);
     fake.files.askedToEnd = true;
-    try {
-      byLine ? file.ReadLine() : file.ReadItem();
-      ADD_FAILURE() << "read on";
-    } catch (const FakeExit& exit) {
-      EXPECT_EQ(exit.code, 0);
-    }
+    EXPECT_EQ(ExitCodeOf([&] { byLine ? file.ReadLine() : file.ReadItem(); }), 0)
+        << "-1: read on";
     EXPECT_EQ(fake.files.OpenCount(), 0) << "closed by the ending";
   }
 }
@@ -230,15 +212,10 @@ TEST(TextInputFile, ARequestToEndEndsTheProgramInsteadOfReading) {
 TEST(TextInputFile, ReadFailureOfTheSystemIsRaised) {
   FakePlatform fake;
   fake.files.AddFile(kPath, "40\r\n");
-  fake.files.failNext[FakeFileSystem::kRead] = 70;
+  fake.files.failNext[FakeFileSystem::kRead] = kPermissionDenied;
   TextInputFile file;
   file.Open(kPath);
-  try {
-    file.ReadItem();
-    FAIL() << "no error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 70);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadItem(); }), kPermissionDenied);
 }
 
 }  // namespace

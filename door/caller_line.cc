@@ -36,26 +36,26 @@ CallerLine::~CallerLine() {
 
 void CallerLine::OpenLine(const Text& lineSpec, LineMode mode) {
   std::optional<LineSettings> settings = ReadLineSpec(lineSpec);
-  if (!settings) RaiseError(64);
-  if (state_ != State::kClosed) RaiseError(55);
+  if (!settings) RaiseError(kBadFileName);
+  if (state_ != State::kClosed) RaiseError(kFileAlreadyOpen);
   settings_ = *settings;
   mode_ = mode;
-  if (int error = TakePort()) RaiseError(error);
+  if (ErrorNumber error = TakePort()) RaiseError(error);
 }
 
 // Opening from the queues on: 0 with the line open, or the error with the line closed.
-int CallerLine::TakePort() {
+ErrorNumber CallerLine::TakePort() {
   try {
     received_ = std::make_unique<ByteQueue>();
     toSend_ = std::make_unique<ByteQueue>();
   } catch (const std::bad_alloc&) {
     received_.reset();
     toSend_.reset();
-    return 7;
+    return kOutOfMemory;
   }
   std::string device = PortDevice(settings_.port, *Sys().environment);
-  int claim = device.empty() ? 68 : Port().Claim(device);
-  if (claim != 0) {
+  ErrorNumber claim = device.empty() ? kDeviceUnavailable : Port().Claim(device);
+  if (claim != kNoError) {
     received_.reset();
     toSend_.reset();
     return claim;
@@ -65,13 +65,14 @@ int CallerLine::TakePort() {
   endingToken_ = CloseAtEnding([this] { CloseAtTheEnd(); });
 
   Port().SetModemLines(true, false);
-  int error = !SpeedInTable(settings_.speed) ? 64 : Port().Configure(settings_.speed);
-  if (error == 0) {
+  ErrorNumber error =
+      !SpeedInTable(settings_.speed) ? kBadFileName : Port().Configure(settings_.speed);
+  if (error == kNoError) {
     Port().SetModemLines(true, true);
     // Only DSR is awaited here; CTS and the carrier are not.
-    if (!AwaitModemLines(-1, settings_.openTimeoutMs, true)) error = 24;
+    if (!AwaitModemLines(-1, settings_.openTimeoutMs, true)) error = kDeviceTimeout;
   }
-  if (error != 0) {
+  if (error != kNoError) {
     LetPortGo(false);
     Forget();
   }
@@ -170,20 +171,21 @@ void CallerLine::WaitForTick(bool output, bool holding) {
 }
 
 void CallerLine::SendText(std::string_view text) {
-  if (state_ != State::kOpen) RaiseError(52);
-  if (mode_ == LineMode::kReading) RaiseError(54);
+  if (state_ != State::kOpen) RaiseError(kBadFileNameOrNumber);
+  if (mode_ == LineMode::kReading) RaiseError(kBadFileMode);
   for (char c : text) SendByte(static_cast<unsigned char>(c));
 }
 
 void CallerLine::SendLineEnd() {
-  if (state_ != State::kOpen) RaiseError(52);
-  if (mode_ == LineMode::kReading) RaiseError(54);
+  if (state_ != State::kOpen) RaiseError(kBadFileNameOrNumber);
+  if (mode_ == LineMode::kReading) RaiseError(kBadFileMode);
   SendByte(kLineEnd);
 }
 
 void CallerLine::SendByte(unsigned char byte) {
   for (;;) {
-    if (!AwaitModemLines(settings_.ctsTimeoutMs, settings_.dsrTimeoutMs, true)) RaiseError(24);
+    if (!AwaitModemLines(settings_.ctsTimeoutMs, settings_.dsrTimeoutMs, true))
+      RaiseError(kDeviceTimeout);
     if (!toSend_->Full()) break;
     // A full queue alone sets no time limit; the modem lines are looked at again each tick.
     if (BreakKeyTyped()) BreakEnding();
@@ -237,17 +239,17 @@ bool CallerLine::InputWaiting() {
 }
 
 Text CallerLine::ReadChar() {
-  if (state_ != State::kOpen) RaiseError(52);
+  if (state_ != State::kOpen) RaiseError(kBadFileNameOrNumber);
   for (;;) {
     Service();
     if (hungUp_) EndAfterHangUp();
     if (lineError_) {
       lineError_ = overflow_ = false;
-      RaiseError(57);
+      RaiseError(kDeviceIoError);
     }
     if (overflow_) {
       overflow_ = false;
-      RaiseError(69);
+      RaiseError(kCommunicationBufferOverflow);
     }
     if (!received_->Empty()) return Text(1, static_cast<char>(received_->Pop()));
     if (BreakKeyTyped()) BreakEnding();
@@ -260,7 +262,7 @@ Text CallerLine::ReadChar() {
 }
 
 void CallerLine::WaitForInput() {
-  if (state_ != State::kOpen) RaiseError(52);
+  if (state_ != State::kOpen) RaiseError(kBadFileNameOrNumber);
   for (;;) {
     Service();
     if (hungUp_) EndAfterHangUp();
@@ -285,7 +287,7 @@ void CallerLine::SuspendLine() {
 void CallerLine::ResumeLine() {
   if (state_ != State::kLentOut) return;
   Forget();
-  if (TakePort() == 7) RaiseError(7);
+  if (TakePort() == kOutOfMemory) RaiseError(kOutOfMemory);
 }
 
 }  // namespace tarvolin

@@ -92,7 +92,7 @@ class CallerLine {
  private:
   enum class State { kClosed, kOpen, kLentOut };
 
-  int TakePort();
+  ErrorNumber TakePort();
   void LetPortGo(bool keepDtr);
   void Forget();
   void CloseAtTheEnd();

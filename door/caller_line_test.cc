@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -26,26 +27,6 @@ class CallerLineTest : public testing::Test {
   void SetUp() override {
     StartConsole();
     DiscardKeys();
-  }
-
-  // The error `step` raises, or 0.
-  static int ErrorOf(const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const RuntimeError& error) {
-      return error.number;
-    }
-    return 0;
-  }
-
-  // The exit code when `step` ends the program; -1 when it returns.
-  static int ExitCodeOf(const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const FakeExit& exit) {
-      return exit.code;
-    }
-    return -1;
   }
 
   // The port as the fake starts it, for the next row of a table.
@@ -109,14 +90,14 @@ TEST_F(CallerLineTest, OpeningErrors) {
     const char* lineSpec;
     bool com2Empty;
     bool deviceMissing;
-    int error;
+    ErrorNumber error;
     std::vector<std::string> log;
   } cases[] = {
-      {"NotALineSpecLeavesThePortAlone", "COM3: 2400,N,8,1", false, false, 64, {}},
-      {"SpeedOutsideTheTableLetsThePortGo", "COM1: 38400,N,8,1", false, false, 64,
+      {"NotALineSpecLeavesThePortAlone", "COM3: 2400,N,8,1", false, false, kBadFileName, {}},
+      {"SpeedOutsideTheTableLetsThePortGo", "COM1: 38400,N,8,1", false, false, kBadFileName,
        {"claim /dev/ttyS0", "dtr 1 rts 0", "dtr 0 rts 0", "release"}},
-      {"NoSecondPort", "COM2: 2400,N,8,1", true, false, 68, {}},
-      {"NoSuchDevice", "COM1: 2400,N,8,1", false, true, 68, {"claim /dev/ttyS0"}},
+      {"NoSecondPort", "COM2: 2400,N,8,1", true, false, kDeviceUnavailable, {}},
+      {"NoSuchDevice", "COM1: 2400,N,8,1", false, true, kDeviceUnavailable, {"claim /dev/ttyS0"}},
   };
   for (const Case& c : cases) {
     fake.serialPort.log.clear();
@@ -124,7 +105,7 @@ TEST_F(CallerLineTest, OpeningErrors) {
     if (c.com2Empty) fake.environment.variables["TARVOLIN_COM2"] = "";
     fake.serialPort.devices = {"/dev/ttyS1"};
     if (!c.deviceMissing) fake.serialPort.devices.insert("/dev/ttyS0");
-    EXPECT_EQ(ErrorOf([&] { line.OpenLine(c.lineSpec, LineMode::kSending); }), c.error) << c.name;
+    EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(c.lineSpec, LineMode::kSending); }), c.error) << c.name;
     EXPECT_EQ(fake.serialPort.log, c.log) << c.name;
     EXPECT_FALSE(line.IsOpen()) << c.name;
     EXPECT_EQ(fake.serialPort.claimed, "") << c.name;
@@ -133,7 +114,7 @@ TEST_F(CallerLineTest, OpeningErrors) {
 
 TEST_F(CallerLineTest, OpeningAnOpenLineFailsAndKeepsIt) {
   line.OpenLine(kSpec, LineMode::kSending);
-  EXPECT_EQ(ErrorOf([&] { line.OpenLine(kSpec, LineMode::kReading); }), 55);
+  EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(kSpec, LineMode::kReading); }), kFileAlreadyOpen);
   EXPECT_TRUE(line.IsOpen());
   line.SendText("still sending");
   EXPECT_EQ(fake.serialPort.sent, "still sending");
@@ -141,7 +122,7 @@ TEST_F(CallerLineTest, OpeningAnOpenLineFailsAndKeepsIt) {
 
 TEST_F(CallerLineTest, DsrLowMakesOpeningWaitTenSecondsAndFail) {
   fake.serialPort.lines.dsr = false;
-  EXPECT_EQ(ErrorOf([&] { line.OpenLine(kSpec, LineMode::kSending); }), 24);
+  EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(kSpec, LineMode::kSending); }), kDeviceTimeout);
   EXPECT_GE(ElapsedMs(), 10000 - kTickMs);
   EXPECT_LE(ElapsedMs(), 10000 + kTickMs);
   EXPECT_FALSE(line.IsOpen());
@@ -173,7 +154,7 @@ TEST_F(CallerLineTest, CtsLowForASecondFailsTheSendAndKeepsWhatIsQueued) {
   line.SendText("abcdef");  // "ab" taken, "cdef" queued
   fake.serialPort.lines.cts = false;
   Restart();
-  EXPECT_EQ(ErrorOf([&] { line.SendText("g"); }), 24);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("g"); }), kDeviceTimeout);
   EXPECT_GE(ElapsedMs(), 1000 - kTickMs);
   EXPECT_LE(ElapsedMs(), 1000 + kTickMs);
   EXPECT_TRUE(line.IsOpen());
@@ -186,7 +167,7 @@ TEST_F(CallerLineTest, CtsLowForASecondFailsTheSendAndKeepsWhatIsQueued) {
 TEST_F(CallerLineTest, DsrLowWhileSendingFailsToo) {
   line.OpenLine(kSpec, LineMode::kSending);
   fake.serialPort.lines.dsr = false;
-  EXPECT_EQ(ErrorOf([&] { line.SendLineEnd(); }), 24);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendLineEnd(); }), kDeviceTimeout);
   EXPECT_EQ(fake.serialPort.sent, "");
 }
 
@@ -203,10 +184,10 @@ TEST_F(CallerLineTest, AFullTransmitQueueWaitsWithoutLimit) {
 }
 
 TEST_F(CallerLineTest, SendsAreRefusedOnALineForReadingOrNotOpen) {
-  EXPECT_EQ(ErrorOf([&] { line.SendText("x"); }), 52);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), kBadFileNameOrNumber);
   line.OpenLine(kSpec, LineMode::kReading);
-  EXPECT_EQ(ErrorOf([&] { line.SendText("x"); }), 54);
-  EXPECT_EQ(ErrorOf([&] { line.SendLineEnd(); }), 54);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), kBadFileMode);
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendLineEnd(); }), kBadFileMode);
   EXPECT_EQ(fake.serialPort.sent, "");
 }
 
@@ -243,7 +224,7 @@ TEST_F(CallerLineTest, LineErrorsAreLatchedAndReportedOnce) {
     EXPECT_TRUE(line.InputWaiting()) << c.name << ": never an error here";
     std::vector<std::string> reads;
     while (line.InputWaiting()) {
-      int error = ErrorOf([&] { reads.push_back(line.ReadChar()); });
+      ErrorNumber error = ErrorNumberOf([&] { reads.push_back(line.ReadChar()); });
       if (error) reads.push_back("<" + std::to_string(error) + ">");
     }
     EXPECT_EQ(reads, c.reads) << c.name;
@@ -262,10 +243,10 @@ TEST_F(CallerLineTest, TheReceiveQueueTakesOnlyWhatItHasRoomForAndTheDeviceKeeps
     for (size_t i = 0; i < c.typed; ++i) typed += static_cast<char>('a' + i % 26);
     fake.serialPort.Type(typed);
     std::string got;
-    int error = 0;
+    ErrorNumber error = kNoError;
     auto read = [&](size_t most) {
-      for (size_t i = 0; i < most && error == 0 && line.InputWaiting(); ++i) {
-        error = ErrorOf([&] { got += line.ReadChar(); });
+      for (size_t i = 0; i < most && error == kNoError && line.InputWaiting(); ++i) {
+        error = ErrorNumberOf([&] { got += line.ReadChar(); });
       }
     };
     EXPECT_TRUE(line.InputWaiting());
@@ -276,7 +257,7 @@ TEST_F(CallerLineTest, TheReceiveQueueTakesOnlyWhatItHasRoomForAndTheDeviceKeeps
               c.typed - std::min(c.typed, kLineQueueSize + c.readFirst))
         << c.typed << ": the queue filled again";
     read(c.typed);
-    EXPECT_EQ(error, 0) << c.typed << ": no byte was lost";
+    EXPECT_EQ(error, kNoError) << c.typed << ": no byte was lost";
     EXPECT_EQ(got, typed) << c.typed;
     line.CloseLine();
   }
@@ -287,7 +268,7 @@ TEST_F(CallerLineTest, BytesTheDeviceLostToItsFullBufferLatchTheOverflow) {
   fake.serialPort.overflow = true;
   fake.serialPort.Type("ab");
   EXPECT_TRUE(line.InputWaiting()) << "never an error here";
-  EXPECT_EQ(ErrorOf([&] { line.ReadChar(); }), 69);
+  EXPECT_EQ(ErrorNumberOf([&] { line.ReadChar(); }), kCommunicationBufferOverflow);
   EXPECT_EQ(line.ReadChar(), "a") << "reported once";
   EXPECT_EQ(line.ReadChar(), "b");
 }
@@ -298,7 +279,7 @@ TEST_F(CallerLineTest, ALineErrorClearsALatchedOverflowToo) {
   fake.serialPort.overflow = true;
   fake.serialPort.Type("y");
   line.InputWaiting();
-  EXPECT_EQ(ErrorOf([&] { line.ReadChar(); }), 57);
+  EXPECT_EQ(ErrorNumberOf([&] { line.ReadChar(); }), kDeviceIoError);
   EXPECT_EQ(line.ReadChar(), "\xF8");
   EXPECT_EQ(line.ReadChar(), "y");
 }
@@ -446,7 +427,7 @@ TEST_F(CallerLineTest, SuspendLendsThePortWithDtrHighAndResumeTakesItBack) {
   EXPECT_FALSE(line.InputWaiting()) << "new, empty queues";
   fake.serialPort.Type("q");
   EXPECT_EQ(line.ReadChar(), "q");
-  EXPECT_EQ(ErrorOf([&] { line.SendText("x"); }), 54) << "the same mode";
+  EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), kBadFileMode) << "the same mode";
 }
 
 TEST_F(CallerLineTest, AResumeThatCannotTakeThePortBackLeavesTheLineClosedUnreported) {
@@ -461,7 +442,7 @@ TEST_F(CallerLineTest, AResumeThatCannotTakeThePortBackLeavesTheLineClosedUnrepo
     line.SuspendLine();
     if (c.deviceGone) fake.serialPort.devices.clear();
     fake.serialPort.lines.dsr = !c.dsrLow;
-    EXPECT_EQ(ErrorOf([&] { line.ResumeLine(); }), 0) << c.name;
+    EXPECT_EQ(ErrorNumberOf([&] { line.ResumeLine(); }), kNoError) << c.name;
     EXPECT_FALSE(line.IsOpen()) << c.name;
     if (!c.deviceGone) {
       EXPECT_FALSE(fake.serialPort.dtr) << c.name;

@@ -1,7 +1,6 @@
 #include "door/command_start.h"
 
-#include <cctype>
-
+#include "platform/ascii_case.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
 
@@ -23,13 +22,6 @@ std::vector<std::string> SplitAtBlanks(const Text& text) {
   return words;
 }
 
-std::string LowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 CommandStart Interpreter(const std::string& path, const Text& commandText) {
   return CommandStart{true, path, {path, "/C", commandText}};
 }
@@ -42,14 +34,14 @@ CommandStart PlanCommand(const Text& commandText) {
     return Interpreter(found ? *found : *comspec, commandText);
   }
   HostPath commandCom = ResolveDosPath("\\COMMAND.COM", *Sys().files, *Sys().environment);
-  if (commandCom.error == 0 && Sys().files->Exists(commandCom.path)) {
+  if (commandCom.error == kNoError && Sys().files->Exists(commandCom.path)) {
     return Interpreter(commandCom.path, commandText);
   }
 
   std::vector<std::string> words = SplitAtBlanks(commandText);
   if (words.empty()) return CommandStart{};
   std::optional<std::string> program = Sys().process->FindProgram(words[0]);
-  if (!program) program = Sys().process->FindProgram(LowerCase(words[0]));
+  if (!program) program = Sys().process->FindProgram(AsciiLower(words[0]));
   if (!program) return CommandStart{};
   CommandStart start{true, *program, words};
   start.arguments[0] = *program;

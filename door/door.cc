@@ -7,6 +7,7 @@
 #include "common/door_config.h"
 #include "common/errors.h"
 #include "common/program.h"
+#include "door/ansi_clear.h"
 #include "door/caller_line.h"
 #include "door/drop_file.h"
 #include "door/not_found_report.h"
@@ -17,8 +18,7 @@
 namespace tarvolin {
 namespace {
 
-const Text kLineBreak = "\r\n";     // ends a line on the caller's screen
-const Text kAnsiClear = "\x1B[1J";  // clears an ANSI caller's screen
+const Text kLineBreak = "\r\n";  // ends a line on the caller's screen
 
 void WriteLocalScreen(const DropInfo& drop) {
   for (int row = 1; row <= 3; ++row) WriteLine({});
@@ -72,18 +72,17 @@ void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& dro
   ClearScreen();
   WriteLocalScreen(drop);
   line.OpenLine(lineSpec, LineMode::kSending);
-  if (drop.ansiFlag == "1") SendRow(line, {kAnsiClear});
+  SendAnsiClearIfAnsi(line, drop.ansiFlag);
   SendMenu(line, drop);
   line.CloseLine();
   line.OpenLine(lineSpec, LineMode::kReading);
 
   Text choice = ChoiceOfCaller(line);
   if (choice == "D") {
-    DownloadResultFile(drop.comPort, drop.portSpeed, drop.modemSpeed, config.gameDirectory,
-                       player.raceNumber, line);
+    DownloadResultFile(drop, config, player, line);
     line.CloseLine();
   } else if (choice == "U") {
-    UploadTurnFile(drop.comPort, drop.portSpeed, config.gameDirectory, player.raceNumber, line);
+    UploadTurnFile(drop, config, player, line);
     line.CloseLine();
   }
   // Quit leaves the closing to the door's ending, which closes the line in the same way.

@@ -7,11 +7,13 @@
 #include "common/console.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"
+#include "tests/door_node.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
 
-class DoorTest : public testing::Test {
+class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DiscardKeys();
@@ -27,12 +29,7 @@ class DoorTest : public testing::Test {
 
   // Runs the door to its end; its exit code.
   int RunToTheEnd() {
-    try {
-      RunDoor();
-    } catch (const FakeExit& exit) {
-      return exit.code;
-    }
-    return -1;
+    return ExitCodeOf([] { RunDoor(); });
   }
 
   int64_t ElapsedMs() const { return fake.clock.now - start_; }
@@ -79,25 +76,13 @@ TEST_F(DoorTest, KeysTypedWhileTheMenuIsSentAreLost) {
       << "the whole menu went out";
 }
 
-// The report to a caller the door cannot serve: the exact bytes, after the ANSI clear when
-// line 14 is "1".
-std::string NotFoundBytes(bool ansi) {
-  return std::string(ansi ? "\x1B[1J\r" : "") +
-         "\r\n\r\n\r\n\r"
-         "I am unable to find your user number in the configuration file.\r\n\r"
-         "If you are playing this game please inform the SysOp of this error.\r\n\r"
-         "If you are not playing at this time, please let the SysOp\r\n\r"
-         "know that you would like to be in the next game.";
-}
-
-const std::string kDownloadCommand = "DSZ port 1 speed 2400 ha on est 0 x sz C:\\GAME\\PLAYER3.RST";
 const std::string kUploadCommand = "DSZ port 1 speed 2400 ha on rz C:\\GAME\\PLAYER3.TRN";
 
-TEST_F(DoorTest, CallerNotListedGetsTheReportWithABlankLocalScreenThenFiveSeconds) {
+// The bytes the caller gets and the blank local screen are shown end to end; here the pause's
+// length, the modem lines and the port, which only the fakes show.
+TEST_F(DoorTest, CallerNotListedPausesFiveSecondsWithTheLineLetGoAndDtrAndRtsLow) {
   fake.files.AddFile("/work/TARVOLIN.CFG", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAME\r\n41\r\n3\r\n");
   EXPECT_EQ(RunToTheEnd(), 0);
-  EXPECT_EQ(fake.serialPort.sent, NotFoundBytes(false));
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(ScreenRow(row), "") << "row " << row;
   EXPECT_GE(ElapsedMs(), 5000);
   EXPECT_LT(ElapsedMs(), 5200);
   EXPECT_EQ(fake.serialPort.claimed, "");
@@ -110,7 +95,7 @@ TEST_F(DoorTest, AKeyAtTheLocalConsoleEndsTheReportsPauseAtOnce) {
   fake.files.AddFile("/work/TARVOLIN.CFG", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAME\r\n");
   fake.terminal.Type("k");
   EXPECT_EQ(RunToTheEnd(), 0);
-  EXPECT_EQ(fake.serialPort.sent, NotFoundBytes(false));
+  EXPECT_EQ(fake.serialPort.sent, testing::kNotFoundRows);
   EXPECT_LT(ElapsedMs(), 100);
 }
 
@@ -145,70 +130,65 @@ TEST_F(DoorTest, DownloadRunsDszWithThePortLentOutAndClosesTheLineAfter) {
   EXPECT_FALSE(fake.serialPort.rts);
 }
 
-TEST_F(DoorTest, UploadRemovesTheOldTurnFileBeforeDszWithoutALocalLine) {
+// The removal of the old turn file before DSZ, the command and the local line are shown end to
+// end; here the modem lines after the upload, which only the fakes show.
+TEST_F(DoorTest, UploadClosesTheLineAfterDszWithDtrAndRtsLow) {
   fake.environment.variables["COMSPEC"] = "/opt/command";
   fake.files.AddFile("/GAME/PLAYER3.TRN", "old turn");
-  bool removedBefore = false;
-  fake.process.duringRun = [&] { removedBefore = !fake.files.files.count("/GAME/PLAYER3.TRN"); };
   fake.serialPort.At(1000, [&] { fake.serialPort.Type("u"); });
   EXPECT_EQ(RunToTheEnd(), 0);
-  EXPECT_TRUE(removedBefore);
   ASSERT_EQ(fake.process.runs.size(), 1u);
   EXPECT_EQ(fake.process.runs[0].arguments,
             (std::vector<std::string>{"/opt/command", "/C", kUploadCommand}));
-  EXPECT_EQ(ScreenRow(13), "");
+  EXPECT_EQ(fake.serialPort.claimed, "");
   EXPECT_FALSE(fake.serialPort.dtr);
+  EXPECT_FALSE(fake.serialPort.rts);
 }
 
-TEST_F(DoorTest, UploadWithoutAnOldTurnFileSaysSoLocallyAndGoesOn) {
+// The local line's text is shown end to end; here its place on the local screen, the row
+// below the local menu.
+TEST_F(DoorTest, UploadWithoutAnOldTurnFileSaysSoOnTheRowBelowTheLocalMenu) {
   fake.environment.variables["COMSPEC"] = "/opt/command";
   fake.serialPort.At(1000, [&] { fake.serialPort.Type("U"); });
   EXPECT_EQ(RunToTheEnd(), 0);
   EXPECT_EQ(ScreenRow(13), "C:\\GAME\\PLAYER3.TRN was not found.  Now ULing a NEW TRN file.");
-  EXPECT_EQ(fake.process.runs.size(), 1u);
-  EXPECT_EQ(fake.serialPort.sent.find("I am unable"), std::string::npos);
 }
 
-TEST_F(DoorTest, MissingDszEndsTheDoorAsAfterAGoodTransfer) {
+// The local line and what the caller gets are shown end to end; here its place on the local
+// screen and the modem lines after it.
+TEST_F(DoorTest, MissingDszSaysSoOnTheRowBelowTheLocalMenuAndDropsDtr) {
   fake.serialPort.At(1000, [&] { fake.serialPort.Type("d"); });
   EXPECT_EQ(RunToTheEnd(), 0);
   EXPECT_EQ(ScreenRow(13), "Bad command or file name");
-  EXPECT_EQ(fake.serialPort.sent.find("I am unable"), std::string::npos);
   EXPECT_FALSE(fake.serialPort.dtr);
+  EXPECT_FALSE(fake.serialPort.rts);
 }
 
-// A command that is too long, or an interpreter that cannot start, ends either transfer with
-// the not-found report; the upload is never started again.
-TEST_F(DoorTest, ACommandThatCannotRunEndsWithTheNotFoundReportOnce) {
+// An interpreter that cannot start, for want of memory or otherwise, ends either transfer with
+// the not-found report; the upload is never started again. (A command too long to run is
+// shown end to end.)
+TEST_F(DoorTest, AnInterpreterThatCannotStartEndsWithTheNotFoundReportOnce) {
   struct Case {
+    const char* name;
     const char* key;
-    bool longDirectory;
     StartOutcome outcome;
-    size_t runs;
-  } cases[] = {{"d", true, StartOutcome::kRan, 0},      {"u", true, StartOutcome::kRan, 0},
-               {"d", false, StartOutcome::kFailed, 1},  {"u", false, StartOutcome::kFailed, 1},
-               {"u", false, StartOutcome::kNoMemory, 1}};
+  } cases[] = {{"DownloadStartFails", "d", StartOutcome::kFailed},
+               {"UploadStartFails", "u", StartOutcome::kFailed},
+               {"UploadWithoutMemory", "u", StartOutcome::kNoMemory}};
   for (const Case& c : cases) {
     FakePlatform local;
     DiscardKeys();
-    std::string directory = c.longDirectory ? "C:\\" + std::string(100, 'G') : "C:\\GAME";
-    local.files.AddFile("/work/TARVOLIN.CFG", "C:\\BBS\\CHAIN.TXT\r\n" + directory + "\r\n40\r\n3\r\n");
+    local.files.AddFile("/work/TARVOLIN.CFG", fake.files.files["/work/TARVOLIN.CFG"]);
     local.files.AddFile("/BBS/CHAIN.TXT", fake.files.files["/BBS/CHAIN.TXT"]);
     local.environment.variables["COMSPEC"] = "/opt/command";
     local.process.outcome = c.outcome;
     local.serialPort.At(1000, [&] { local.serialPort.Type(c.key); });
-    int code = -1;
-    try {
-      RunDoor();
-    } catch (const FakeExit& exit) {
-      code = exit.code;
-    }
-    EXPECT_EQ(code, 0) << c.key;
-    EXPECT_EQ(local.process.runs.size(), c.runs) << c.key;
-    EXPECT_TRUE(local.serialPort.sent.ends_with(NotFoundBytes(false))) << c.key;
+    EXPECT_EQ(ExitCodeOf([] { RunDoor(); }), 0) << c.name;
+    EXPECT_EQ(local.process.runs.size(), 1u) << c.name;
+    EXPECT_TRUE(local.serialPort.sent.ends_with(testing::kNotFoundRows)) << c.name;
     EXPECT_EQ(local.serialPort.sent.find("I am unable"),
-              local.serialPort.sent.rfind("I am unable")) << c.key << ": the report came once";
-    EXPECT_FALSE(local.serialPort.dtr) << c.key;
+              local.serialPort.sent.rfind("I am unable")) << c.name << ": the report came once";
+    EXPECT_FALSE(local.serialPort.dtr) << c.name;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -26,18 +27,13 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& end
   return bytes;
 }
 
-// The error ReadDropFile raises for `bytes`, or 0.
-int ErrorFor(const std::string& bytes) {
+// The error ReadDropFile raises for `bytes`, or kNoError.
+ErrorNumber ErrorFor(const std::string& bytes) {
   FakePlatform fake;
   fake.files.AddFile(kHostPath, bytes);
-  try {
-    ReadDropFile(kDropPath);
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(fake.files.OpenCount(), 0) << "closed on failure";
-    return error.number;
-  }
-  EXPECT_EQ(fake.files.OpenCount(), 0);
-  return 0;
+  ErrorNumber error = ErrorNumberOf([] { ReadDropFile(kDropPath); });
+  EXPECT_EQ(fake.files.OpenCount(), 0) << "closed after the reading, failed or not";
+  return error;
 }
 
 TEST(DropFile, KeepsTheSevenLinesExactlyAsRead) {
@@ -66,16 +62,17 @@ TEST(DropFile, LineEndsAndEndsOfData) {
   struct Case {
     const char* name;
     std::string bytes;
-    int error;
+    ErrorNumber error;
   } cases[] = {
-      {"ThirtyTwoLines", Joined(DropLines(32), "\r\n"), 0},
-      {"LastLineWithoutLineEnd", Joined(DropLines(31), "\r\n") + "L32", 0},
-      {"EmptyLastLineBeforeTheMark", Joined(DropLines(31), "\r\n") + "\r\x1A", 0},
-      {"CrOnlyLineEnds", Joined(DropLines(32), "\r"), 0},
-      {"ThirtyOneLines", Joined(DropLines(31), "\r\n"), 62},
-      {"LineFeedOnlyLineEnds", Joined(DropLines(32), "\n"), 62},
-      {"EndOfFileMarkBeforeLine32", Joined(DropLines(31), "\r\n") + "\x1A" "L32\r\n", 62},
-      {"CrCrLfShiftsTheLines", Joined(DropLines(31), "\r\r\n"), 0},
+      {"ThirtyTwoLines", Joined(DropLines(32), "\r\n"), kNoError},
+      {"LastLineWithoutLineEnd", Joined(DropLines(31), "\r\n") + "L32", kNoError},
+      {"EmptyLastLineBeforeTheMark", Joined(DropLines(31), "\r\n") + "\r\x1A", kNoError},
+      {"CrOnlyLineEnds", Joined(DropLines(32), "\r"), kNoError},
+      {"ThirtyOneLines", Joined(DropLines(31), "\r\n"), kInputPastEndOfFile},
+      {"LineFeedOnlyLineEnds", Joined(DropLines(32), "\n"), kInputPastEndOfFile},
+      {"EndOfFileMarkBeforeLine32", Joined(DropLines(31), "\r\n") + "\x1A" "L32\r\n",
+       kInputPastEndOfFile},
+      {"CrCrLfShiftsTheLines", Joined(DropLines(31), "\r\r\n"), kNoError},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorFor(c.bytes), c.error) << c.name;
 }
@@ -94,16 +91,13 @@ TEST(DropFile, OpenErrors) {
   FakePlatform fake;
   struct Case {
     const char* path;
-    int error;
-  } cases[] = {{"", 52}, {"C:\\BBS\\NONE.TXT", 53}, {"C:\\NOWHERE\\CHAIN.TXT", 76}};
+    ErrorNumber error;
+  } cases[] = {{"", kBadFileNameOrNumber},
+               {"C:\\BBS\\NONE.TXT", kFileNotFound},
+               {"C:\\NOWHERE\\CHAIN.TXT", kPathNotFound}};
   fake.files.AddFile(kHostPath, Joined(DropLines(32), "\r\n"));
   for (const Case& c : cases) {
-    try {
-      ReadDropFile(c.path);
-      ADD_FAILURE() << c.path << ": read";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number, c.error) << c.path;
-    }
+    EXPECT_EQ(ErrorNumberOf([&] { ReadDropFile(c.path); }), c.error) << c.path;
   }
 }
 

@@ -18,7 +18,6 @@ struct LineSettings {
   int speed = 300;           // bits per second; 8 data bits, no parity, 1 stop bit
   int ctsTimeoutMs = 1000;   // sending and closing wait this long for CTS
   int dsrTimeoutMs = 1000;   // ... and for DSR
-  int carrierTimeoutMs = 0;  // 0: the carrier is never waited for
   int openTimeoutMs = 10000;  // opening waits this long for DSR
 };
 

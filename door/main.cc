@@ -1,6 +1,6 @@
 // tarvolin: the door. Started by the BBS, without arguments, in the directory of TARVOLIN.CFG.
 #include "door/door.h"
-#include "platform/platform.h"
+#include "platform/posix/posix.h"
 
 int main() {
   tarvolin::StartPosixProgram();

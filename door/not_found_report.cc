@@ -1,5 +1,6 @@
 #include "door/not_found_report.h"
 
+#include "door/ansi_clear.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 
@@ -13,10 +14,7 @@ constexpr int kPauseMs = 5000;
 void SendNotFoundReport(CallerLine& line, const Text& lineSpec, const Text& ansiFlag) {
   line.CloseLine();
   line.OpenLine(lineSpec, LineMode::kSending);
-  if (ansiFlag == "1") {
-    line.SendText("\x1B[1J");
-    line.SendLineEnd();
-  }
+  SendAnsiClearIfAnsi(line, ansiFlag);
   for (const char* row : {"\r\n\r\n\r\n",
                           "I am unable to find your user number in the configuration file.\r\n",
                           "If you are playing this game please inform the SysOp of this error.\r\n",

@@ -8,7 +8,7 @@
 namespace tarvolin {
 
 void RunCommand(const Text& commandText, CallerLine& line) {
-  if (commandText.size() > kMaxCommandLength) RaiseError(5);
+  if (commandText.size() > kMaxCommandLength) RaiseError(kIllegalFunctionCall);
   CommandStart start = PlanCommand(commandText);
 
   line.SuspendLine();
@@ -22,8 +22,8 @@ void RunCommand(const Text& commandText, CallerLine& line) {
   Sys().terminal->EnterRawMode();
   line.ResumeLine();
 
-  if (outcome == StartOutcome::kNoMemory) RaiseError(7);
-  if (outcome == StartOutcome::kFailed) RaiseError(5);
+  if (outcome == StartOutcome::kNoMemory) RaiseError(kOutOfMemory);
+  if (outcome == StartOutcome::kFailed) RaiseError(kIllegalFunctionCall);
 }
 
 }  // namespace tarvolin

@@ -16,7 +16,7 @@ constexpr size_t kMaxCommandLength = 124;
 // found gives the local line "Bad command or file name" and a normal return, as the
 // interpreter does. Raises 5 "Illegal function call" for a text longer than 124 bytes, before
 // anything is started or the line is touched; after the line is taken back, 7 "Out of memory"
-// when the system had not the memory to start the program and 5 when it could not start it
+// when the host had not the memory to start the program and 5 when it could not start it
 // for another reason. The program's exit code is not looked at.
 void RunCommand(const Text& commandText, CallerLine& line);
 

@@ -8,39 +8,37 @@
 namespace tarvolin {
 namespace {
 
-Text PlayerFile(const Text& gameDirectory, const Text& raceNumber, const char* extension) {
-  return Join({gameDirectory, "PLAYER", raceNumber, extension});
+Text PlayerFile(const DoorConfig& config, const PlayerEntry& player, const char* extension) {
+  return Join({config.gameDirectory, "PLAYER", player.raceNumber, extension});
 }
 
 }  // namespace
 
-Text DownloadCommand(const Text& comPort, const Text& portSpeed, const Text& modemSpeed,
-                     const Text& gameDirectory, const Text& raceNumber) {
-  return Join({"DSZ port ", comPort, " speed ", portSpeed, " ha on est 0 ", modemSpeed, " sz ",
-               PlayerFile(gameDirectory, raceNumber, ".RST")});
+Text DownloadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player) {
+  return Join({"DSZ port ", drop.comPort, " speed ", drop.portSpeed, " ha on est 0 ",
+               drop.modemSpeed, " sz ", PlayerFile(config, player, ".RST")});
 }
 
-Text UploadCommand(const Text& comPort, const Text& portSpeed, const Text& gameDirectory,
-                   const Text& raceNumber) {
-  return Join({"DSZ port ", comPort, " speed ", portSpeed, " ha on rz ",
-               PlayerFile(gameDirectory, raceNumber, ".TRN")});
+Text UploadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player) {
+  return Join({"DSZ port ", drop.comPort, " speed ", drop.portSpeed, " ha on rz ",
+               PlayerFile(config, player, ".TRN")});
 }
 
-void DownloadResultFile(const Text& comPort, const Text& portSpeed, const Text& modemSpeed,
-                        const Text& gameDirectory, const Text& raceNumber, CallerLine& line) {
-  RunCommand(DownloadCommand(comPort, portSpeed, modemSpeed, gameDirectory, raceNumber), line);
+void DownloadResultFile(const DropInfo& drop, const DoorConfig& config,
+                        const PlayerEntry& player, CallerLine& line) {
+  RunCommand(DownloadCommand(drop, config, player), line);
 }
 
-void UploadTurnFile(const Text& comPort, const Text& portSpeed, const Text& gameDirectory,
-                    const Text& raceNumber, CallerLine& line) {
-  Text turnFile = PlayerFile(gameDirectory, raceNumber, ".TRN");
+void UploadTurnFile(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player,
+                    CallerLine& line) {
+  Text turnFile = PlayerFile(config, player, ".TRN");
   try {
     RemoveFile(turnFile);
   } catch (const RuntimeError&) {
     // One text, so that the message follows the path directly, however long the path.
     WriteLine({Join({turnFile, " was not found.  Now ULing a NEW TRN file."})});
   }
-  RunCommand(UploadCommand(comPort, portSpeed, gameDirectory, raceNumber), line);
+  RunCommand(UploadCommand(drop, config, player), line);
 }
 
 }  // namespace tarvolin

@@ -2,29 +2,30 @@
 // received from the caller (U), each by DSZ on the caller's port.
 #pragma once
 
+#include "common/door_config.h"
 #include "common/text.h"
 #include "door/caller_line.h"
+#include "door/drop_file.h"
 
 namespace tarvolin {
 
-// The DSZ command lines, each value used exactly as held:
+// The DSZ command lines, each value used exactly as held (the port, the speeds from the drop
+// file, the game directory from the configuration, the race number from the player entry):
 //   DSZ port <comPort> speed <portSpeed> ha on est 0 <modemSpeed> sz <dir>PLAYER<race>.RST
 //   DSZ port <comPort> speed <portSpeed> ha on rz <dir>PLAYER<race>.TRN
-Text DownloadCommand(const Text& comPort, const Text& portSpeed, const Text& modemSpeed,
-                     const Text& gameDirectory, const Text& raceNumber);
-Text UploadCommand(const Text& comPort, const Text& portSpeed, const Text& gameDirectory,
-                   const Text& raceNumber);
+Text DownloadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player);
+Text UploadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player);
 
 // Has DSZ send the result file; returns once DSZ has ended. Raises what RunCommand raises.
-void DownloadResultFile(const Text& comPort, const Text& portSpeed, const Text& modemSpeed,
-                        const Text& gameDirectory, const Text& raceNumber, CallerLine& line);
+void DownloadResultFile(const DropInfo& drop, const DoorConfig& config,
+                        const PlayerEntry& player, CallerLine& line);
 
 // Removes the old turn file, then has DSZ receive the new one; returns once DSZ has ended.
 // When the removal fails, for whatever reason, the local line "<turn file> was not found.
 // Now ULing a NEW TRN file." is written and the upload goes on. Raises what RunCommand
 // raises; the removal's handling covers the removal only, so a failing command is never
 // retried.
-void UploadTurnFile(const Text& comPort, const Text& portSpeed, const Text& gameDirectory,
-                    const Text& raceNumber, CallerLine& line);
+void UploadTurnFile(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player,
+                    CallerLine& line);
 
 }  // namespace tarvolin

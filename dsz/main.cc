@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "dsz/dsz.h"
-#include "platform/platform.h"
+#include "platform/posix/posix.h"
 
 int main(int argc, char** argv) {
   tarvolin::StartPosixProgram();

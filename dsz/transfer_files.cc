@@ -53,16 +53,16 @@ bool KeepReceivedFile(const std::string& directory, const std::string& turnFile,
     TellSysop("the caller's file name had a directory in it; the file was not kept");
     return false;
   }
-  if (int error = files.CheckWritable(turnFile)) {
+  if (ErrorNumber error = files.CheckWritable(turnFile)) {
     TellSysop(turnFile + " may not be replaced (" + ErrorMessage(error) +
               "); the upload was not kept");
     return false;
   }
   // The caller's program sends a mode and a time with the file; neither is kept.
-  int error = files.SetPlainPermissions(received);
-  if (error == 0) error = files.SetTimesToNow(received);
-  if (error == 0) error = files.Rename(received, turnFile);
-  if (error != 0) {
+  ErrorNumber error = files.SetPlainPermissions(received);
+  if (error == kNoError) error = files.SetTimesToNow(received);
+  if (error == kNoError) error = files.Rename(received, turnFile);
+  if (error != kNoError) {
     TellSysop("the upload could not be moved to " + turnFile + " (" + ErrorMessage(error) + ")");
     return false;
   }
@@ -104,7 +104,7 @@ int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
   files.RemoveAbandonedDirectories(prefix);
   std::string directory;
   FileHandle hold = kNoFile;
-  if (int error = files.CreatePrivateDirectory(prefix, &directory, &hold)) {
+  if (ErrorNumber error = files.CreatePrivateDirectory(prefix, &directory, &hold)) {
     TellSysop("cannot make a directory beside " + turnFile + " (" + ErrorMessage(error) + ")");
     return kFailed;
   }
@@ -117,7 +117,7 @@ int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
   // rz reports a file it skipped as success: its exit code alone says too little.
   bool kept = TransferEndedWell(end, "rz", line.device, line.idleLimitMs) &&
               KeepReceivedFile(directory, turnFile, end);
-  if (int error = files.RemoveTree(directory)) {
+  if (ErrorNumber error = files.RemoveTree(directory)) {
     TellSysop("cannot remove " + directory + " (" + ErrorMessage(error) + ")");
   }
   files.Close(hold);

@@ -117,7 +117,8 @@ TEST(ReceiveTurnFile, DirectoriesOfEarlierUploadsGoUnlessHeld) {
   fake.files.AddFile("/game/PLAYER7.TRN.upload-old/part", "another player's half");
   std::string held;
   FileHandle hold = kNoFile;
-  ASSERT_EQ(fake.files.CreatePrivateDirectory("/game/PLAYER3.TRN.upload-", &held, &hold), 0);
+  ASSERT_EQ(fake.files.CreatePrivateDirectory("/game/PLAYER3.TRN.upload-", &held, &hold),
+            kNoError);
   fake.process.programs["rz"] = "/usr/bin/rz";
   fake.process.childRunsForMs = 10;
   ReceiveTurnFile(kTurnFile, kLine);

@@ -62,7 +62,8 @@ TransferEnd RunWatchedTransfer(const DeviceProgram& program, int idleLimitMs,
                                const std::string& watchedDirectory) {
   Process& process = *Sys().process;
   Clock& clock = *Sys().clock;
-  if (int error = process.StartOnDevice(program)) return TransferEnd{TransferEnd::kNotStarted, 0, error};
+  if (ErrorNumber error = process.StartOnDevice(program))
+    return TransferEnd{TransferEnd::kNotStarted, 0, error};
   ProgramMessages messages;
 
   // Looking a few times within the limit keeps the end close to it without waking often.
@@ -113,7 +114,7 @@ bool TransferEndedWell(const TransferEnd& end, const std::string& name, const st
       TellSysop("asked to end: the transfer was stopped");
       return false;
     case TransferEnd::kNotStarted:
-      if (end.error == 68) {
+      if (end.error == kDeviceUnavailable) {
         TellSysop("cannot open " + device + " (missing, not a serial device, or in use)");
       } else {
         TellSysop(name + " could not be started: " + ErrorMessage(end.error));

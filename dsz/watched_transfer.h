@@ -26,7 +26,7 @@ struct TransferEnd {
   };
   Kind kind = kEnded;
   int exitCode = 0;
-  int error = 0;
+  ErrorNumber error = kNoError;
   // What rz told of the caller's files on its standard error (program_messages.h).
   int filesTakenUp = 0;
   bool fileSkipped = false;

@@ -56,10 +56,10 @@ TEST(WatchedTransfer, FilesGrowingInTheWatchedDirectoryCountAsProgress) {
 
 TEST(WatchedTransfer, AProgramThatCannotStartIsReported) {
   FakePlatform fake;
-  fake.process.deviceStartError = 68;
+  fake.process.deviceStartError = kDeviceUnavailable;
   TransferEnd end = RunWatchedTransfer(kRz, 60000, "");
   EXPECT_EQ(end.kind, TransferEnd::kNotStarted);
-  EXPECT_EQ(end.error, 68);
+  EXPECT_EQ(end.error, kDeviceUnavailable);
   EXPECT_FALSE(TransferEndedWell(end, "rz", "/dev/ttyS0", 60000));
   EXPECT_EQ(fake.process.errorOutput,
             "dsz: cannot open /dev/ttyS0 (missing, not a serial device, or in use)\n");

@@ -40,7 +40,8 @@ std::vector<Text> ItemsOf(const std::string& bytes, size_t pieceSize) {
     try {
       items.push_back(file.ReadItem());
     } catch (const RuntimeError& error) {
-      Require(error.number == 62, "reading items ends only with 62 at the end of data");
+      Require(error.number == kInputPastEndOfFile,
+              "reading items ends only with 62 at the end of data");
       break;
     }
     // Each item takes at least one byte, so there are never more items than bytes.
@@ -65,7 +66,7 @@ void CheckLookup(const std::string& bytes, const std::vector<Text>& items, const
   try {
     found = FindPlayerEntry(caller);
   } catch (const RuntimeError& error) {
-    Require(error.number == 62, "the lookup fails only with 62");
+    Require(error.number == kInputPastEndOfFile, "the lookup fails only with 62");
   }
   std::optional<PlayerEntry> expected = ExpectedEntry(items, caller);
   Require(found.has_value() == expected.has_value(), "the lookup finds what the pairs hold");
@@ -84,7 +85,7 @@ void CheckHeader(const std::string& bytes, const std::vector<Text>& items) {
   try {
     config = ReadDoorConfig();
   } catch (const RuntimeError& error) {
-    Require(error.number == 62, "the header fails only with 62");
+    Require(error.number == kInputPastEndOfFile, "the header fails only with 62");
   }
   Require(config.has_value() == (items.size() >= 2), "the header is the first two items");
   if (config) {

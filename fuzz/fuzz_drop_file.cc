@@ -38,7 +38,8 @@ std::vector<Text> LinesOf(const std::string& bytes, size_t pieceSize) {
     try {
       lines.push_back(file.ReadLine());
     } catch (const RuntimeError& error) {
-      Require(error.number == 62, "reading lines ends only with 62 at the end of data");
+      Require(error.number == kInputPastEndOfFile,
+              "reading lines ends only with 62 at the end of data");
       break;
     }
     Require(lines.size() <= bytes.size(), "every line consumes a byte");
@@ -68,7 +69,7 @@ void CheckDropFile(const std::string& bytes, const std::vector<Text>& lines, siz
   try {
     info = ReadDropFile(kDropPath);
   } catch (const RuntimeError& error) {
-    Require(error.number == 62, "the drop file fails only with 62");
+    Require(error.number == kInputPastEndOfFile, "the drop file fails only with 62");
   }
   Require(info.has_value() == (lines.size() >= 32), "the drop file needs 32 lines");
   if (info) {

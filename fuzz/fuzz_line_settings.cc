@@ -17,6 +17,7 @@
 #include "common/text.h"
 #include "door/line_settings.h"
 #include "fuzz/property.h"
+#include "platform/ascii_case.h"
 
 namespace tarvolin {
 namespace {
@@ -24,14 +25,6 @@ namespace {
 bool Same(const std::optional<LineSettings>& a, const std::optional<LineSettings>& b) {
   if (a.has_value() != b.has_value()) return false;
   return !a || (a->port == b->port && a->speed == b->speed);
-}
-
-Text LowerCase(const Text& text) {
-  Text lower = text;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 // The text with blanks and tabs after its fifth byte left out, or put in after each byte.
@@ -58,7 +51,6 @@ void CheckAnyText(const Text& text) {
     LineSettings fixed;
     Require(settings->ctsTimeoutMs == fixed.ctsTimeoutMs &&
                 settings->dsrTimeoutMs == fixed.dsrTimeoutMs &&
-                settings->carrierTimeoutMs == fixed.carrierTimeoutMs &&
                 settings->openTimeoutMs == fixed.openTimeoutMs,
             "the time-outs are fixed");
     Text plain = "COM" + std::to_string(settings->port) + ": " +
@@ -66,7 +58,7 @@ void CheckAnyText(const Text& text) {
     Require(Same(ReadLineSpec(plain), settings), "the plain form reads the same");
   }
   Require(Same(ReadLineSpec(UpperCase(text)), settings), "upper case reads the same");
-  Require(Same(ReadLineSpec(LowerCase(text)), settings), "lower case reads the same");
+  Require(Same(ReadLineSpec(AsciiLower(text)), settings), "lower case reads the same");
   Require(Same(ReadLineSpec(WithoutBlanks(text)), settings), "blanks left out read the same");
   Require(Same(ReadLineSpec(WithBlanks(text)), settings), "blanks put in read the same");
 }

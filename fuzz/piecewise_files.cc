@@ -13,7 +13,7 @@ Platform WithFiles(const Platform& platform, FileSystem* files) {
 
 }  // namespace
 
-int PiecewiseFiles::Read(FileHandle file, char* buffer, size_t capacity, size_t* got) {
+ErrorNumber PiecewiseFiles::Read(FileHandle file, char* buffer, size_t capacity, size_t* got) {
   return FakeFileSystem::Read(file, buffer, std::min(capacity, pieceSize), got);
 }
 

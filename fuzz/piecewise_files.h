@@ -13,7 +13,7 @@ namespace tarvolin {
 class PiecewiseFiles : public FakeFileSystem {
  public:
   size_t pieceSize = SIZE_MAX;  // at most this many bytes per Read
-  int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override;
+  ErrorNumber Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override;
 };
 
 // A FakePlatform whose files are PiecewiseFiles, installed for the object's lifetime.

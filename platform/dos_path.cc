@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace tarvolin {
 namespace {
 
@@ -12,12 +14,10 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
 }
@@ -58,26 +58,26 @@ std::string MatchComponent(const std::string& dir, const std::string& name, File
 
 }  // namespace
 
-int CheckDosFileName(const std::string& dosPath) {
-  if (dosPath.empty()) return 52;
+ErrorNumber CheckDosFileName(const std::string& dosPath) {
+  if (dosPath.empty()) return kBadFileNameOrNumber;
   for (size_t i = 0; i < dosPath.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(dosPath[i]);
     if (c == ':' && i == 1 && IsDriveLetter(dosPath[0])) continue;
-    if (c < 0x20 || std::strchr("*?\"+,:;<=>[]|", c) != nullptr) return 64;
+    if (c < 0x20 || std::strchr("*?\"+,:;<=>[]|", c) != nullptr) return kBadFileName;
   }
-  return 0;
+  return kNoError;
 }
 
 HostPath ResolveDosPath(const std::string& dosPath, FileSystem& files, Environment& environment) {
   std::string rest = dosPath;
   std::string base;  // the host directory the components are taken from; "" is the current one
   if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
-    char drive = UpperAscii(rest[0]);
+    char drive = AsciiUpper(rest[0]);
     rest = rest.substr(2);
     std::optional<std::string> root = environment.Get(std::string("TARVOLIN_DRIVE_") + drive);
     if (!root && drive == 'C') root = "/";
     if (!root || root->empty()) {
-      return {rest.empty() || !IsSeparator(rest[0]) ? 68 : 76, ""};
+      return {rest.empty() || !IsSeparator(rest[0]) ? kDeviceUnavailable : kPathNotFound, ""};
     }
     base = *root;
   } else if (!rest.empty() && rest[0] == '/') {
@@ -92,10 +92,10 @@ HostPath ResolveDosPath(const std::string& dosPath, FileSystem& files, Environme
   for (size_t i = 0; i < parts.size(); ++i) {
     path = Join(path, MatchComponent(path, parts[i], files));
     bool last = i + 1 == parts.size();
-    if (!last && !files.IsDirectory(path)) return {76, ""};
+    if (!last && !files.IsDirectory(path)) return {kPathNotFound, ""};
   }
   if (path.empty()) path = ".";
-  return {0, path};
+  return {kNoError, path};
 }
 
 }  // namespace tarvolin

@@ -11,19 +11,20 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/error_number.h"
 #include "platform/file_system.h"
 
 namespace tarvolin {
 
-// The name checks made on the DOS text before it reaches the file system: 0 when the name may
-// be opened, 52 "Bad file name or number" for an empty one, 64 "Bad file name" for one with a
+// The name checks made on the DOS text before it reaches the file system: kNoError when the name
+// may be opened, 52 "Bad file name or number" for an empty one, 64 "Bad file name" for one with a
 // wildcard, a control byte, a double quote, one of + , : ; < = > [ ] |, or a colon anywhere but
 // after a drive letter.
-int CheckDosFileName(const std::string& dosPath);
+ErrorNumber CheckDosFileName(const std::string& dosPath);
 
 struct HostPath {
-  int error = 0;     // 0, or 68 "Device unavailable" / 76 "Path not found"
-  std::string path;  // the host path when error is 0
+  ErrorNumber error = kNoError;  // or 68 "Device unavailable" / 76 "Path not found"
+  std::string path;              // the host path when error is kNoError
 };
 
 // The host path of a checked DOS path. A missing directory part gives 76; a relative path on

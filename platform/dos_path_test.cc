@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
-#include "platform/errno_map.h"
 #include "platform/fake/fake_platform.h"
 
 namespace tarvolin {
@@ -14,7 +11,7 @@ struct PathCase {
   const char* name;
   std::string dosPath;
   std::string hostPath;  // empty when an error is expected
-  int error;
+  ErrorNumber error;
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
@@ -36,61 +33,37 @@ TEST_P(DosPaths, MapToHostPaths) {
 }
 
 const PathCase kPathCases[] = {
-    {"BareNameStaysRelative", "TARVOLIN.CFG", "TARVOLIN.CFG", 0},
-    {"DriveCIsTheRootByDefault", "C:\\SRV\\BBS\\CHAIN.TXT", "/srv/bbs/chain.txt", 0},
-    {"BackslashRootIsDriveC", "\\srv\\game\\PLAYER3.RST", "/srv/game/player3.rst", 0},
-    {"ForwardSlashesSeparateToo", "C:/srv/GAME/player3.rst", "/srv/game/player3.rst", 0},
-    {"PosixAbsolutePathUnchanged", "/srv/bbs/chain.txt", "/srv/bbs/chain.txt", 0},
-    {"ExactNameWinsOverCase", "/srv/game/Mixed.Trn", "/srv/game/Mixed.Trn", 0},
-    {"CaseIgnoredWhenNoExactMatch", "C:\\SRV\\GAME\\MIXED.TRN", "/srv/game/Mixed.Trn", 0},
-    {"MissingLastComponentKeptAsWritten", "C:\\SRV\\GAME\\PLAYER9.TRN", "/srv/game/PLAYER9.TRN", 0},
-    {"DriveFromTheEnvironment", "D:\\GAME\\PLAYER1.RST", "/dosd/GAME/PLAYER1.RST", 0},
-    {"DriveLetterInLowerCase", "d:\\game\\player1.rst", "/dosd/GAME/PLAYER1.RST", 0},
-    {"RelativePathOnADrive", "D:GAME\\PLAYER1.RST", "/dosd/GAME/PLAYER1.RST", 0},
-    {"DoubledSeparatorsCollapse", "C:\\\\SRV\\\\BBS\\CHAIN.TXT", "/srv/bbs/chain.txt", 0},
-    {"MissingDirectory", "C:\\SRV\\NONE\\X.TXT", "", 76},
-    {"FileUsedAsDirectory", "C:\\SRV\\BBS\\CHAIN.TXT\\X", "", 76},
-    {"RelativeOnUnsetDrive", "Q:X.TXT", "", 68},
-    {"AbsoluteOnUnsetDrive", "Q:\\X.TXT", "", 76},
-    {"DriveSetEmptyDoesNotExist", "E:X.TXT", "", 68},
+    {"BareNameStaysRelative", "TARVOLIN.CFG", "TARVOLIN.CFG", kNoError},
+    {"DriveCIsTheRootByDefault", "C:\\SRV\\BBS\\CHAIN.TXT", "/srv/bbs/chain.txt", kNoError},
+    {"BackslashRootIsDriveC", "\\srv\\game\\PLAYER3.RST", "/srv/game/player3.rst", kNoError},
+    {"ForwardSlashesSeparateToo", "C:/srv/GAME/player3.rst", "/srv/game/player3.rst", kNoError},
+    {"PosixAbsolutePathUnchanged", "/srv/bbs/chain.txt", "/srv/bbs/chain.txt", kNoError},
+    {"ExactNameWinsOverCase", "/srv/game/Mixed.Trn", "/srv/game/Mixed.Trn", kNoError},
+    {"CaseIgnoredWhenNoExactMatch", "C:\\SRV\\GAME\\MIXED.TRN", "/srv/game/Mixed.Trn", kNoError},
+    {"MissingLastComponentKeptAsWritten", "C:\\SRV\\GAME\\PLAYER9.TRN", "/srv/game/PLAYER9.TRN",
+     kNoError},
+    {"DriveFromTheEnvironment", "D:\\GAME\\PLAYER1.RST", "/dosd/GAME/PLAYER1.RST", kNoError},
+    {"DriveLetterInLowerCase", "d:\\game\\player1.rst", "/dosd/GAME/PLAYER1.RST", kNoError},
+    {"RelativePathOnADrive", "D:GAME\\PLAYER1.RST", "/dosd/GAME/PLAYER1.RST", kNoError},
+    {"DoubledSeparatorsCollapse", "C:\\\\SRV\\\\BBS\\CHAIN.TXT", "/srv/bbs/chain.txt", kNoError},
+    {"MissingDirectory", "C:\\SRV\\NONE\\X.TXT", "", kPathNotFound},
+    {"FileUsedAsDirectory", "C:\\SRV\\BBS\\CHAIN.TXT\\X", "", kPathNotFound},
+    {"RelativeOnUnsetDrive", "Q:X.TXT", "", kDeviceUnavailable},
+    {"AbsoluteOnUnsetDrive", "Q:\\X.TXT", "", kPathNotFound},
+    {"DriveSetEmptyDoesNotExist", "E:X.TXT", "", kDeviceUnavailable},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DosPaths, testing::ValuesIn(kPathCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckDosFileName, RejectsWhatTheSystemRejects) {
-  EXPECT_EQ(CheckDosFileName(""), 52);
-  EXPECT_EQ(CheckDosFileName("C:\\BBS\\CHAIN.TXT"), 0);
-  EXPECT_EQ(CheckDosFileName("/srv/bbs/chain.txt"), 0);
-  EXPECT_EQ(CheckDosFileName("PLAYER.RST"), 0);
+  EXPECT_EQ(CheckDosFileName(""), kBadFileNameOrNumber);
+  EXPECT_EQ(CheckDosFileName("C:\\BBS\\CHAIN.TXT"), kNoError);
+  EXPECT_EQ(CheckDosFileName("/srv/bbs/chain.txt"), kNoError);
+  EXPECT_EQ(CheckDosFileName("PLAYER.RST"), kNoError);
   for (const char* bad : {"A*", "A?", "A\"", "A+", "A,", "A;", "A<", "A=", "A>", "A[", "A]",
                           "A|", "AB:", "1:X", "A\x1F"}) {
-    EXPECT_EQ(CheckDosFileName(bad), 64) << bad;
-  }
-}
-
-TEST(ErrorNumberFromErrno, FollowsTheFileAndFaultTables) {
-  struct Case {
-    int error;
-    FileOperation operation;
-    int number;
-  } cases[] = {
-      {ENOENT, FileOperation::kOpen, 53},     {ENOTDIR, FileOperation::kOpen, 76},
-      {EACCES, FileOperation::kOpen, 75},     {EPERM, FileOperation::kRemove, 75},
-      {EAGAIN, FileOperation::kOpen, 70},     {EBUSY, FileOperation::kCreate, 70},
-      {EROFS, FileOperation::kCreate, 70},    {EMFILE, FileOperation::kOpen, 67},
-      {ENFILE, FileOperation::kCreate, 67},   {ENOSPC, FileOperation::kCreate, 67},
-      {ENOSPC, FileOperation::kWrite, 61},    {EDQUOT, FileOperation::kClose, 61},
-      {EFBIG, FileOperation::kWrite, 61},     {ENAMETOOLONG, FileOperation::kOpen, 64},
-      {ENXIO, FileOperation::kOpen, 68},      {ENODEV, FileOperation::kOpen, 68},
-      {ENOMEDIUM, FileOperation::kRead, 71},  {EMEDIUMTYPE, FileOperation::kRead, 72},
-      {ETIMEDOUT, FileOperation::kWrite, 24}, {EIO, FileOperation::kWrite, 25},
-      {EIO, FileOperation::kRead, 57},        {EINVAL, FileOperation::kOpen, 53},
-      {EINVAL, FileOperation::kRead, 75},     {EINVAL, FileOperation::kWrite, 57},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ErrorNumberFromErrno(c.error, c.operation), c.number)
-        << "errno " << c.error << " operation " << static_cast<int>(c.operation);
+    EXPECT_EQ(CheckDosFileName(bad), kBadFileName) << bad;
   }
 }
 

@@ -1,15 +1,17 @@
 // Host file services, the stand-in for the DOS file functions.
 //
-// Every call that can fail returns 0 on success or one of the system's run-time error numbers
-// (53 "File not found", 61 "Disk full", ...). The POSIX implementation turns errno into those
-// numbers in one helper, ErrorNumberFromErrno (errno_map.h). Paths here are host paths; DOS
-// paths are turned into host paths by ResolveDosPath (dos_path.h) first.
+// Every call that can fail returns kNoError on success or one of the DOS program's run-time
+// error numbers (53 "File not found", 61 "Disk full", ...). The POSIX implementation turns errno
+// into those numbers in one helper, ErrorNumberFromErrno (posix/errno_map.h). Paths here are
+// host paths; DOS paths are turned into host paths by ResolveDosPath (dos_path.h) first.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/error_number.h"
 
 namespace tarvolin {
 
@@ -18,7 +20,7 @@ constexpr FileHandle kNoFile = -1;
 
 // What Read gives, in place of an error number, once the program has been asked to end
 // (an ending signal caught, Process::CatchEndingSignals): nothing was read.
-constexpr int kAskedToEnd = -1;
+constexpr ErrorNumber kAskedToEnd = static_cast<ErrorNumber>(-1);
 
 class FileSystem {
  public:
@@ -26,62 +28,62 @@ class FileSystem {
 
   // Opens an existing file for reading from its first byte. Never waits for the other end of
   // a FIFO: Read waits for its data.
-  virtual int OpenForReading(const std::string& hostPath, FileHandle* file) = 0;
+  virtual ErrorNumber OpenForReading(const std::string& hostPath, FileHandle* file) = 0;
   // Reads up to `capacity` bytes, waiting for them where the file makes it wait (a FIFO);
   // *got is 0 at the end of the file. kAskedToEnd once the program has been asked to end,
   // also when that comes while it waits.
-  virtual int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) = 0;
+  virtual ErrorNumber Read(FileHandle file, char* buffer, size_t capacity, size_t* got) = 0;
   // Writes all `size` bytes or fails (61 when the disk is full).
-  virtual int Write(FileHandle file, const char* data, size_t size) = 0;
+  virtual ErrorNumber Write(FileHandle file, const char* data, size_t size) = 0;
   // Flushes the file's data to the disk itself.
-  virtual int Sync(FileHandle file) = 0;
+  virtual ErrorNumber Sync(FileHandle file) = 0;
   // Closes the file; the handle is gone even when this fails.
-  virtual int Close(FileHandle file) = 0;
+  virtual ErrorNumber Close(FileHandle file) = 0;
   // Deletes a file.
-  virtual int Remove(const std::string& hostPath) = 0;
+  virtual ErrorNumber Remove(const std::string& hostPath) = 0;
   // Puts `from` in place of `to` in one step.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual ErrorNumber Rename(const std::string& from, const std::string& to) = 0;
   // Whether the file at `hostPath` may be opened for writing, found out without opening it (so
-  // that no FIFO or device, neither at `hostPath` nor where a link there points, notices): 0
-  // when it may, and when nothing of that name exists; otherwise the error that creating it
-  // would give (75 for a read-only file or a directory, 70 on a write-protected disk, ...).
-  virtual int CheckWritable(const std::string& hostPath) = 0;
+  // that no FIFO or device, neither at `hostPath` nor where a link there points, notices):
+  // kNoError when it may, and when nothing of that name exists; otherwise the error that creating
+  // it would give (75 for a read-only file or a directory, 70 on a write-protected disk, ...).
+  virtual ErrorNumber CheckWritable(const std::string& hostPath) = 0;
   // The path of the file that `hostPath` names once the links of its last part are followed
   // (a link to a link too) to *target: `hostPath` itself when it is no link; where a link
   // points to nothing, the path it points to. Fails (75, ...) when the links go round in a
   // loop or cannot be read.
-  virtual int FollowLinks(const std::string& hostPath, std::string* target) = 0;
+  virtual ErrorNumber FollowLinks(const std::string& hostPath, std::string* target) = 0;
   // Creates a new, empty file in the directory of `hostPath`, under the name of that file,
   // ".new-" and eight characters that cannot be guessed, and opens it for writing; an existing
-  // file is never opened. The new file gets the permissions (and, where the system allows, the
+  // file is never opened. The new file gets the permissions (and, where the host allows, the
   // owner) of the file at `hostPath`, or those of any newly created file when there is none.
   // Its path goes to *newPath. While it is open nobody else can lock it, and first the new
   // files of earlier calls beside the same file whose holder has gone (a program killed
   // before it could remove its own) are removed. Fails as creating a file does (75 for a
   // directory that may not be written, ...).
-  virtual int CreateBeside(const std::string& hostPath, std::string* newPath,
-                           FileHandle* file) = 0;
+  virtual ErrorNumber CreateBeside(const std::string& hostPath, std::string* newPath,
+                                   FileHandle* file) = 0;
 
   // Creates a new, empty directory that only this user may use (mode 0700), named `prefix`
   // followed by characters that cannot be guessed; its path goes to *newDir. An existing
   // directory is never taken. *hold marks the directory as in use until it is closed (Close),
   // or until this process has ended in any way. Fails as creating a file does (53 when the
   // directory `prefix` names a place in does not exist, 75 when it may not be written, ...).
-  virtual int CreatePrivateDirectory(const std::string& prefix, std::string* newDir,
-                                     FileHandle* hold) = 0;
+  virtual ErrorNumber CreatePrivateDirectory(const std::string& prefix, std::string* newDir,
+                                             FileHandle* hold) = 0;
   // Removes, with everything in them, the directories that CreatePrivateDirectory made with
   // `prefix` and that no one holds any more: what a process that was killed left behind.
   // Anything else of such a name is left alone, as is what cannot be removed.
   virtual void RemoveAbandonedDirectories(const std::string& prefix) = 0;
   // Removes the directory `hostDir` and everything in it; links in it are removed, never
-  // followed. 0 also when nothing of that name exists.
-  virtual int RemoveTree(const std::string& hostDir) = 0;
+  // followed. kNoError also when nothing of that name exists.
+  virtual ErrorNumber RemoveTree(const std::string& hostDir) = 0;
   // Gives the file the permissions a newly created file gets (read and write as the umask
   // allows), whatever it had: no execute, set-user-ID, set-group-ID or sticky bit. A link is
   // not followed (75).
-  virtual int SetPlainPermissions(const std::string& hostPath) = 0;
+  virtual ErrorNumber SetPlainPermissions(const std::string& hostPath) = 0;
   // Sets the file's access and modification times to now. A link is not followed (75).
-  virtual int SetTimesToNow(const std::string& hostPath) = 0;
+  virtual ErrorNumber SetTimesToNow(const std::string& hostPath) = 0;
 
   // The names in a directory (without "." and ".."); false when it cannot be listed.
   virtual bool ListDirectory(const std::string& hostDir, std::vector<std::string>* names) = 0;

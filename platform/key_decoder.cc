@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/keys.h"
 
 namespace tarvolin {
@@ -26,9 +27,9 @@ int PlainKey(unsigned char byte) { return byte == kDel ? kBackspace : byte; }
 int AltKey(unsigned char c) {
   static const std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   static const int kFirstScan[] = {0x10, 0x1E, 0x2C};
-  if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+  char letter = AsciiLower(static_cast<char>(c));
   for (int row = 0; row < 3; ++row) {
-    size_t at = kRows[row].find(static_cast<char>(c));
+    size_t at = kRows[row].find(letter);
     if (at != std::string_view::npos) return ScanKey(kFirstScan[row] + static_cast<int>(at));
   }
   return kKeyUnknown;

@@ -120,11 +120,12 @@ TEST(KeyDecoder, OnlyTheTimeOutEndsALoneEscOrAnOpenSequence) {
 }
 
 TEST(KeyDecoder, AnOverlongSequenceEndsAsUnknownAndTheRestArePlainKeys) {
-  std::vector<int> keys = Decode("\x1b[" + std::string(40, '1') + "~x");
-  ASSERT_FALSE(keys.empty());
-  EXPECT_EQ(keys.front(), kKeyUnknown);
-  EXPECT_EQ(keys.back(), 'x');
-  EXPECT_LT(keys.size(), 42u) << "the held bytes are not all given back as keys";
+  // 44 bytes: the first 24 are held and end as one unknown key, the other 20 are keys.
+  std::vector<int> expected = {kKeyUnknown};
+  expected.insert(expected.end(), 18, '1');
+  expected.push_back('~');
+  expected.push_back('x');
+  EXPECT_EQ(Decode("\x1b[" + std::string(40, '1') + "~x"), expected);
 }
 
 TEST(KeyDecoder, ResetForgetsHeldBytesAndKeys) {

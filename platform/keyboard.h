@@ -19,8 +19,8 @@ int ReadKey();
 bool KeyTypedWithin(int timeoutMs);
 // Drops every key typed so far and not yet read.
 void DiscardKeys();
-// True when Ctrl+C or Ctrl+Break has been typed and not yet read; the check the system makes
-// for a break. Other keys typed stay where they are.
+// True when Ctrl+C or Ctrl+Break has been typed and not yet read; the check the DOS program
+// makes for a break. Other keys typed stay where they are.
 bool BreakKeyTyped();
 
 }  // namespace tarvolin

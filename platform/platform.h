@@ -1,6 +1,6 @@
 // The platform: the services that stand for DOS, the BIOS and the UART. Code above this layer
-// reaches them only through Sys(). Programs start with the real one (InstallPosixPlatform);
-// tests install fakes with ScopedPlatform.
+// reaches them only through Sys(). Programs start with the real one (InstallPosixPlatform in
+// platform/posix/posix.h); tests install fakes with ScopedPlatform.
 #pragma once
 
 #include "platform/clock.h"
@@ -27,15 +27,6 @@ struct Platform {
 // The platform in use. Installing replaces it.
 Platform& Sys();
 void InstallPlatform(const Platform& platform);
-
-// The first step of a program on this machine, before anything else can take time or make a
-// descriptor: from here on SIGTERM, SIGHUP, SIGINT and SIGQUIT are a request to end (as
-// Process::CatchEndingSignals describes), a standard input, output or error that was closed
-// is /dev/null, and a write to a pipe nobody reads fails instead of ending the program.
-void StartPosixProgram();
-
-// The real services of this machine.
-void InstallPosixPlatform();
 
 // Installs a platform for the lifetime of the object and puts the previous one back after.
 class ScopedPlatform {

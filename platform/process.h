@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error_number.h"
+
 namespace tarvolin {
 
 // A program run with a serial device as its standard input and output: a transfer program
@@ -31,7 +33,7 @@ enum class ChildWait {
 // How starting a program went.
 enum class StartOutcome {
   kRan,       // it ran and has ended (whatever its exit code)
-  kNoMemory,  // the system had not enough memory to start it
+  kNoMemory,  // the host had not enough memory to start it
   kFailed,    // it could not be started for another reason
 };
 
@@ -43,7 +45,8 @@ class Process {
   // From now on SIGTERM, SIGHUP, SIGINT and SIGQUIT do not end the process by themselves:
   // they wake the waits of the serial port (PortWake::kEndingSignal) and end any wait for a
   // key of the terminal as the end of its input, so that the program ends through its normal
-  // ending. Already so in a program that began with StartPosixProgram (platform.h).
+  // ending. Already so in a program that began with StartPosixProgram
+  // (platform/posix/posix.h).
   virtual void CatchEndingSignals() = 0;
 
   // Starts the program at `path` with `arguments` (argv[0] is the path), the environment
@@ -67,14 +70,14 @@ class Process {
   // `program.environment` over it, no shell) without waiting for it. Its standard error is a
   // pipe to this process, which the waits below empty (TakeChildMessages). It never outlives
   // this process: it is killed when this one ends in any way. Until it has ended, keyboard
-  // signals (SIGINT, SIGQUIT) do not end this process. One such program runs at a time. 0
-  // when it runs; 68 "Device unavailable" when the device cannot be opened, claimed or set; 7
-  // "Out of memory" when the system had not the memory to start the program, 5 "Illegal
-  // function call" when it could not start it for another reason. After a failure nothing
-  // runs and the device is let go. The device kStandardIoPort (port_table.h) is this
+  // signals (SIGINT, SIGQUIT) do not end this process. One such program runs at a time.
+  // kNoError when it runs; 68 "Device unavailable" when the device cannot be opened, claimed
+  // or set; 7 "Out of memory" when the host had not the memory to start the program, 5
+  // "Illegal function call" when it could not start it for another reason. After a failure
+  // nothing runs and the device is let go. The device kStandardIoPort (port_table.h) is this
   // process's own standard input and output: the program gets them as they are, neither
   // opened nor set.
-  virtual int StartOnDevice(const DeviceProgram& program) = 0;
+  virtual ErrorNumber StartOnDevice(const DeviceProgram& program) = 0;
   // Waits up to `timeoutMs` for the started program to end. kEnded: *exitCode is its exit
   // code, or 128 + the number of the signal that ended it, and its device is let go.
   virtual ChildWait WaitForChild(int timeoutMs, int* exitCode) = 0;
@@ -82,7 +85,7 @@ class Process {
   // WaitForChild has seen it end, everything it wrote. Empty when nothing came.
   virtual std::string TakeChildMessages() = 0;
   // How many bytes the started program has read so far, from its device and its files: the
-  // count grows while data reaches it. nullopt when the system does not tell.
+  // count grows while data reaches it. nullopt when the host does not tell.
   virtual std::optional<uint64_t> ChildBytesRead() = 0;
   // Ends the started program (SIGTERM, then SIGKILL when it has not ended within 2 s), waits
   // for it and lets its device go. Does nothing when none runs.

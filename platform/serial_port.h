@@ -3,13 +3,16 @@
 // lowers DTR and RTS, reads CTS, DSR and DCD, takes in what arrived and hands over what is to
 // go out, and blocks in Wait while it has nothing to do.
 //
-// Calls that can fail return 0 on success or one of the system's run-time error numbers.
+// Calls that can fail return kNoError on success or one of the DOS program's run-time error
+// numbers.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/error_number.h"
 
 namespace tarvolin {
 
@@ -48,17 +51,17 @@ class SerialPort {
   virtual ~SerialPort() = default;
 
   // Claims `device` for this program alone, without waiting for carrier; the hold dies with
-  // the process. DTR and RTS rise as the device opens. 0, or 68 "Device unavailable" when it
+  // the process. DTR and RTS rise as the device opens. kNoError, or 68 "Device unavailable" when it
   // does not exist, is not a serial device or is held by another program, or 7 "Out of
   // memory". At most one device is claimed at a time. The device kStandardIoPort
   // (port_table.h) is the program's standard input and output: claiming, configuring and
   // releasing it never opens or closes them (a terminal there is set raw), it has no modem
   // lines, and its end of input, EIO or hang-up is a hang-up.
-  virtual int Claim(const std::string& device) = 0;
+  virtual ErrorNumber Claim(const std::string& device) = 0;
   // Sets the claimed device to raw 8 data bits, no parity, 1 stop bit at `bitsPerSecond`
   // (one of the caller line's speeds), closing that would drop DTR switched off, then drops
-  // whatever its receiver holds. 0, or 68 when the device refuses the settings.
-  virtual int Configure(int bitsPerSecond) = 0;
+  // whatever its receiver holds. kNoError, or 68 when the device refuses the settings.
+  virtual ErrorNumber Configure(int bitsPerSecond) = 0;
   virtual void SetModemLines(bool dtr, bool rts) = 0;
   virtual ModemLines ReadModemLines() = 0;
   // Appends up to `most` of the bytes that have arrived, oldest first, to `bytes` without

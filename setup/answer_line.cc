@@ -100,7 +100,7 @@ Text ReadAnswerLine() {
         BreakEnding();
       case KeyAction::kEndOfInput:
         PlaceCursorAtEnd(place, edit);
-        RaiseError(62);
+        RaiseError(kInputPastEndOfFile);
       default:
         break;
     }

@@ -11,6 +11,7 @@
 #include "common/program.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -28,11 +29,7 @@ void StartAt(FakePlatform& fake, int row, const std::string& prompt, const std::
 
 // Runs `steps` as the set-up program and returns the exit code.
 int RunSetupSteps(const std::function<void()>& steps) {
-  try {
-    RunProgram(Program::kSetup, steps);
-  } catch (const FakeExit& exit) {
-    return exit.code;
-  }
+  return ExitCodeOf([&] { RunProgram(Program::kSetup, steps); });
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -267,12 +264,7 @@ TEST(AnswerLine, RedirectedInputIsTakenByteByByteAndItsEndIsError62) {
   fake.terminal.inputIsTerminal = false;
   StartAt(fake, 0, "Q? ", "xx\x1b[A\rlast");
   EXPECT_EQ(ReadAnswerLine(), "[A") << "Esc is the Esc key, not the start of a sequence";
-  try {
-    ReadAnswerLine();
-    ADD_FAILURE() << "no error at the end of the input";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number, 62);
-  }
+  EXPECT_EQ(ErrorNumberOf([] { ReadAnswerLine(); }), kInputPastEndOfFile) << "the end of the input";
   EXPECT_EQ(ScreenRow(0), "Q? [Alast");
 }
 

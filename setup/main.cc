@@ -1,5 +1,5 @@
 // tarvoset: the set-up program. Run by the SysOp at the console, in the door's directory.
-#include "platform/platform.h"
+#include "platform/posix/posix.h"
 #include "setup/setup.h"
 
 int main() {

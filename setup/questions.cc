@@ -20,9 +20,9 @@ Text AskForLine(std::string_view prompt) {
 
 // An empty row, the message of `error` when there is one, and "Redo from start", each on a
 // row of its own.
-void RedoFromStart(int error = 0) {
+void RedoFromStart(ErrorNumber error = kNoError) {
   WriteLineEnd();
-  if (error != 0) {
+  if (error != kNoError) {
     WriteText(ErrorMessage(error));
     WriteLineEnd();
   }
@@ -41,8 +41,6 @@ Text AskText(std::string_view prompt) {
 }
 
 float AskNumber(std::string_view prompt, float largest) {
-  constexpr int kOverflow = 6;
-  constexpr int kTypeMismatch = 13;
   for (;;) {
     NumberAnswer answer = ReadNumberAnswer(AskForLine(prompt));
     switch (answer.verdict) {

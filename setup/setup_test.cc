@@ -8,6 +8,7 @@
 #include "common/console.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -20,12 +21,7 @@ int RunWithTyped(FakePlatform& fake, const std::string& typed) {
   DiscardKeys();
   fake.terminal.Type(typed);
   fake.terminal.typedAfterDiscard = "x";  // the key for a key pause
-  try {
-    RunSetup();
-  } catch (const FakeExit& exit) {
-    return exit.code;
-  }
-  return -1;
+  return ExitCodeOf([] { RunSetup(); });
 }
 
 std::vector<std::string> FilesOf(const FakePlatform& fake) {
@@ -85,7 +81,8 @@ TEST(SetupFile, BreakKeepsTheOldFile) {
 TEST(SetupFile, FailureAtTheStartComesBeforeAnyQuestion) {
   FakePlatform fake;
   fake.files.AddFile(kConfig, kOld);
-  fake.files.failNext[FakeFileSystem::kCheckWritable] = 70;  // a write-protected disk
+  fake.files.failNext[FakeFileSystem::kCheckWritable] =
+      kPermissionDenied;  // a write-protected disk
   EXPECT_EQ(RunWithTyped(fake, ""), 0);
   EXPECT_EQ(ScreenRow(0), "");
   EXPECT_EQ(ScreenRow(1).rfind("Permission denied in module TARVOSET at address ", 0), 0u)

@@ -14,6 +14,8 @@
 #include "door/door.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"
+#include "tests/door_node.h"
+#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {
@@ -40,13 +42,6 @@ std::string Menu(const std::string& sysop) {
          "\r\n\r\n\r\n\rWhat would you like to do?\r\n\r     D) Download .RST \r\n\r"
          "     U) Upload .TRN \r\n\r     Q) Quit back to BBS\r\n\r";
 }
-
-const std::string kNotFoundReport =
-    "\r\n\r\n\r\n\r"
-    "I am unable to find your user number in the configuration file.\r\n\r"
-    "If you are playing this game please inform the SysOp of this error.\r\n\r"
-    "If you are not playing at this time, please let the SysOp\r\n\r"
-    "know that you would like to be in the next game.";
 
 // How a run ended, as the SysOp and the caller see it.
 enum class Ending {
@@ -107,12 +102,7 @@ void RunRow(const FaultCase& c) {
   c.fault(fake);
   int64_t start = fake.clock.now;
 
-  int code = -1;
-  try {
-    RunDoor();
-  } catch (const FakeExit& exit) {
-    code = exit.code;
-  }
+  int code = ExitCodeOf([] { RunDoor(); });
 
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fake.serialPort.claimed, "") << "port given back";
@@ -137,7 +127,7 @@ void RunRow(const FaultCase& c) {
       EXPECT_EQ(sent, menuSent);
       break;
     case Ending::kNotFoundReport:
-      EXPECT_EQ(sent, menuSent + kNotFoundReport);
+      EXPECT_EQ(sent, menuSent + testing::kNotFoundRows);
       EXPECT_GE(fake.clock.now - start, 5000) << "the report's pause";
       EXPECT_EQ(LastRowWritten(), localScreenEnd);
       break;
@@ -177,7 +167,7 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
       {.name = "HangUpWhileTheMenuIsSent",
        .sysop = kLongName,
        .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& f) { f.serialPort.hungUp = true; });
+         SlowMenu(f, [](FakePlatform& slowed) { slowed.serialPort.hungUp = true; });
        },
        .ending = Ending::kCallerHungUp,
        .menuBytesSent = 20},
@@ -194,9 +184,9 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
       {.name = "CtsLowShorterThanItsTimeOutLosesNothing",
        .sysop = kLongName,
        .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& f) {
-           f.serialPort.lines.cts = false;
-           f.serialPort.room = SIZE_MAX;
+         SlowMenu(f, [](FakePlatform& slowed) {
+           slowed.serialPort.lines.cts = false;
+           slowed.serialPort.room = SIZE_MAX;
          });
          f.serialPort.At(800, [&f] { f.serialPort.lines.cts = true; });
          f.serialPort.At(2000, [&f] { f.serialPort.Type("q"); });
@@ -205,9 +195,9 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
       {.name = "CtsDropsWhileTheMenuIsSentAndStaysLowForTheReport",
        .sysop = kLongName,
        .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& f) {
-           f.serialPort.lines.cts = false;
-           f.serialPort.room = SIZE_MAX;
+         SlowMenu(f, [](FakePlatform& slowed) {
+           slowed.serialPort.lines.cts = false;
+           slowed.serialPort.room = SIZE_MAX;
          });
        },
        .ending = Ending::kFailureReport,
@@ -221,9 +211,9 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
       {.name = "DsrDropsWhileTheMenuIsSentAndStaysLowForTheReport",
        .sysop = kLongName,
        .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& f) {
-           f.serialPort.lines.dsr = false;
-           f.serialPort.room = SIZE_MAX;
+         SlowMenu(f, [](FakePlatform& slowed) {
+           slowed.serialPort.lines.dsr = false;
+           slowed.serialPort.room = SIZE_MAX;
          });
        },
        .ending = Ending::kFailureReport,

@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "setup/setup.h"
 #include "tests/child_process.h"
+#include "tests/outcome.h"
 #include "tests/setup_session.h"
 
 namespace tarvolin {
@@ -61,13 +62,7 @@ struct SetupRun {
 
   // Runs the dialogue to its end and checks what every ending must leave.
   void Run() {
-    int code = -1;
-    try {
-      RunSetup();
-    } catch (const FakeExit& exit) {
-      code = exit.code;
-    }
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ExitCodeOf([] { RunSetup(); }), 0);
     EXPECT_FALSE(fake.terminal.rawMode) << "terminal restored";
     EXPECT_EQ(fake.files.files[kConfig], kOld) << "the old TARVOLIN.CFG is kept";
     EXPECT_EQ(fake.files.files.size(), 1u) << "no other file left";
@@ -141,19 +136,19 @@ TEST(SetupFaults, ADiskThatFailsTheWritingEndsWithTheFailureReport) {
     const char* playerRow;     // the top row then: the player screen the report came on
   } cases[] = {
       {"DiskFullAtTheClosing", kAnswers,
-       [](FakeFileSystem& f) { f.capacity = static_cast<int64_t>(kOld.size()) + 10; },
-       "Disk full", kRaceQuestion, "Player Number 1"},
+       [](FakeFileSystem& f) { f.capacity = static_cast<int64_t>(kOld.size()) + 10; }, "Disk full",
+       kRaceQuestion, "Player Number 1"},
       {"DiskFullAtARecord", manyPlayers,
        [](FakeFileSystem& f) { f.capacity = static_cast<int64_t>(kOld.size()) + 1000; },
        "Disk full", kRaceQuestion, "Player Number 257"},
       {"FlushToTheDiskFails", kAnswers,
-       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kSync] = 61; }, "Disk full",
+       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kSync] = kDiskFull; }, "Disk full",
        kRaceQuestion, "Player Number 1"},
       {"CloseFails", kAnswers,
-       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kClose] = 57; }, "Device I/O error",
-       kRaceQuestion, "Player Number 1"},
+       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kClose] = kDeviceIoError; },
+       "Device I/O error", kRaceQuestion, "Player Number 1"},
       {"PuttingTheNewFileInPlaceFails", kAnswers,
-       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kRename] = 75; },
+       [](FakeFileSystem& f) { f.failNext[FakeFileSystem::kRename] = kPathFileAccessError; },
        "Path/File access error", kRaceQuestion, "Player Number 1"},
   };
   for (const Case& c : cases) {

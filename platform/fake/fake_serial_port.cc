@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_clock.h"
 
 namespace tarvolin {
 
@@ -21,20 +21,20 @@ void FakeSerialPort::At(int64_t afterMs, std::function<void()> event) {
   events_.emplace(clock_.now + afterMs, std::move(event));
 }
 
-int FakeSerialPort::Claim(const std::string& device) {
+ErrorNumber FakeSerialPort::Claim(const std::string& device) {
   log.push_back("claim " + device);
-  if (!devices.count(device) || !claimed.empty()) return 68;
+  if (!devices.count(device) || !claimed.empty()) return kDeviceUnavailable;
   claimed = device;
   hungUp = false;
   dtr = rts = true;  // they rise as the device opens
-  return 0;
+  return kNoError;
 }
 
-int FakeSerialPort::Configure(int bitsPerSecond) {
+ErrorNumber FakeSerialPort::Configure(int bitsPerSecond) {
   log.push_back("speed " + std::to_string(bitsPerSecond));
   speed = bitsPerSecond;
   incoming.clear();  // what the receiver held is dropped
-  return 0;
+  return kNoError;
 }
 
 void FakeSerialPort::SetModemLines(bool newDtr, bool newRts) {

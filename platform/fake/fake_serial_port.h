@@ -49,8 +49,8 @@ class FakeSerialPort : public SerialPort {
   // Runs `event` once the clock has reached now + `afterMs`, inside a Wait of the program.
   void At(int64_t afterMs, std::function<void()> event);
 
-  int Claim(const std::string& device) override;
-  int Configure(int bitsPerSecond) override;
+  ErrorNumber Claim(const std::string& device) override;
+  ErrorNumber Configure(int bitsPerSecond) override;
   void SetModemLines(bool dtr, bool rts) override;
   ModemLines ReadModemLines() override;
   void Receive(size_t most, std::vector<ReceivedByte>* bytes, bool* overrun,

@@ -5,6 +5,15 @@
 
 namespace tarvolin {
 
+// Installs the real services of this machine as the platform.
+void InstallPosixPlatform();
+
+// The first step of a program on this machine, before anything else can take time or make a
+// descriptor: from here on SIGTERM, SIGHUP, SIGINT and SIGQUIT are a request to end (as
+// Process::CatchEndingSignals describes), a standard input, output or error that was closed
+// is /dev/null, and a write to a pipe nobody reads fails instead of ending the program.
+void StartPosixProgram();
+
 FileSystem& PosixFiles();
 Terminal& PosixTerminal();
 Terminal& PosixConsoleBesideCaller();
@@ -15,10 +24,11 @@ SerialPort& PosixSerialPort();
 
 // A serial device for a child program (posix_serial_port.cc): opened without waiting for
 // carrier, held for this program and its children alone (flock, and TIOCEXCL on a serial
-// port, as Claim holds it), set to raw 8N1 at `bitsPerSecond` with RTS/CTS flow control and HUPCL off, then made
-// blocking, as transfer programs expect of their standard input. 0 with *fd (close-on-exec);
-// 68 "Device unavailable" or 7 "Out of memory" as SerialPort::Claim gives them.
-int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fd);
+// port, as Claim holds it), set to raw 8N1 at `bitsPerSecond` with RTS/CTS flow control and
+// HUPCL off, then made blocking, as transfer programs expect of their standard input.
+// kNoError with *fd (close-on-exec); 68 "Device unavailable" or 7 "Out of memory" as
+// SerialPort::Claim gives them.
+ErrorNumber OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fd);
 // Ends the hold of OpenDeviceForProgram and closes `fd`; DTR and RTS stay as they are.
 void LetDeviceGo(int fd);
 

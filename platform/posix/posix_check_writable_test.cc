@@ -30,15 +30,15 @@ TEST(PosixCheckWritable, AsksWithoutOpening) {
   struct Case {
     const char* name;
     std::string path;
-    int error;
+    ErrorNumber error;
   } cases[] = {
-      {"Fifo", fifo, 0},
-      {"LinkToAFifo", linkToFifo, 0},
-      {"PlainFile", plain, 0},
-      {"Nothing", directory.Path() + "/none", 0},
-      {"DanglingLink", dangling, 0},
-      {"Directory", directory.Path(), 75},
-      {"ReadOnlyFile", readOnly, geteuid() == 0 ? 0 : 75},
+      {"Fifo", fifo, kNoError},
+      {"LinkToAFifo", linkToFifo, kNoError},
+      {"PlainFile", plain, kNoError},
+      {"Nothing", directory.Path() + "/none", kNoError},
+      {"DanglingLink", dangling, kNoError},
+      {"Directory", directory.Path(), kPathFileAccessError},
+      {"ReadOnlyFile", readOnly, geteuid() == 0 ? kNoError : kPathFileAccessError},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PosixFiles().CheckWritable(c.path), c.error) << c.name;

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include "platform/posix/posix.h"
+#include "platform/posix/write_all.h"
 
 namespace tarvolin {
 namespace {
@@ -25,18 +25,7 @@ class ConsoleBesideCaller : public Terminal {
   bool OutputIsTerminal() override { return Shown() && isatty(STDERR_FILENO) == 1; }
 
   void Write(std::string_view bytes) override {
-    if (!Shown()) return;
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-      ssize_t n = write(STDERR_FILENO, data, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      data += n;
-      size -= static_cast<size_t>(n);
-    }
+    if (Shown()) WriteAll(STDERR_FILENO, bytes);
   }
 
   bool Size(int* rows, int* columns) override {

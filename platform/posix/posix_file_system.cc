@@ -14,8 +14,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/errno_map.h"
+#include "platform/posix/errno_map.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/write_all.h"
 
 namespace tarvolin {
 namespace {
@@ -24,8 +25,8 @@ constexpr char kNewFileMark[] = ".new-";
 constexpr size_t kUnguessableLength = 8;
 constexpr int kMostLinksFollowed = 40;  // as the kernel allows in one path
 
-// `prefix` and eight random letters and digits, from the system's random source.
-int UnguessableName(const std::string& prefix, std::string* name) {
+// `prefix` and eight random letters and digits, from the host's random source.
+ErrorNumber UnguessableName(const std::string& prefix, std::string* name) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char random[kUnguessableLength];
@@ -34,7 +35,7 @@ int UnguessableName(const std::string& prefix, std::string* name) {
   }
   *name = prefix;
   for (unsigned char r : random) *name += kAlphabet[r % (sizeof kAlphabet - 1)];
-  return 0;
+  return kNoError;
 }
 
 // The directory part of a path ("." when it has none) and its last part.
@@ -78,7 +79,7 @@ void RemoveAbandonedNewFiles(const std::string& hostPath) {
 
 class PosixFileSystem : public FileSystem {
  public:
-  int OpenForReading(const std::string& hostPath, FileHandle* file) override {
+  ErrorNumber OpenForReading(const std::string& hostPath, FileHandle* file) override {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer, which no ending signal
     // could end; reads then wait in Read's poll, blocking again once O_NONBLOCK is cleared.
     int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -86,19 +87,19 @@ class PosixFileSystem : public FileSystem {
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
       close(fd);
-      return 75;  // a directory is not a file to read
+      return kPathFileAccessError;  // a directory is not a file to read
     }
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      int error = ErrorNumberFromErrno(errno, FileOperation::kOpen);
+      ErrorNumber error = ErrorNumberFromErrno(errno, FileOperation::kOpen);
       close(fd);
       return error;
     }
     *file = fd;
-    return 0;
+    return kNoError;
   }
 
-  int Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override {
+  ErrorNumber Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override {
     for (;;) {
       // The wait for data watches the ending signals' pipe too, so that a file whose data
       // never comes (a FIFO nobody writes to) cannot outlast a request to end.
@@ -113,68 +114,60 @@ class PosixFileSystem : public FileSystem {
       ssize_t n = read(file, buffer, capacity);
       if (n >= 0) {
         *got = static_cast<size_t>(n);
-        return 0;
+        return kNoError;
       }
       if (errno != EINTR) return ErrorNumberFromErrno(errno, FileOperation::kRead);
     }
   }
 
-  int Write(FileHandle file, const char* data, size_t size) override {
-    while (size > 0) {
-      ssize_t n = write(file, data, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return ErrorNumberFromErrno(errno, FileOperation::kWrite);
-      }
-      data += n;
-      size -= static_cast<size_t>(n);
-    }
-    return 0;
+  ErrorNumber Write(FileHandle file, const char* data, size_t size) override {
+    int error = WriteAll(file, std::string_view(data, size));
+    return error == 0 ? kNoError : ErrorNumberFromErrno(error, FileOperation::kWrite);
   }
 
-  int Sync(FileHandle file) override {
+  ErrorNumber Sync(FileHandle file) override {
     if (fsync(file) != 0 && errno != EINVAL && errno != EROFS) {
       return ErrorNumberFromErrno(errno, FileOperation::kWrite);
     }
-    return 0;
+    return kNoError;
   }
 
-  int Close(FileHandle file) override {
+  ErrorNumber Close(FileHandle file) override {
     if (close(file) != 0 && errno != EINTR) {
       return ErrorNumberFromErrno(errno, FileOperation::kClose);
     }
-    return 0;
+    return kNoError;
   }
 
-  int Remove(const std::string& hostPath) override {
+  ErrorNumber Remove(const std::string& hostPath) override {
     struct stat info;
-    if (lstat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 75;
+    if (lstat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kPathFileAccessError;
     if (unlink(hostPath.c_str()) != 0) return ErrorNumberFromErrno(errno, FileOperation::kRemove);
-    return 0;
+    return kNoError;
   }
 
-  int Rename(const std::string& from, const std::string& to) override {
+  ErrorNumber Rename(const std::string& from, const std::string& to) override {
     if (rename(from.c_str(), to.c_str()) != 0) {
       return ErrorNumberFromErrno(errno, FileOperation::kRename);
     }
-    return 0;
+    return kNoError;
   }
 
-  int CheckWritable(const std::string& hostPath) override {
-    // Asked of the system instead of found out by opening: an open, even one that writes
+  ErrorNumber CheckWritable(const std::string& hostPath) override {
+    // Asked of the host instead of found out by opening: an open, even one that writes
     // nothing, wakes whoever waits at a FIFO or a device, also at the end of a link.
     struct stat info;
     if (stat(hostPath.c_str(), &info) != 0) {
-      return errno == ENOENT ? 0 : ErrorNumberFromErrno(errno, FileOperation::kCreate);
+      return errno == ENOENT ? kNoError : ErrorNumberFromErrno(errno, FileOperation::kCreate);
     }
-    if (S_ISDIR(info.st_mode)) return 75;
+    if (S_ISDIR(info.st_mode)) return kPathFileAccessError;
     if (faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) {
       return ErrorNumberFromErrno(errno, FileOperation::kCreate);
     }
-    return 0;
+    return kNoError;
   }
 
-  int FollowLinks(const std::string& hostPath, std::string* target) override {
+  ErrorNumber FollowLinks(const std::string& hostPath, std::string* target) override {
     std::string path = hostPath;
     for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
       char buffer[PATH_MAX];
@@ -184,22 +177,23 @@ class PosixFileSystem : public FileSystem {
           return ErrorNumberFromErrno(errno, FileOperation::kOpen);
         }
         *target = path;  // no link (EINVAL), or nothing there (ENOENT)
-        return 0;
+        return kNoError;
       }
-      if (static_cast<size_t>(n) == sizeof buffer) return 75;  // too long to be a path
+      if (static_cast<size_t>(n) == sizeof buffer) return kPathFileAccessError;  // too long
       std::string pointsTo(buffer, static_cast<size_t>(n));
       path = pointsTo.front() == '/' ? pointsTo : DirectoryOf(path) + "/" + pointsTo;
     }
     return ErrorNumberFromErrno(ELOOP, FileOperation::kOpen);
   }
 
-  int CreateBeside(const std::string& hostPath, std::string* newPath, FileHandle* file) override {
+  ErrorNumber CreateBeside(const std::string& hostPath, std::string* newPath,
+                           FileHandle* file) override {
     RemoveAbandonedNewFiles(hostPath);
     struct stat old;
     bool replacing = stat(hostPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path;
-      if (int error = UnguessableName(hostPath + kNewFileMark, &path)) return error;
+      if (ErrorNumber error = UnguessableName(hostPath + kNewFileMark, &path)) return error;
       int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                     replacing ? 0600 : 0666);
       if (fd < 0) {
@@ -218,12 +212,12 @@ class PosixFileSystem : public FileSystem {
         continue;
       }
       if (replacing) {
-        // The owner can be kept only where the system allows it (as root); otherwise the file
+        // The owner can be kept only where the host allows it (as root); otherwise the file
         // becomes this user's, with the old permissions, so the door reads it as before.
         int ignored = fchown(fd, old.st_uid, old.st_gid);
         (void)ignored;
         if (fchmod(fd, old.st_mode & 07777) != 0) {
-          int error = ErrorNumberFromErrno(errno, FileOperation::kCreate);
+          ErrorNumber error = ErrorNumberFromErrno(errno, FileOperation::kCreate);
           close(fd);
           unlink(path.c_str());
           return error;
@@ -231,13 +225,13 @@ class PosixFileSystem : public FileSystem {
       }
       *newPath = path;
       *file = fd;
-      return 0;
+      return kNoError;
     }
-    return 75;  // every name tried was taken
+    return kPathFileAccessError;  // every name tried was taken
   }
 
-  int CreatePrivateDirectory(const std::string& prefix, std::string* newDir,
-                             FileHandle* hold) override {
+  ErrorNumber CreatePrivateDirectory(const std::string& prefix, std::string* newDir,
+                                     FileHandle* hold) override {
     // The hold is a lock on the directory itself, which the kernel drops with the process.
     // Another process's RemoveAbandonedDirectories may find the directory before it is locked
     // and remove it: one found gone after locking is made anew.
@@ -249,7 +243,7 @@ class PosixFileSystem : public FileSystem {
       int fd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) {
         if (errno == ENOENT) continue;
-        int error = ErrorNumberFromErrno(errno, FileOperation::kCreate);
+        ErrorNumber error = ErrorNumberFromErrno(errno, FileOperation::kCreate);
         rmdir(pattern.c_str());
         return error;
       }
@@ -260,11 +254,11 @@ class PosixFileSystem : public FileSystem {
           named.st_dev == held.st_dev) {
         *newDir = pattern;
         *hold = fd;
-        return 0;
+        return kNoError;
       }
       close(fd);
     }
-    return 75;  // every directory made was taken away at once
+    return kPathFileAccessError;  // every directory made was taken away at once
   }
 
   void RemoveAbandonedDirectories(const std::string& prefix) override {
@@ -284,27 +278,34 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
-  int RemoveTree(const std::string& hostDir) override {
+  ErrorNumber RemoveTree(const std::string& hostDir) override {
     std::error_code error;
     std::filesystem::remove_all(hostDir, error);  // removes links, never follows them
-    return error ? ErrorNumberFromErrno(error.value(), FileOperation::kRemove) : 0;
+    return error ? ErrorNumberFromErrno(error.value(), FileOperation::kRemove) : kNoError;
   }
 
-  int SetPlainPermissions(const std::string& hostPath) override {
+  ErrorNumber SetPlainPermissions(const std::string& hostPath) override {
     int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? 75 : ErrorNumberFromErrno(errno, FileOperation::kOpen);
+    if (fd < 0)
+      return errno == ELOOP ? kPathFileAccessError
+                            : ErrorNumberFromErrno(errno, FileOperation::kOpen);
     mode_t mask = umask(0);  // the only way to read the umask is to set it
     umask(mask);
-    int result = fchmod(fd, 0666 & ~mask) == 0 ? 0
-                                                : ErrorNumberFromErrno(errno, FileOperation::kWrite);
+    ErrorNumber result = fchmod(fd, 0666 & ~mask) == 0
+                             ? kNoError
+                             : ErrorNumberFromErrno(errno, FileOperation::kWrite);
     close(fd);
     return result;
   }
 
-  int SetTimesToNow(const std::string& hostPath) override {
+  ErrorNumber SetTimesToNow(const std::string& hostPath) override {
     int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? 75 : ErrorNumberFromErrno(errno, FileOperation::kOpen);
-    int result = futimens(fd, nullptr) == 0 ? 0 : ErrorNumberFromErrno(errno, FileOperation::kWrite);
+    if (fd < 0)
+      return errno == ELOOP ? kPathFileAccessError
+                            : ErrorNumberFromErrno(errno, FileOperation::kOpen);
+    ErrorNumber result = futimens(fd, nullptr) == 0
+                             ? kNoError
+                             : ErrorNumberFromErrno(errno, FileOperation::kWrite);
     close(fd);
     return result;
   }
@@ -319,7 +320,6 @@ class PosixFileSystem : public FileSystem {
     closedir(dir);
     return true;
   }
-
 
   bool Exists(const std::string& hostPath) override {
     struct stat info;

@@ -27,6 +27,7 @@
 
 #include "platform/port_table.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/write_all.h"
 
 extern char** environ;
 
@@ -198,20 +199,22 @@ class PosixProcessImpl : public Process {
     return child.startError == 0 ? StartOutcome::kRan : OutcomeOfStartError(child.startError);
   }
 
-  int StartOnDevice(const DeviceProgram& program) override {
-    if (child_.pid > 0) return 5;
+  ErrorNumber StartOnDevice(const DeviceProgram& program) override {
+    if (child_.pid > 0) return kIllegalFunctionCall;
     // The standard input and output that carry the caller are passed on as they are.
     bool standardIo = program.device == kStandardIoPort;
     int device = -1;
     if (!standardIo) {
-      if (int error = OpenDeviceForProgram(program.device, program.bitsPerSecond, &device)) {
+      if (ErrorNumber error =
+              OpenDeviceForProgram(program.device, program.bitsPerSecond, &device)) {
         return error;
       }
     }
     int messages[2];
     if (pipe2(messages, O_CLOEXEC) != 0) {
       if (device >= 0) LetDeviceGo(device);
-      return OutcomeOfStartError(errno) == StartOutcome::kNoMemory ? 7 : 5;
+      return OutcomeOfStartError(errno) == StartOutcome::kNoMemory ? kOutOfMemory
+                                                                   : kIllegalFunctionCall;
     }
     fcntl(messages[0], F_SETFL, O_NONBLOCK);
     messages_.clear();
@@ -225,10 +228,12 @@ class PosixProcessImpl : public Process {
     child_.messages = messages[0];
     if (child.startError != 0) {
       Forget();
-      return OutcomeOfStartError(child.startError) == StartOutcome::kNoMemory ? 7 : 5;
+      return OutcomeOfStartError(child.startError) == StartOutcome::kNoMemory
+                 ? kOutOfMemory
+                 : kIllegalFunctionCall;
     }
     child_.pidfd = static_cast<int>(syscall(SYS_pidfd_open, child.pid, 0));
-    return 0;
+    return kNoError;
   }
 
   ChildWait WaitForChild(int timeoutMs, int* exitCode) override {
@@ -261,16 +266,8 @@ class PosixProcessImpl : public Process {
     AwaitEnd(-1, false, &exitCode);
   }
 
-  void WriteError(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return;  // nowhere to show it
-      }
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-  }
+  // A failure is left unreported: there is nowhere to show it.
+  void WriteError(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes); }
 
   std::optional<std::string> FindProgram(const std::string& name) override {
     if (name.empty()) return std::nullopt;

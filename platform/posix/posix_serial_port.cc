@@ -6,8 +6,9 @@
 //   (a device with modem lines) is also set TIOCEXCL, so that openers that take no flock get
 //   EBUSY; the driver clears that flag at the port's last close. A pseudo-terminal keeps the
 //   flag for as long as its master is open, even after its holder has died, which would shut
-//   every later non-root opener out: it is held with the flock alone. The descriptor stays non-blocking: every read and write takes
-//   what is there and returns, and Wait is the only place that blocks.
+//   every later non-root opener out: it is held with the flock alone. The descriptor stays
+//   non-blocking: every read and write takes what is there and returns, and Wait is the only
+//   place that blocks.
 // - HUPCL is cleared as soon as the device is open: the last close of a tty with HUPCL drops
 //   DTR, and lowering DTR is the door's own act (SetModemLines), never a side effect of
 //   letting the port go to a transfer program.
@@ -77,22 +78,22 @@ bool HasModemLines(int fd) {
 }
 
 // Opens `device` without waiting for carrier and holds it for this program alone (flock, and
-// TIOCEXCL on a serial port); 0 with *fd and its mode, or 7 / 68 as Claim gives them.
-int OpenAndHold(const std::string& device, int* fdOut, struct termios* mode) {
+// TIOCEXCL on a serial port); kNoError with *fd and its mode, or 7 / 68 as Claim gives them.
+ErrorNumber OpenAndHold(const std::string& device, int* fdOut, struct termios* mode) {
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOMEM ? 7 : 68;
+  if (fd < 0) return errno == ENOMEM ? kOutOfMemory : kDeviceUnavailable;
   if (!isatty(fd) || tcgetattr(fd, mode) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
-    return 68;
+    return kDeviceUnavailable;
   }
   if (HasModemLines(fd)) ioctl(fd, TIOCEXCL);
   *fdOut = fd;
-  return 0;
+  return kNoError;
 }
 
 class PosixSerialPortImpl : public SerialPort {
  public:
-  int Claim(const std::string& device) override {
+  ErrorNumber Claim(const std::string& device) override {
     Release();
     hungUp_ = false;
     marked_.Reset();
@@ -100,25 +101,25 @@ class PosixSerialPortImpl : public SerialPort {
       standardIo_ = true;
       fd_ = STDIN_FILENO;
       outFd_ = STDOUT_FILENO;
-      return 0;
+      return kNoError;
     }
     int fd = -1;
     struct termios mode;
-    if (int error = OpenAndHold(device, &fd, &mode)) return error;
+    if (ErrorNumber error = OpenAndHold(device, &fd, &mode)) return error;
     mode.c_cflag |= CLOCAL | CREAD;
     mode.c_cflag &= ~HUPCL;
     tcsetattr(fd, TCSANOW, &mode);
     fd_ = fd;
     outFd_ = fd;
     losses_ = LossCountsNow();
-    return 0;
+    return kNoError;
   }
 
-  int Configure(int bitsPerSecond) override {
+  ErrorNumber Configure(int bitsPerSecond) override {
     if (standardIo_) return ConfigureStandardIo();
     speed_t speed = SpeedConstant(bitsPerSecond);
     struct termios mode;
-    if (fd_ < 0 || speed == B0 || tcgetattr(fd_, &mode) != 0) return 68;
+    if (fd_ < 0 || speed == B0 || tcgetattr(fd_, &mode) != 0) return kDeviceUnavailable;
     cfmakeraw(&mode);
     mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
     mode.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -132,11 +133,11 @@ class PosixSerialPortImpl : public SerialPort {
     struct termios set;
     if (tcsetattr(fd_, TCSANOW, &mode) != 0 || tcgetattr(fd_, &set) != 0 ||
         cfgetospeed(&set) != speed || (set.c_cflag & CSIZE) != CS8 || (set.c_cflag & HUPCL)) {
-      return 68;
+      return kDeviceUnavailable;
     }
     tcflush(fd_, TCIFLUSH);  // input only: flushing output would lose bytes already written
     marked_.Reset();
-    return 0;
+    return kNoError;
   }
 
   void SetModemLines(bool dtr, bool rts) override {
@@ -264,7 +265,7 @@ class PosixSerialPortImpl : public SerialPort {
   }
 
  private:
-  int ConfigureStandardIo() {
+  ErrorNumber ConfigureStandardIo() {
     struct termios mode;
     if (tcgetattr(fd_, &mode) == 0) {
       cfmakeraw(&mode);
@@ -278,7 +279,7 @@ class PosixSerialPortImpl : public SerialPort {
       while (Readable(fd_) && read(fd_, buffer, sizeof buffer) > 0) {
       }
     }
-    return 0;
+    return kNoError;
   }
 
   // Takes what standard input holds, byte for byte, up to `most` bytes; its end, EIO or a
@@ -319,12 +320,12 @@ class PosixSerialPortImpl : public SerialPort {
 
 }  // namespace
 
-int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fdOut) {
+ErrorNumber OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fdOut) {
   speed_t speed = SpeedConstant(bitsPerSecond);
-  if (speed == B0) return 68;
+  if (speed == B0) return kDeviceUnavailable;
   int fd = -1;
   struct termios mode;
-  if (int error = OpenAndHold(device, &fd, &mode)) return error;
+  if (ErrorNumber error = OpenAndHold(device, &fd, &mode)) return error;
   // No marking of errors here: the program reads the line's bytes as they are.
   cfmakeraw(&mode);
   mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB | HUPCL);
@@ -340,10 +341,10 @@ int OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fdOu
       cfgetospeed(&set) != speed || (set.c_cflag & CSIZE) != CS8 || (set.c_cflag & HUPCL) ||
       flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     LetDeviceGo(fd);
-    return 68;
+    return kDeviceUnavailable;
   }
   *fdOut = fd;
-  return 0;
+  return kNoError;
 }
 
 void LetDeviceGo(int fd) {

@@ -22,6 +22,7 @@
 #include <cerrno>
 
 #include "platform/posix/posix.h"
+#include "platform/posix/write_all.h"
 
 namespace tarvolin {
 namespace {
@@ -75,19 +76,8 @@ class PosixTerminalImpl : public Terminal {
   bool InputIsTerminal() override { return isatty(STDIN_FILENO) == 1; }
   bool OutputIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
 
-  void Write(std::string_view bytes) override {
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-      ssize_t n = write(STDOUT_FILENO, data, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return;  // nowhere to show it; the console has gone
-      }
-      data += n;
-      size -= static_cast<size_t>(n);
-    }
-  }
+  // A failure is left unreported: there is nowhere to show it, the console has gone.
+  void Write(std::string_view bytes) override { WriteAll(STDOUT_FILENO, bytes); }
 
   bool Size(int* rows, int* columns) override {
     struct winsize size = {};

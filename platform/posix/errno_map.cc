@@ -1,4 +1,4 @@
-#include "platform/errno_map.h"
+#include "platform/posix/errno_map.h"
 
 #include <cerrno>
 
@@ -8,50 +8,52 @@ namespace tarvolin {
 // and follows the fault table, tried in its order: sharing or lock violation and write
 // protection 70, unknown unit 68, write fault 25, drive not ready 71, unknown media 72, a
 // character device not ready 24, any other fault 57.
-int ErrorNumberFromErrno(int error, FileOperation operation) {
+ErrorNumber ErrorNumberFromErrno(int error, FileOperation operation) {
   switch (error) {
     case EAGAIN:
     case EBUSY:
     case ETXTBSY:
     case EROFS:
-      return 70;  // sharing or lock violation; write-protected disk
+      return kPermissionDenied;  // sharing or lock violation; write-protected disk
     case ENXIO:
     case ENODEV:
-      return 68;  // unknown unit
+      return kDeviceUnavailable;  // unknown unit
     case ENOMEDIUM:
-      return 71;  // drive not ready
+      return kDiskNotReady;  // drive not ready
     case EMEDIUMTYPE:
-      return 72;  // unknown media
+      return kDiskMediaError;  // unknown media
     case ETIMEDOUT:
-      return 24;  // character device not ready
+      return kDeviceTimeout;  // character device not ready
     case ENOSPC:
     case EDQUOT:
       // A create that finds no room makes no entry: the directory is full.
-      return operation == FileOperation::kCreate ? 67 : 61;
+      return operation == FileOperation::kCreate ? kTooManyFiles : kDiskFull;
     case EFBIG:
-      return 61;
+      return kDiskFull;
     case EMFILE:
     case ENFILE:
-      return 67;  // too many files
+      return kTooManyFiles;  // too many files
     case ENAMETOOLONG:
-      return 64;  // bad file name
+      return kBadFileName;  // bad file name
     case ENOTDIR:
     case ELOOP:
-      return 76;  // path not found
+      return kPathNotFound;  // path not found
     case ENOENT:
-      return 53;  // file not found
+      return kFileNotFound;  // file not found
     case EACCES:
     case EPERM:
     case EISDIR:
     case EEXIST:
-      return 75;  // path/file access error
+      return kPathFileAccessError;  // path/file access error
     case EIO:
-      return operation == FileOperation::kWrite || operation == FileOperation::kClose ? 25 : 57;
+      return operation == FileOperation::kWrite || operation == FileOperation::kClose
+                 ? kDeviceFault
+                 : kDeviceIoError;
     default:
       // The file table sends unlisted open failures to "File not found"; the fault table
       // sends every other fault to "Device I/O error", and a failed read is an access error.
-      if (operation == FileOperation::kOpen) return 53;
-      return operation == FileOperation::kRead ? 75 : 57;
+      if (operation == FileOperation::kOpen) return kFileNotFound;
+      return operation == FileOperation::kRead ? kPathFileAccessError : kDeviceIoError;
   }
 }
 

@@ -1,5 +1,8 @@
-// The one place where the host's errno values become the system's run-time error numbers.
+// The one place where the host's errno values become the DOS program's run-time error
+// numbers.
 #pragma once
+
+#include "platform/error_number.h"
 
 namespace tarvolin {
 
@@ -7,6 +10,6 @@ namespace tarvolin {
 enum class FileOperation { kOpen, kCreate, kRead, kWrite, kClose, kRemove, kRename };
 
 // The run-time error number for a failure with `error` (an errno value) during `operation`.
-int ErrorNumberFromErrno(int error, FileOperation operation);
+ErrorNumber ErrorNumberFromErrno(int error, FileOperation operation);
 
 }  // namespace tarvolin

@@ -1,0 +1,11 @@
+#include "platform/fake/fake_environment.h"
+
+namespace tarvolin {
+
+std::optional<std::string> FakeEnvironment::Get(const std::string& name) {
+  auto found = variables.find(name);
+  if (found == variables.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace tarvolin
