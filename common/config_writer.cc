@@ -1,7 +1,6 @@
 #include "common/config_writer.h"
 
 #include "common/door_config.h"
-#include "common/ending.h"
 #include "common/errors.h"
 #include "common/dos_files.h"
 #include "platform/platform.h"
@@ -31,7 +30,6 @@ void ConfigWriter::Create() {
   newPath_ = newPath;
   file_ = file;
   buffer_.clear();
-  endingToken_ = CloseAtEnding([this] { Discard(); });
 }
 
 void ConfigWriter::WriteLine(std::string_view text) {
@@ -53,7 +51,6 @@ void ConfigWriter::Close() {
   file_ = kNoFile;
   if (ErrorNumber error = Sys().files->Close(file)) Fail(error);
   if (ErrorNumber error = Sys().files->Rename(newPath_, target_)) Fail(error);
-  ForgetAtEnding(endingToken_);
   newPath_.clear();
 }
 
@@ -64,7 +61,6 @@ void ConfigWriter::Fail(ErrorNumber error, CallSite where) {
 
 void ConfigWriter::Discard() {
   if (newPath_.empty()) return;
-  ForgetAtEnding(endingToken_);
   if (file_ != kNoFile) Sys().files->Close(file_);
   file_ = kNoFile;
   Sys().files->Remove(newPath_);

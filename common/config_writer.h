@@ -44,7 +44,6 @@ class ConfigWriter {
   std::string target_;   // host path of TARVOLIN.CFG
   std::string newPath_;  // host path of the new file while it is open
   FileHandle file_ = kNoFile;
-  int endingToken_ = 0;
   std::string buffer_;
 };
 

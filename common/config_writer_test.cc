@@ -122,15 +122,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriterFailure, testing::ValuesIn(kFailureC
 TEST(ConfigWriter, AnEndingBeforeCloseRemovesTheNewFile) {
   FakePlatform fake;
   fake.files.AddFile(kConfig, kOld);
-  ConfigWriter writer;
-  writer.Create();
-  writer.WriteLine("new");
-  CloseEverything();
+  std::optional<EndingKind> ending = EndingOf([] {
+    ConfigWriter writer;
+    writer.Create();
+    writer.WriteLine("new");
+    EndProgram(EndingKind::kBreak);
+  });
+  EXPECT_EQ(ending, EndingKind::kBreak);
   EXPECT_EQ(fake.files.files[kConfig], kOld);
   EXPECT_EQ(FilesInWork(fake), std::vector<std::string>{kConfig});
   EXPECT_EQ(fake.files.OpenCount(), 0);
-  writer.Close();
-  EXPECT_EQ(fake.files.files[kConfig], kOld) << "nothing is left to put in place";
 }
 
 TEST(ConfigWriter, LeavingItUnclosedRemovesTheNewFile) {
@@ -143,7 +144,6 @@ TEST(ConfigWriter, LeavingItUnclosedRemovesTheNewFile) {
   }
   EXPECT_EQ(FilesInWork(fake), std::vector<std::string>{kConfig});
   EXPECT_EQ(fake.files.OpenCount(), 0);
-  CloseEverything();  // nothing of it is left registered
   EXPECT_EQ(fake.files.files[kConfig], kOld);
 }
 

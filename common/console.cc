@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/ending.h"
 #include "platform/platform.h"
 #include "platform/screen_output.h"
 
@@ -14,9 +13,6 @@ namespace {
 Screen screen;
 ScreenOutput output;
 CursorShape cursorShape = CursorShape::kNormal;
-// What every ending must undo, registered while it is in effect (0: nothing registered).
-int keyLineEnding = 0;
-int cursorShapeEnding = 0;
 
 void BlankCells() { screen.cells.assign(screen.rows, std::string(screen.columns, ' ')); }
 
@@ -70,10 +66,6 @@ void PutCharacter(unsigned char byte) {
 }  // namespace
 
 void StartConsole() {
-  ForgetAtEnding(keyLineEnding);
-  ForgetAtEnding(cursorShapeEnding);
-  keyLineEnding = 0;
-  cursorShapeEnding = 0;
   cursorShape = CursorShape::kNormal;
   screen = Screen();
   screen.redirected = !Sys().terminal->OutputIsTerminal();
@@ -167,8 +159,6 @@ int ShowFunctionKeyLine(bool shown) {
     output.ResetScrollRegion();
     output.Draw(bottom, 0, screen.cells[bottom]);
     output.MoveCursor(screen.row, screen.column);
-    ForgetAtEnding(keyLineEnding);
-    keyLineEnding = 0;
     return 0;
   }
   int moved = 0;
@@ -180,7 +170,6 @@ int ShowFunctionKeyLine(bool shown) {
   screen.windowRows = screen.rows - 1;
   output.SetScrollRegion(screen.windowRows - 1);
   DrawKeyLine();
-  keyLineEnding = CloseAtEnding([] { ShowFunctionKeyLine(false); });
   return moved;
 }
 
@@ -188,12 +177,6 @@ void SetCursorShape(CursorShape shape) {
   if (screen.redirected || shape == cursorShape) return;
   cursorShape = shape;
   output.SetCursorShape(shape);
-  if (shape == CursorShape::kNormal) {
-    ForgetAtEnding(cursorShapeEnding);
-    cursorShapeEnding = 0;
-  } else if (cursorShapeEnding == 0) {
-    cursorShapeEnding = CloseAtEnding([] { SetCursorShape(CursorShape::kNormal); });
-  }
 }
 
 const Screen& CurrentScreen() { return screen; }

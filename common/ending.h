@@ -1,35 +1,28 @@
-// How a program ends: after its last step, after a failure, or after a break.
-//
-// Whatever must be closed at any ending (open files, the caller line) is registered while it
-// is open; every ending closes what is registered, newest first, flushing what was written.
+// How a program ends before its last step: whatever ends it throws a ProgramEnding, which
+// unwinds to RunProgram (program.h). On the way out the owners of open files, of the new
+// TARVOLIN.CFG and of the caller line close them (each in its destructor); RunProgram then
+// makes the rest of the ending: the message, the key pause or not, the terminal restored.
 #pragma once
 
-#include <functional>
+#include "common/errors.h"
 
 namespace tarvolin {
 
-// Notes, at start, whether standard input and standard output are both the console; only
-// then is the key pause made. Also puts a terminal keyboard into raw mode.
-void NoteConsoleState();
-bool ConsoleIsInteractive();
-// For a program whose standard input and output carry something else than the console: no
-// key pause, whatever they are.
-void NeverMakeKeyPause();
+enum class EndingKind {
+  kNormal,         // the last step is done: no message, no key pause
+  kSignal,         // the program has been asked to end (an ending signal): as kNormal
+  kHangUp,         // the caller hung up: as kNormal; the door tells the SysOp first
+  kBreak,          // Ctrl+Break or Ctrl+C: "*Break*" at the cursor, then the key pause
+  kFailureReport,  // an error nothing took: the failure report, then the key pause
+};
 
-// Registers `close` to be run at the program's ending; the token undoes that.
-int CloseAtEnding(std::function<void()> close);
-void ForgetAtEnding(int token);
-// Runs and forgets everything registered, newest first. An error raised by one of them is
-// dropped: once the ending has started nothing more is trapped or reported.
-void CloseEverything();
+// Not a RuntimeError, so that no trap for run-time errors takes it.
+struct ProgramEnding {
+  EndingKind kind = EndingKind::kNormal;
+  RuntimeError error;  // kFailureReport: the error the report names
+};
 
-// Closes everything, restores the terminal and exits with code 0, with no message.
-[[noreturn]] void EndProgram();
-// The ending after a failure report or a break: closes everything, makes the key pause when
-// the console is interactive, restores the terminal, exits with code 0.
-[[noreturn]] void EndAfterFailure();
-// The break ending: drops the keys typed so far, writes "*Break*" at the cursor and ends as
-// after a failure.
-[[noreturn]] void BreakEnding();
+// Ends the program by throwing ProgramEnding{kind}.
+[[noreturn]] inline void EndProgram(EndingKind kind) { throw ProgramEnding{kind, {}}; }
 
 }  // namespace tarvolin

@@ -14,20 +14,13 @@
 namespace tarvolin {
 namespace {
 
-// Runs `steps` as `program` and returns the exit code.
-int RunAndExit(Program program, const std::function<void()>& steps) {
-  return ExitCodeOf([&] { RunProgram(program, steps); });
-}
-
 TEST(FailureReport, DoorLineNamesTheLineTheModuleAndTheAddress) {
-  SetProgram(Program::kDoor);
   RuntimeError error{kFileNotFound, 0x46B4, 0x17};
-  EXPECT_EQ(FailureReportLine(error),
+  EXPECT_EQ(FailureReportLine(Program::kDoor, error),
             "File not found in line No line number in module TARVOLIN at address 46B4:0017");
-  SetProgram(Program::kSetup);
-  EXPECT_EQ(FailureReportLine(RuntimeError{kPermissionDenied, 0xABCD, 0x1}),
+  EXPECT_EQ(FailureReportLine(Program::kSetup, RuntimeError{kPermissionDenied, 0xABCD, 0x1}),
             "Permission denied in module TARVOSET at address ABCD:0001");
-  EXPECT_EQ(FailureReportLine(RuntimeError{static_cast<ErrorNumber>(8), 0, 0}),
+  EXPECT_EQ(FailureReportLine(Program::kSetup, RuntimeError{static_cast<ErrorNumber>(8), 0, 0}),
             "Unprintable error in module TARVOSET at address 0000:0000");
 }
 
@@ -53,7 +46,7 @@ TEST(FailureReport, RedirectedOutputGetsTheReportAndNoPause) {
   FakePlatform fake;
   fake.terminal.outputIsTerminal = false;
   fake.terminal.Type("x");
-  int code = RunAndExit(Program::kDoor, [] {
+  int code = RunProgram(Program::kDoor, [] {
     ClearScreen();
     RaiseError(kFileNotFound);
   });
@@ -73,7 +66,7 @@ TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
   fake.files.AddFile("/work/TARVOLIN.CFG", "old\r\n");
   bool fileClosedBeforePause = false;
   fake.terminal.atDiscard = [&] { fileClosedBeforePause = fake.files.OpenCount() == 0; };
-  int code = RunAndExit(Program::kSetup, [&] {
+  int code = RunProgram(Program::kSetup, [&] {
     ClearScreen();
     ConfigWriter file;
     file.Create();
@@ -97,10 +90,10 @@ TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
 TEST(FailureReport, BreakWritesBreakAtTheCursorThenThePauseOnTheNextRow) {
   FakePlatform fake;
   fake.terminal.typedAfterDiscard = "k";
-  int code = RunAndExit(Program::kSetup, [] {
+  int code = RunProgram(Program::kSetup, [] {
     ClearScreen();
     WriteText("How many players will be in the game? 12");
-    BreakEnding();
+    EndProgram(EndingKind::kBreak);
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ScreenRow(0), "How many players will be in the game? 12*Break*");
@@ -109,7 +102,7 @@ TEST(FailureReport, BreakWritesBreakAtTheCursorThenThePauseOnTheNextRow) {
 
 TEST(FailureReport, NormalEndingExitsWithZeroAndRestoresTheTerminal) {
   FakePlatform fake;
-  int code = RunAndExit(Program::kDoor, [] { ClearScreen(); });
+  int code = RunProgram(Program::kDoor, [] { ClearScreen(); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fake.terminal.rawModeEntered, 1);
   EXPECT_FALSE(fake.terminal.rawMode);

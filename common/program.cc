@@ -5,28 +5,75 @@
 #include "common/console.h"
 #include "common/ending.h"
 #include "common/errors.h"
+#include "platform/keyboard.h"
 #include "platform/platform.h"
 
 namespace tarvolin {
+namespace {
 
-void RunProgram(Program program, const std::function<void()>& steps) {
+// The pause before the key pause takes keys, so that a key already on its way does not end
+// it unread (the original's fixed busy loop).
+constexpr int kKeyPauseSettleMs = 250;
+
+// Runs the steps; how they ended. By the time this returns, every owner below it has closed
+// what it held.
+ProgramEnding EndingOfSteps(const std::function<void()>& steps) {
   try {
-    SetProgram(program);
-    NoteConsoleState();
+    steps();
+  } catch (const ProgramEnding& ending) {
+    return ending;
+  } catch (const RuntimeError& error) {
+    return ProgramEnding{EndingKind::kFailureReport, error};
+  } catch (const std::bad_alloc&) {
+    return ProgramEnding{EndingKind::kFailureReport, RuntimeError{kOutOfMemory, 0, 0}};
+  }
+  return ProgramEnding{EndingKind::kNormal, {}};
+}
+
+void MakeKeyPause() {
+  WriteLineEnd();
+  WriteText("Hit any key to return to system");
+  Sys().clock->SleepMs(kKeyPauseSettleMs);
+  DiscardKeys();
+  ReadKey();
+  WriteLineEnd();
+}
+
+// The ending after the steps: the message of its kind, the console put back, the key pause
+// after a break or a failure report when the console is interactive.
+void FinishProgram(Program program, const ProgramEnding& ending, bool interactive) {
+  bool pause = false;
+  if (ending.kind == EndingKind::kBreak) {
+    DiscardKeys();
+    WriteText("*Break*");
+    pause = true;
+  } else if (ending.kind == EndingKind::kFailureReport) {
+    WriteLineEnd();
+    WriteText(FailureReportLine(program, ending.error));
+    WriteLineEnd();
+    pause = true;
+  }
+  ShowFunctionKeyLine(false);
+  SetCursorShape(CursorShape::kNormal);
+  if (pause && interactive) MakeKeyPause();
+}
+
+}  // namespace
+
+int RunProgram(Program program, const std::function<void()>& steps) {
+  bool interactive = false;
+  try {
+    interactive = Sys().terminal->InputIsTerminal() && Sys().terminal->OutputIsTerminal();
+    Sys().terminal->EnterRawMode();
     StartConsole();
   } catch (const std::bad_alloc&) {
     Sys().terminal->Write("\r\nOut of memory\r\n");
     Sys().terminal->RestoreMode();
-    Sys().process->Exit(0);
+    return 0;
   }
-  try {
-    steps();
-  } catch (const RuntimeError& error) {
-    ReportFailure(error);
-  } catch (const std::bad_alloc&) {
-    ReportFailure(RuntimeError{kOutOfMemory, 0, 0});
-  }
-  EndProgram();
+  FinishProgram(program, EndingOfSteps(steps), interactive);
+  Sys().terminal->RestoreMode();
+  return 0;
 }
 
 }  // namespace tarvolin

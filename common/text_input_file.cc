@@ -36,12 +36,10 @@ void TextInputFile::Open(const Text& dosPath) {
   position_ = filled_ = 0;
   atEnd_ = false;
   pushedBack_ = kEndOfData;
-  endingToken_ = CloseAtEnding([this] { Close(); });
 }
 
 void TextInputFile::Close() {
   if (file_ == kNoFile) return;
-  ForgetAtEnding(endingToken_);
   Sys().files->Close(file_);
   file_ = kNoFile;
 }
@@ -56,7 +54,7 @@ int TextInputFile::NextByte() {
   if (position_ == filled_) {
     size_t got = 0;
     ErrorNumber error = Sys().files->Read(file_, buffer_.data(), buffer_.size(), &got);
-    if (error == kAskedToEnd) EndProgram();  // an ending signal: no read outlasts it
+    if (error == kAskedToEnd) EndProgram(EndingKind::kSignal);  // an ending signal: no read outlasts it
     if (error) RaiseError(error);
     position_ = 0;
     filled_ = got;

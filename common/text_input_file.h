@@ -42,7 +42,6 @@ class TextInputFile {
   void PushBack(int byte);
 
   FileHandle file_ = kNoFile;
-  int endingToken_ = 0;
   std::array<char, 65536> buffer_;
   size_t position_ = 0;
   size_t filled_ = 0;

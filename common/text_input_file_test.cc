@@ -200,12 +200,14 @@ TEST(TextInputFile, ARequestToEndEndsTheProgramInsteadOfReading) {
   for (bool byLine : {false, true}) {
     FakePlatform fake;
     fake.files.AddFile(kPath, "40\r\n");
-    TextInputFile file;
-    file.Open(kPath);
-    fake.files.askedToEnd = true;
-    EXPECT_EQ(ExitCodeOf([&] { byLine ? file.ReadLine() : file.ReadItem(); }), 0)
-        << "-1: read on";
-    EXPECT_EQ(fake.files.OpenCount(), 0) << "closed by the ending";
+    std::optional<EndingKind> ending = EndingOf([&] {
+      TextInputFile file;
+      file.Open(kPath);
+      fake.files.askedToEnd = true;
+      byLine ? file.ReadLine() : file.ReadItem();
+    });
+    EXPECT_EQ(ending, EndingKind::kSignal) << "nullopt: read on";
+    EXPECT_EQ(fake.files.OpenCount(), 0) << "closed on the way out";
   }
 }
 

@@ -3,7 +3,6 @@
 #include <new>
 #include <vector>
 
-#include "common/console.h"
 #include "common/ending.h"
 #include "common/errors.h"
 #include "platform/keyboard.h"
@@ -20,19 +19,9 @@ SerialPort& Port() { return *Sys().serialPort; }
 int64_t NowMs() { return Sys().clock->NowMs(); }
 int MsToNextTick() { return static_cast<int>(kTickMs - NowMs() % kTickMs); }
 
-// The caller has gone: say so on the local console and end the door normally.
-[[noreturn]] void EndAfterHangUp() {
-  if (CurrentScreen().column != 0) WriteLineEnd();
-  WriteLine({"Caller hung up."});
-  EndProgram();
-}
-
 }  // namespace
 
-CallerLine::~CallerLine() {
-  if (state_ == State::kOpen) LetPortGo(false);
-  Forget();
-}
+CallerLine::~CallerLine() { CloseAtTheEnd(); }
 
 void CallerLine::OpenLine(const Text& lineSpec, LineMode mode) {
   std::optional<LineSettings> settings = ReadLineSpec(lineSpec);
@@ -62,7 +51,6 @@ ErrorNumber CallerLine::TakePort() {
   }
   state_ = State::kOpen;
   held_ = lineError_ = overflow_ = hungUp_ = false;
-  endingToken_ = CloseAtEnding([this] { CloseAtTheEnd(); });
 
   Port().SetModemLines(true, false);
   ErrorNumber error =
@@ -87,15 +75,12 @@ void CallerLine::LetPortGo(bool keepDtr) {
   toSend_.reset();
 }
 
-// The line is closed and no ending needs to close it any more.
-void CallerLine::Forget() {
-  if (endingToken_ != 0) ForgetAtEnding(endingToken_);
-  endingToken_ = 0;
-  state_ = State::kClosed;
-}
+// The line is closed.
+void CallerLine::Forget() { state_ = State::kClosed; }
 
-// CloseLine as an ending runs it: the program is already on its way out, so neither the
-// break key nor a hang-up nor another request to end interrupts the closing.
+// CloseLine as the ending runs it: the program is already on its way out, so neither the
+// break key nor a hang-up nor another request to end interrupts the closing, and nothing is
+// raised.
 void CallerLine::CloseAtTheEnd() {
   if (state_ == State::kOpen) {
     Drain(false);
@@ -143,13 +128,13 @@ bool CallerLine::AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs, bool holdin
   for (;;) {
     Service();
     if (hungUp_) {
-      if (holding) EndAfterHangUp();
+      if (holding) EndProgram(EndingKind::kHangUp);
       return false;
     }
     bool ctsLow = ctsTimeoutMs >= 0 && !lines_.cts;
     bool dsrLow = !lines_.dsr;
     if (!ctsLow && !dsrLow) return true;
-    if (holding && BreakKeyTyped()) BreakEnding();
+    if (holding && BreakKeyTyped()) EndProgram(EndingKind::kBreak);
     int64_t tick = Ticks(*Sys().clock);
     if (firstLowTick < 0) firstLowTick = tick;
     int64_t waitedMs = (tick - firstLowTick) * kTickMs;
@@ -167,7 +152,7 @@ void CallerLine::WaitForTick(bool output, bool holding) {
   what.output = output;
   what.endingSignal = holding;
   what.timeoutMs = MsToNextTick();
-  if (Port().Wait(what) == PortWake::kEndingSignal) EndProgram();
+  if (Port().Wait(what) == PortWake::kEndingSignal) EndProgram(EndingKind::kSignal);
 }
 
 void CallerLine::SendText(std::string_view text) {
@@ -188,7 +173,7 @@ void CallerLine::SendByte(unsigned char byte) {
       RaiseError(kDeviceTimeout);
     if (!toSend_->Full()) break;
     // A full queue alone sets no time limit; the modem lines are looked at again each tick.
-    if (BreakKeyTyped()) BreakEnding();
+    if (BreakKeyTyped()) EndProgram(EndingKind::kBreak);
     WaitForTick(true, true);
   }
   toSend_->Push(byte);
@@ -204,7 +189,7 @@ void CallerLine::Drain(bool holding) {
   int64_t lastProgressMs = NowMs();
   for (Service();; Service()) {
     if (hungUp_) {
-      if (holding) EndAfterHangUp();
+      if (holding) EndProgram(EndingKind::kHangUp);
       break;
     }
     size_t stillToGo = toSend_->Count() + Port().OutputPending();
@@ -216,7 +201,7 @@ void CallerLine::Drain(bool holding) {
       break;
     }
     if (!AwaitModemLines(settings_.ctsTimeoutMs, settings_.dsrTimeoutMs, holding)) break;
-    if (holding && BreakKeyTyped()) BreakEnding();
+    if (holding && BreakKeyTyped()) EndProgram(EndingKind::kBreak);
     WaitForTick(!toSend_->Empty(), holding);
   }
   toSend_->Clear();
@@ -229,7 +214,7 @@ void CallerLine::CloseLine() {
     LetPortGo(false);
   }
   Forget();
-  if (hungUp_) EndAfterHangUp();
+  if (hungUp_) EndProgram(EndingKind::kHangUp);
 }
 
 bool CallerLine::InputWaiting() {
@@ -242,7 +227,7 @@ Text CallerLine::ReadChar() {
   if (state_ != State::kOpen) RaiseError(kBadFileNameOrNumber);
   for (;;) {
     Service();
-    if (hungUp_) EndAfterHangUp();
+    if (hungUp_) EndProgram(EndingKind::kHangUp);
     if (lineError_) {
       lineError_ = overflow_ = false;
       RaiseError(kDeviceIoError);
@@ -252,12 +237,12 @@ Text CallerLine::ReadChar() {
       RaiseError(kCommunicationBufferOverflow);
     }
     if (!received_->Empty()) return Text(1, static_cast<char>(received_->Pop()));
-    if (BreakKeyTyped()) BreakEnding();
+    if (BreakKeyTyped()) EndProgram(EndingKind::kBreak);
     PortWait what;
     what.input = true;
     what.endingSignal = true;
     what.timeoutMs = MsToNextTick();
-    if (Port().Wait(what) == PortWake::kEndingSignal) EndProgram();
+    if (Port().Wait(what) == PortWake::kEndingSignal) EndProgram(EndingKind::kSignal);
   }
 }
 
@@ -265,21 +250,21 @@ void CallerLine::WaitForInput() {
   if (state_ != State::kOpen) RaiseError(kBadFileNameOrNumber);
   for (;;) {
     Service();
-    if (hungUp_) EndAfterHangUp();
+    if (hungUp_) EndProgram(EndingKind::kHangUp);
     if (!received_->Empty()) return;
     PortWait what;
     what.input = true;
     what.endingSignal = true;
     // DCD has no event of its own: once it has been high it is looked at once a tick.
     what.timeoutMs = lines_.present && carrierSeen_ ? MsToNextTick() : -1;
-    if (Port().Wait(what) == PortWake::kEndingSignal) EndProgram();
+    if (Port().Wait(what) == PortWake::kEndingSignal) EndProgram(EndingKind::kSignal);
   }
 }
 
 void CallerLine::SuspendLine() {
   if (state_ != State::kOpen) return;
   Drain(true);
-  if (hungUp_) EndAfterHangUp();
+  if (hungUp_) EndProgram(EndingKind::kHangUp);
   LetPortGo(true);
   state_ = State::kLentOut;
 }

@@ -9,14 +9,13 @@
 // check the local keyboard for Ctrl+Break (or Ctrl+C) on every pass: one ends the door
 // through the break ending. The key wait (WaitForInput) does not look at the keyboard.
 //
-// Every operation that sends or waits ends the door by itself, without returning, when
+// Every operation that sends or waits ends the door by itself (a ProgramEnding, ending.h)
+// when
 // - the caller hangs up while the door holds the line (DCD drops after it was seen high on a
 //   port that has DCD, or the device reports a hang-up, as a pseudo-terminal does when its
-//   other side closes): the line "Caller hung up." on the local console, then the normal
-//   ending (the line closed, exit code 0);
-// - the program is asked to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT): the normal ending, with
-//   no message.
-// While open, the line is registered with CloseAtEnding, so that every ending closes it.
+//   other side closes): EndingKind::kHangUp;
+// - the program is asked to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT): EndingKind::kSignal.
+// A line still open when the program ends is closed by its destructor.
 #pragma once
 
 #include <memory>
@@ -34,7 +33,9 @@ enum class LineMode { kSending, kReading };
 class CallerLine {
  public:
   CallerLine() = default;
-  // A line still held is let go at once: DTR and RTS low, nothing more sent.
+  // Closes a line still open as the program's ending does: what is queued gets the time
+  // CloseLine gives it, unless the caller has hung up, whatever ends the program meanwhile;
+  // then DTR and RTS go low and the port is let go. Never raises.
   ~CallerLine();
   CallerLine(const CallerLine&) = delete;
   CallerLine& operator=(const CallerLine&) = delete;
@@ -113,7 +114,6 @@ class CallerLine {
   bool overflow_ = false;     // latched: bytes lost to the device's full buffer
   bool carrierSeen_ = false;  // DCD has been high during this run
   bool hungUp_ = false;
-  int endingToken_ = 0;
 };
 
 }  // namespace tarvolin

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/ending.h"
+#include "common/program.h"
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"
@@ -343,7 +344,7 @@ TEST_F(CallerLineTest, TheKeyWaitHasNoTimeLimitAndLeavesTheKeyboardAlone) {
   EXPECT_EQ(fake.terminal.input.size(), 1u) << "the keyboard was not read";
 }
 
-TEST_F(CallerLineTest, AHangUpEndsTheDoorWithALineOnTheConsole) {
+TEST_F(CallerLineTest, AHangUpEndsTheDoorAndTheLineClosesOnTheWayOut) {
   struct Case {
     const char* name;
     std::function<void(FakeSerialPort&)> hangUp;
@@ -352,17 +353,16 @@ TEST_F(CallerLineTest, AHangUpEndsTheDoorWithALineOnTheConsole) {
       {"DeviceHangsUp", [](FakeSerialPort& p) { p.hungUp = true; }},
   };
   for (const Case& c : cases) {
-    StartConsole();
     FreshPort();
-    fake.terminal.output.clear();
-    OpenForReading();
-    WriteText("cursor mid-row");
     fake.serialPort.At(60 * 1000, [&] { c.hangUp(fake.serialPort); });
     Restart();
-    EXPECT_EQ(ExitCodeOf([&] { line.WaitForInput(); }), 0) << c.name;
-    EXPECT_LE(ElapsedMs(), 60 * 1000 + kTickMs) << c.name;
-    EXPECT_EQ(ScreenRow(1), "Caller hung up.") << c.name;
-    EXPECT_FALSE(line.IsOpen()) << c.name;
+    std::optional<EndingKind> ending = EndingOf([&] {
+      CallerLine owned;
+      owned.OpenLine(kSpec, LineMode::kReading);
+      owned.WaitForInput();
+    });
+    EXPECT_EQ(ending, EndingKind::kHangUp) << c.name;
+    EXPECT_LE(ElapsedMs(), 60 * 1000 + kTickMs) << c.name << ": the closing did not wait";
     EXPECT_FALSE(fake.serialPort.dtr) << c.name;
     EXPECT_FALSE(fake.serialPort.rts) << c.name;
     EXPECT_EQ(fake.serialPort.claimed, "") << c.name;
@@ -381,27 +381,34 @@ TEST_F(CallerLineTest, AHangUpWhileSendingEndsTheDoorAtOnce) {
   line.OpenLine(kSpec, LineMode::kSending);
   line.SendText("What");
   fake.serialPort.hungUp = true;
-  EXPECT_EQ(ExitCodeOf([&] { line.SendText(" would you like"); }), 0);
+  EXPECT_EQ(EndingOf([&] { line.SendText(" would you like"); }), EndingKind::kHangUp);
   EXPECT_EQ(fake.serialPort.sent, "What");
-  EXPECT_EQ(ScreenRow(0), "Caller hung up.");
 }
 
 TEST_F(CallerLineTest, ARequestToEndEndsTheKeyWaitWithTheLineClosed) {
-  OpenForReading();
-  fake.serialPort.At(2000, [&] { fake.serialPort.endingSignal = true; });
-  EXPECT_EQ(ExitCodeOf([&] { line.WaitForInput(); }), 0);
+  std::optional<EndingKind> ending = EndingOf([&] {
+    CallerLine owned;
+    owned.OpenLine(kSpec, LineMode::kReading);
+    fake.serialPort.log.clear();
+    fake.serialPort.At(2000, [&] { fake.serialPort.endingSignal = true; });
+    owned.WaitForInput();
+  });
+  EXPECT_EQ(ending, EndingKind::kSignal);
   EXPECT_EQ(ElapsedMs(), 2000);
-  EXPECT_FALSE(line.IsOpen());
   EXPECT_EQ(fake.serialPort.log, (std::vector<std::string>{"dtr 0 rts 0", "release"}));
   EXPECT_EQ(ScreenRow(0), "") << "no message";
 }
 
 TEST_F(CallerLineTest, CtrlBreakDuringAModemLineWaitGivesTheBreakEnding) {
-  NoteConsoleState();  // the fake console is a terminal: the key pause is made
   fake.serialPort.lines.dsr = false;
   fake.serialPort.At(2000, [&] { fake.terminal.Type("\x03"); });
   fake.terminal.typedLater = {"k"};
-  EXPECT_EQ(ExitCodeOf([&] { line.OpenLine(kSpec, LineMode::kSending); }), 0);
+  // The fake console is a terminal: the key pause is made.
+  EXPECT_EQ(RunProgram(Program::kDoor, [] {
+              CallerLine owned;
+              owned.OpenLine(kSpec, LineMode::kSending);
+            }),
+            0);
   EXPECT_LE(ElapsedMs(), 2000 + kTickMs + 1000);  // the pause before the key pause included
   EXPECT_EQ(ScreenRow(0), "*Break*");
   EXPECT_EQ(ScreenRow(1), "Hit any key to return to system");
@@ -455,15 +462,52 @@ TEST_F(CallerLineTest, AResumeThatCannotTakeThePortBackLeavesTheLineClosedUnrepo
 }
 
 TEST_F(CallerLineTest, EveryEndingClosesAnOpenLine) {
-  line.OpenLine(kSpec, LineMode::kSending);
-  fake.serialPort.room = 0;
-  line.SendText("bye");
-  fake.serialPort.At(100, [&] { fake.serialPort.room = SIZE_MAX; });
-  EXPECT_EQ(ExitCodeOf([] { EndProgram(); }), 0);
-  EXPECT_EQ(fake.serialPort.sent, "bye");
+  std::optional<EndingKind> ending = EndingOf([&] {
+    CallerLine owned;
+    owned.OpenLine(kSpec, LineMode::kSending);
+    fake.serialPort.room = 0;
+    owned.SendText("bye");
+    fake.serialPort.At(100, [&] { fake.serialPort.room = SIZE_MAX; });
+    EndProgram(EndingKind::kSignal);
+  });
+  EXPECT_EQ(ending, EndingKind::kSignal);
+  EXPECT_EQ(fake.serialPort.sent, "bye") << "what was queued went out first";
   EXPECT_FALSE(fake.serialPort.dtr);
+  EXPECT_FALSE(fake.serialPort.rts);
   EXPECT_EQ(fake.serialPort.claimed, "");
-  EXPECT_FALSE(line.IsOpen());
+}
+
+// An ending that comes while CloseLine waits for the queue still lets the queue go out (the
+// closing on the way out takes no notice of a further request to end); a hang-up drops it.
+TEST_F(CallerLineTest, AnEndingDuringCloseLinesWaitClosesTheLineOnTheWayOut) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeSerialPort&)> event;
+    EndingKind ending;
+    const char* sent;
+  } cases[] = {
+      {"RequestToEnd", [](FakeSerialPort& p) { p.endingSignal = true; }, EndingKind::kSignal,
+       "bye"},
+      {"HangUp", [](FakeSerialPort& p) { p.hungUp = true; }, EndingKind::kHangUp, ""},
+  };
+  for (const Case& c : cases) {
+    FreshPort();
+    fake.serialPort.endingSignal = false;
+    Restart();
+    std::optional<EndingKind> ending = EndingOf([&] {
+      CallerLine owned;
+      owned.OpenLine(kSpec, LineMode::kSending);
+      fake.serialPort.room = 0;
+      owned.SendText("bye");
+      fake.serialPort.At(100, [&] { c.event(fake.serialPort); });
+      fake.serialPort.At(300, [&] { fake.serialPort.room = SIZE_MAX; });
+      owned.CloseLine();
+    });
+    EXPECT_EQ(ending, c.ending) << c.name;
+    EXPECT_EQ(fake.serialPort.sent, c.sent) << c.name;
+    EXPECT_FALSE(fake.serialPort.dtr) << c.name;
+    EXPECT_EQ(fake.serialPort.claimed, "") << c.name;
+  }
 }
 
 }  // namespace

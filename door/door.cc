@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/door_config.h"
+#include "common/ending.h"
 #include "common/errors.h"
 #include "common/program.h"
 #include "door/ansi_clear.h"
@@ -85,7 +86,7 @@ void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& dro
     UploadTurnFile(drop, config, player, line);
     line.CloseLine();
   }
-  // Quit leaves the closing to the door's ending, which closes the line in the same way.
+  // Quit leaves the closing to the line's destructor, which closes it as every ending does.
 }
 
 void MainSequence(CallerLine& line) {
@@ -104,15 +105,31 @@ void MainSequence(CallerLine& line) {
   }
 }
 
+// The caller has gone: the SysOp reads it on the local console.
+void TellCallerHungUp() {
+  if (CurrentScreen().column != 0) WriteLineEnd();
+  WriteLine({"Caller hung up."});
+}
+
+// The main sequence on the caller line, which is closed on the way out of every ending.
+void DoorSteps() {
+  CallerLine line;
+  try {
+    MainSequence(line);
+  } catch (const ProgramEnding& ending) {
+    if (ending.kind == EndingKind::kHangUp) TellCallerHungUp();
+    throw;
+  }
+}
+
 }  // namespace
 
-void RunDoor() {
+int RunDoor() {
   // With the caller on standard input and output the local console is apart from them:
   // nothing of it, the failure report included, may reach the caller, and there is no
   // keyboard to make a key pause with.
   if (CallerOnStandardIo(*Sys().environment)) Sys().terminal = Sys().consoleBesideCaller;
-  CallerLine line;  // outlives every ending, which closes it
-  RunProgram(Program::kDoor, [&line] { MainSequence(line); });
+  return RunProgram(Program::kDoor, DoorSteps);
 }
 
 }  // namespace tarvolin

@@ -5,8 +5,9 @@ namespace tarvolin {
 
 // The door's main sequence, on the installed platform: the configuration header, the drop
 // file, the player lookup, the local screen, the menu to the caller and the key wait, then
-// the branch the caller chose. Never returns: every ending exits with code 0. SIGTERM and
-// SIGHUP end it through its normal ending.
-[[noreturn]] void RunDoor();
+// the branch the caller chose. Returns the exit code, 0 after every ending. SIGTERM and
+// SIGHUP end it through its normal ending; a caller who hangs up ends it with "Caller hung
+// up." on the local console.
+int RunDoor();
 
 }  // namespace tarvolin

@@ -29,7 +29,7 @@ class DoorTest : public ::testing::Test {
 
   // Runs the door to its end; its exit code.
   int RunToTheEnd() {
-    return ExitCodeOf([] { RunDoor(); });
+    return RunDoor();
   }
 
   int64_t ElapsedMs() const { return fake.clock.now - start_; }
@@ -183,7 +183,7 @@ TEST_F(DoorTest, AnInterpreterThatCannotStartEndsWithTheNotFoundReportOnce) {
     local.environment.variables["COMSPEC"] = "/opt/command";
     local.process.outcome = c.outcome;
     local.serialPort.At(1000, [&] { local.serialPort.Type(c.key); });
-    EXPECT_EQ(ExitCodeOf([] { RunDoor(); }), 0) << c.name;
+    EXPECT_EQ(RunDoor(), 0) << c.name;
     EXPECT_EQ(local.process.runs.size(), 1u) << c.name;
     EXPECT_TRUE(local.serialPort.sent.ends_with(testing::kNotFoundRows)) << c.name;
     EXPECT_EQ(local.serialPort.sent.find("I am unable"),

@@ -1,4 +1,4 @@
-// The process itself: starting other programs and waiting for them, and ending.
+// The process itself: starting other programs and waiting for them, and its ending signals.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +40,6 @@ enum class StartOutcome {
 class Process {
  public:
   virtual ~Process() = default;
-  // Ends the process with `code`; never returns.
-  [[noreturn]] virtual void Exit(int code) = 0;
   // From now on SIGTERM, SIGHUP, SIGINT and SIGQUIT do not end the process by themselves:
   // they wake the waits of the serial port (PortWake::kEndingSignal) and end any wait for a
   // key of the terminal as the end of its input, so that the program ends through its normal

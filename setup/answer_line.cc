@@ -97,7 +97,7 @@ Text ReadAnswerLine() {
         return edit.line;
       case KeyAction::kBreak:
         PlaceCursorAtEnd(place, edit);
-        BreakEnding();
+        EndProgram(EndingKind::kBreak);
       case KeyAction::kEndOfInput:
         PlaceCursorAtEnd(place, edit);
         RaiseError(kInputPastEndOfFile);

@@ -29,7 +29,7 @@ void StartAt(FakePlatform& fake, int row, const std::string& prompt, const std::
 
 // Runs `steps` as the set-up program and returns the exit code.
 int RunSetupSteps(const std::function<void()>& steps) {
-  return ExitCodeOf([&] { RunProgram(Program::kSetup, steps); });
+  return RunProgram(Program::kSetup, steps);
 }
 
 size_t Count(const std::string& text, const std::string& part) {

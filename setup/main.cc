@@ -5,5 +5,5 @@
 int main() {
   tarvolin::StartPosixProgram();
   tarvolin::InstallPosixPlatform();
-  tarvolin::RunSetup();
+  return tarvolin::RunSetup();
 }

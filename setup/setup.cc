@@ -51,11 +51,11 @@ void Dialogue() {
 
 }  // namespace
 
-void RunSetup() {
+int RunSetup() {
   // An ending signal (caught from the program's start on) ends the wait for a key as the end
   // of the input does, so that the ending removes the unfinished new file and restores the
   // terminal.
-  RunProgram(Program::kSetup, Dialogue);
+  return RunProgram(Program::kSetup, Dialogue);
 }
 
 }  // namespace tarvolin

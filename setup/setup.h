@@ -11,7 +11,8 @@ constexpr float kLargestPlayerCount = 16777215.0f;
 // The set-up dialogue, on the installed platform: asks for the drop file's path, the game
 // directory, the number of players and each player's user and race number, and puts the new
 // TARVOLIN.CFG in place when the last player has been answered. Any earlier ending (a break,
-// a failure) leaves the old TARVOLIN.CFG as it was. Never returns: every ending exits with 0.
-[[noreturn]] void RunSetup();
+// a failure) leaves the old TARVOLIN.CFG as it was. Returns the exit code, 0 after every
+// ending.
+int RunSetup();
 
 }  // namespace tarvolin

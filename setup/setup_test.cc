@@ -21,7 +21,7 @@ int RunWithTyped(FakePlatform& fake, const std::string& typed) {
   DiscardKeys();
   fake.terminal.Type(typed);
   fake.terminal.typedAfterDiscard = "x";  // the key for a key pause
-  return ExitCodeOf([] { RunSetup(); });
+  return RunSetup();
 }
 
 std::vector<std::string> FilesOf(const FakePlatform& fake) {

@@ -102,7 +102,7 @@ void RunRow(const FaultCase& c) {
   c.fault(fake);
   int64_t start = fake.clock.now;
 
-  int code = ExitCodeOf([] { RunDoor(); });
+  int code = RunDoor();
 
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fake.serialPort.claimed, "") << "port given back";

@@ -1,23 +1,23 @@
-// How a step under test ended: the program's ending (the fake process's exit) or a raised
+// How a step under test ended: through the program's ending (a ProgramEnding) or a raised
 // run-time error.
 #pragma once
 
 #include <functional>
 #include <optional>
 
+#include "common/ending.h"
 #include "common/errors.h"
-#include "platform/fake/fake_process.h"
 
 namespace tarvolin {
 
-// The exit code the program ended with while `step` ran; -1 when the step returned.
-inline int ExitCodeOf(const std::function<void()>& step) {
+// The kind of ending `step` threw; nullopt when it returned.
+inline std::optional<EndingKind> EndingOf(const std::function<void()>& step) {
   try {
     step();
-  } catch (const FakeExit& exit) {
-    return exit.code;
+  } catch (const ProgramEnding& ending) {
+    return ending.kind;
   }
-  return -1;
+  return std::nullopt;
 }
 
 // The run-time error `step` raised; nullopt when it returned.

@@ -62,7 +62,7 @@ struct SetupRun {
 
   // Runs the dialogue to its end and checks what every ending must leave.
   void Run() {
-    EXPECT_EQ(ExitCodeOf([] { RunSetup(); }), 0);
+    EXPECT_EQ(RunSetup(), 0);
     EXPECT_FALSE(fake.terminal.rawMode) << "terminal restored";
     EXPECT_EQ(fake.files.files[kConfig], kOld) << "the old TARVOLIN.CFG is kept";
     EXPECT_EQ(fake.files.files.size(), 1u) << "no other file left";

@@ -15,11 +15,6 @@
 
 namespace tarvolin {
 
-// Exiting throws a FakeExit, which the test catches.
-struct FakeExit {
-  int code;
-};
-
 // Programs "run" by recording their path and arguments; `programs` are the ones on PATH (name
 // -> path), `outcome` what starting gives, `duringRun` what a run does meanwhile.
 class FakeProcess : public Process {
@@ -33,7 +28,6 @@ class FakeProcess : public Process {
   StartOutcome outcome = StartOutcome::kRan;
   std::function<void()> duringRun;
 
-  [[noreturn]] void Exit(int code) override { throw FakeExit{code}; }
   void CatchEndingSignals() override {}
   StartOutcome RunAndWait(const std::string& path,
                           const std::vector<std::string>& arguments) override;

@@ -178,8 +178,6 @@ struct DeviceChild {
 
 class PosixProcessImpl : public Process {
  public:
-  [[noreturn]] void Exit(int code) override { std::exit(code); }
-
   void CatchEndingSignals() override {
     tarvolin::CatchEndingSignals();
     OpenEndingSignalPipe();
