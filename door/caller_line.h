@@ -1,29 +1,32 @@
 // The caller line: the serial port to the caller's modem, opened from a LineSpec
 // (line_settings.h), with its own receive and transmit queues of 512 bytes, the CTS and DSR
-// handshake, and two latches (a line error, an overflow), each reported once.
+// handshake, and two latches (a line error, an overflow), each reported once (line_uart.h).
 //
 // What the port's interrupt did in the background on the PC (taking received bytes into the
 // receive queue, handing queued bytes to the transmitter, following the modem lines) is done
 // here whenever the door looks at the line. No operation spins: a wait blocks in the port's
-// Wait on what it watches. Waits on the modem lines look at them once a tick (55 ms) and
-// check the local keyboard for Ctrl+Break (or Ctrl+C) on every pass: one ends the door
-// through the break ending. The key wait (WaitForInput) does not look at the keyboard.
+// Wait on what it watches. Waits on the modem lines and on a full transmit queue look at them
+// once a tick (55 ms) and ask the break check on every pass; the key wait (WaitForInput) does
+// not ask it.
 //
-// Every operation that sends or waits ends the door by itself (a ProgramEnding, ending.h)
-// when
+// Every operation that sends or waits ends the program (a ProgramEnding, ending.h) when
 // - the caller hangs up while the door holds the line (DCD drops after it was seen high on a
 //   port that has DCD, or the device reports a hang-up, as a pseudo-terminal does when its
 //   other side closes): EndingKind::kHangUp;
-// - the program is asked to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT): EndingKind::kSignal.
-// A line still open when the program ends is closed by its destructor.
+// - the program is asked to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT): EndingKind::kSignal;
+// - the break check says a break was asked for (in the waits that ask it): EndingKind::kBreak.
+// What the SysOp sees of it is for the program to decide. A line still open when its owner
+// goes (the program's ending unwinding past it) is closed by the destructor.
 #pragma once
 
-#include <memory>
+#include <functional>
 #include <string_view>
 
 #include "common/text.h"
-#include "door/byte_queue.h"
 #include "door/line_settings.h"
+#include "door/line_uart.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/serial_port.h"
 
 namespace tarvolin {
@@ -32,7 +35,10 @@ enum class LineMode { kSending, kReading };
 
 class CallerLine {
  public:
-  CallerLine() = default;
+  // The line on `port`, its device found in the port table of `environment`, its waits timed
+  // by `clock`; `breakAsked` tells whether a break has been asked for since it was last asked.
+  CallerLine(SerialPort& port, Clock& clock, Environment& environment,
+             std::function<bool()> breakAsked);
   // Closes a line still open as the program's ending does: what is queued gets the time
   // CloseLine gives it, unless the caller has hung up, whatever ends the program meanwhile;
   // then DTR and RTS go low and the port is let go. Never raises.
@@ -95,25 +101,22 @@ class CallerLine {
 
   ErrorNumber TakePort();
   void LetPortGo(bool keepDtr);
-  void Forget();
-  void CloseAtTheEnd();
-  void Service();
-  bool AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs, bool holding);
+  void MarkClosed() { state_ = State::kClosed; }
+  void CloseOnTheWayOut();
+  bool AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs, bool mayEnd);
   void SendByte(unsigned char byte);
-  void Drain(bool holding);
-  void WaitForTick(bool output, bool holding);
+  void Drain(bool mayEnd);
+  void WaitForTick(bool output, bool mayEnd);
+  void EndIfBreakAsked();
 
+  SerialPort& port_;
+  Clock& clock_;
+  Environment& environment_;
+  std::function<bool()> breakAsked_;
+  LineUart uart_;
   LineSettings settings_;
   LineMode mode_ = LineMode::kSending;
   State state_ = State::kClosed;
-  std::unique_ptr<ByteQueue> received_;
-  std::unique_ptr<ByteQueue> toSend_;
-  bool held_ = false;         // CTS or DSR low: nothing goes out
-  ModemLines lines_;          // as last seen
-  bool lineError_ = false;    // latched: framing error, overrun or break
-  bool overflow_ = false;     // latched: bytes lost to the device's full buffer
-  bool carrierSeen_ = false;  // DCD has been high during this run
-  bool hungUp_ = false;
 };
 
 }  // namespace tarvolin

@@ -50,8 +50,13 @@ class CallerLineTest : public testing::Test {
     fake.serialPort.log.clear();
   }
 
+  // A line on the fake port, the local keyboard's break key as its break check.
+  CallerLine NewLine() {
+    return CallerLine(fake.serialPort, fake.clock, fake.environment, BreakKeyTyped);
+  }
+
   FakePlatform fake;
-  CallerLine line;  // after `fake`: let go before the platform goes
+  CallerLine line = NewLine();  // after `fake`: let go before the platform goes
   int64_t start_ = fake.clock.now;
 };
 
@@ -357,7 +362,7 @@ TEST_F(CallerLineTest, AHangUpEndsTheDoorAndTheLineClosesOnTheWayOut) {
     fake.serialPort.At(60 * 1000, [&] { c.hangUp(fake.serialPort); });
     Restart();
     std::optional<EndingKind> ending = EndingOf([&] {
-      CallerLine owned;
+      CallerLine owned = NewLine();
       owned.OpenLine(kSpec, LineMode::kReading);
       owned.WaitForInput();
     });
@@ -387,7 +392,7 @@ TEST_F(CallerLineTest, AHangUpWhileSendingEndsTheDoorAtOnce) {
 
 TEST_F(CallerLineTest, ARequestToEndEndsTheKeyWaitWithTheLineClosed) {
   std::optional<EndingKind> ending = EndingOf([&] {
-    CallerLine owned;
+    CallerLine owned = NewLine();
     owned.OpenLine(kSpec, LineMode::kReading);
     fake.serialPort.log.clear();
     fake.serialPort.At(2000, [&] { fake.serialPort.endingSignal = true; });
@@ -404,8 +409,8 @@ TEST_F(CallerLineTest, CtrlBreakDuringAModemLineWaitGivesTheBreakEnding) {
   fake.serialPort.At(2000, [&] { fake.terminal.Type("\x03"); });
   fake.terminal.typedLater = {"k"};
   // The fake console is a terminal: the key pause is made.
-  EXPECT_EQ(RunProgram(Program::kDoor, [] {
-              CallerLine owned;
+  EXPECT_EQ(RunProgram(Program::kDoor, [&] {
+              CallerLine owned = NewLine();
               owned.OpenLine(kSpec, LineMode::kSending);
             }),
             0);
@@ -463,7 +468,7 @@ TEST_F(CallerLineTest, AResumeThatCannotTakeThePortBackLeavesTheLineClosedUnrepo
 
 TEST_F(CallerLineTest, EveryEndingClosesAnOpenLine) {
   std::optional<EndingKind> ending = EndingOf([&] {
-    CallerLine owned;
+    CallerLine owned = NewLine();
     owned.OpenLine(kSpec, LineMode::kSending);
     fake.serialPort.room = 0;
     owned.SendText("bye");
@@ -495,7 +500,7 @@ TEST_F(CallerLineTest, AnEndingDuringCloseLinesWaitClosesTheLineOnTheWayOut) {
     fake.serialPort.endingSignal = false;
     Restart();
     std::optional<EndingKind> ending = EndingOf([&] {
-      CallerLine owned;
+      CallerLine owned = NewLine();
       owned.OpenLine(kSpec, LineMode::kSending);
       fake.serialPort.room = 0;
       owned.SendText("bye");

@@ -13,6 +13,7 @@
 #include "door/drop_file.h"
 #include "door/not_found_report.h"
 #include "door/transfers.h"
+#include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/port_table.h"
 
@@ -113,7 +114,8 @@ void TellCallerHungUp() {
 
 // The main sequence on the caller line, which is closed on the way out of every ending.
 void DoorSteps() {
-  CallerLine line;
+  // The break key is the local keyboard's Ctrl+Break or Ctrl+C.
+  CallerLine line(*Sys().serialPort, *Sys().clock, *Sys().environment, BreakKeyTyped);
   try {
     MainSequence(line);
   } catch (const ProgramEnding& ending) {
