@@ -17,7 +17,7 @@ namespace {
 void DropFileReadDropFile(benchmark::State& state) {
   DoorNode node;
   std::string path = node.directory.Path() + "/CHAIN.TXT";
-  InstallPosixPlatform();
+  PosixPlatform platform;  // installed while it lives
   for (auto _ : state) {
     DropInfo info = ReadDropFile(path);
     benchmark::DoNotOptimize(info);

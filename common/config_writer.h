@@ -6,17 +6,20 @@
 // left by a run that was killed is removed by the next run.
 #pragma once
 
-#include "common/errors.h"
 #include <string>
 #include <string_view>
 
+#include "common/errors.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
 
 namespace tarvolin {
 
 class ConfigWriter {
  public:
-  ConfigWriter() = default;
+  // TARVOLIN.CFG in the current directory of `files` (the drives as `environment` maps them).
+  ConfigWriter(FileSystem& files, Environment& environment)
+      : files_(files), environment_(environment) {}
   // Removes the new file unless Close has put it in place.
   ~ConfigWriter();
   ConfigWriter(const ConfigWriter&) = delete;
@@ -41,6 +44,8 @@ class ConfigWriter {
   // Discards, then raises `error` as from the place of the failing call.
   [[noreturn]] void Fail(ErrorNumber error, CallSite where = CallSite::Here());
 
+  FileSystem& files_;
+  Environment& environment_;
   std::string target_;   // host path of TARVOLIN.CFG
   std::string newPath_;  // host path of the new file while it is open
   FileHandle file_ = kNoFile;

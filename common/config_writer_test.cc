@@ -29,7 +29,7 @@ std::vector<std::string> FilesInWork(const FakePlatform& fake) {
 TEST(ConfigWriter, CloseFlushesAndThenPutsTheNewFileInPlace) {
   FakePlatform fake;
   fake.files.AddFile(kConfig, kOld);
-  ConfigWriter writer;
+  ConfigWriter writer(fake.files, fake.environment);
   writer.Create();
   writer.WriteLine("C:\\BBS\\CHAIN.TXT");
   writer.WriteLine("");
@@ -51,7 +51,7 @@ TEST(ConfigWriter, CloseFlushesAndThenPutsTheNewFileInPlace) {
 
 TEST(ConfigWriter, MakesTheFileWhenThereWasNone) {
   FakePlatform fake;
-  ConfigWriter writer;
+  ConfigWriter writer(fake.files, fake.environment);
   writer.Create();
   writer.WriteLine("x");
   writer.Close();
@@ -76,7 +76,7 @@ TEST_P(ConfigWriterFailure, LeavesTheOldFileAndNoNewOne) {
   FakePlatform fake;
   fake.files.AddFile(kConfig, kOld);
   c.arrange(fake.files);
-  ConfigWriter writer;
+  ConfigWriter writer(fake.files, fake.environment);
   ErrorNumber createError = ErrorNumberOf([&] { writer.Create(); });
   ErrorNumber laterError = ErrorNumberOf([&] {
     for (int i = 0; i < c.records; ++i) writer.WriteLine("123456789012345678");
@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriterFailure, testing::ValuesIn(kFailureC
 TEST(ConfigWriter, AnEndingBeforeCloseRemovesTheNewFile) {
   FakePlatform fake;
   fake.files.AddFile(kConfig, kOld);
-  std::optional<EndingKind> ending = EndingOf([] {
-    ConfigWriter writer;
+  std::optional<EndingKind> ending = EndingOf([&] {
+    ConfigWriter writer(fake.files, fake.environment);
     writer.Create();
     writer.WriteLine("new");
     EndProgram(EndingKind::kBreak);
@@ -138,7 +138,7 @@ TEST(ConfigWriter, LeavingItUnclosedRemovesTheNewFile) {
   FakePlatform fake;
   fake.files.AddFile(kConfig, kOld);
   {
-    ConfigWriter writer;
+    ConfigWriter writer(fake.files, fake.environment);
     writer.Create();
     writer.WriteLine("new");
   }

@@ -1,6 +1,7 @@
 #include "common/door_config.h"
 
 #include "common/text_input_file.h"
+#include "platform/platform.h"
 
 namespace tarvolin {
 
@@ -10,7 +11,7 @@ Text EnsureTrailingBackslash(const Text& text) {
 }
 
 DoorConfig ReadDoorConfig() {
-  TextInputFile file;
+  TextInputFile file(*Sys().files, *Sys().environment);
   file.Open(kConfigFileName);
   DoorConfig config;
   config.dropFilePath = file.ReadItem();
@@ -21,7 +22,7 @@ DoorConfig ReadDoorConfig() {
 }
 
 PlayerEntry FindPlayerEntry(const Text& callerUserNumber) {
-  TextInputFile file;
+  TextInputFile file(*Sys().files, *Sys().environment);
   file.Open(kConfigFileName);
   PlayerEntry entry;
   while (entry.userNumber != callerUserNumber) {

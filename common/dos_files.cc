@@ -2,19 +2,20 @@
 
 #include "common/errors.h"
 #include "platform/dos_path.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 
-std::string HostPathOf(const Text& dosPath) {
+std::string HostPathOf(const Text& dosPath, FileSystem& files, Environment& environment) {
   if (ErrorNumber error = CheckDosFileName(dosPath)) RaiseError(error);
-  HostPath host = ResolveDosPath(dosPath, *Sys().files, *Sys().environment);
+  HostPath host = ResolveDosPath(dosPath, files, environment);
   if (host.error) RaiseError(host.error);
   return host.path;
 }
 
-void RemoveFile(const Text& dosPath) {
-  if (ErrorNumber error = Sys().files->Remove(HostPathOf(dosPath))) RaiseError(error);
+void RemoveFile(const Text& dosPath, FileSystem& files, Environment& environment) {
+  if (ErrorNumber error = files.Remove(HostPathOf(dosPath, files, environment))) {
+    RaiseError(error);
+  }
 }
 
 }  // namespace tarvolin

@@ -5,17 +5,19 @@
 #include <string>
 
 #include "common/text.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
 
 namespace tarvolin {
 
-// The host path of `dosPath`. Raises 52 "Bad file name or number" (empty), 64 "Bad file
+// The host path of `dosPath` on `files`, the drives as `environment` maps them. Raises 52 "Bad file name or number" (empty), 64 "Bad file
 // name" (a character DOS refuses), 68 "Device unavailable" (a relative path on a drive that
 // does not exist) or 76 "Path not found" (no such directory).
-std::string HostPathOf(const Text& dosPath);
+std::string HostPathOf(const Text& dosPath, FileSystem& files, Environment& environment);
 
 // Deletes the file. Raises what HostPathOf raises, 53 "File not found" when there is no such
 // file, 75 "Path/File access error" when the host refuses (a read-only file or directory,
 // a directory of that name), 70 on a sharing violation or a write-protected disk.
-void RemoveFile(const Text& dosPath);
+void RemoveFile(const Text& dosPath, FileSystem& files, Environment& environment);
 
 }  // namespace tarvolin

@@ -68,7 +68,7 @@ TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
   fake.terminal.atDiscard = [&] { fileClosedBeforePause = fake.files.OpenCount() == 0; };
   int code = RunProgram(Program::kSetup, [&] {
     ClearScreen();
-    ConfigWriter file;
+    ConfigWriter file(fake.files, fake.environment);
     file.Create();
     file.WriteLine("C:\\BBS\\CHAIN.TXT");
     RaiseError(kPermissionDenied);

@@ -3,7 +3,6 @@
 #include "common/ending.h"
 #include "common/errors.h"
 #include "common/dos_files.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
@@ -29,9 +28,9 @@ TextInputFile::~TextInputFile() { Close(); }
 
 void TextInputFile::Open(const Text& dosPath) {
   if (file_ != kNoFile) Close();
-  std::string hostPath = HostPathOf(dosPath);
+  std::string hostPath = HostPathOf(dosPath, files_, environment_);
   FileHandle file = kNoFile;
-  if (ErrorNumber error = Sys().files->OpenForReading(hostPath, &file)) RaiseError(error);
+  if (ErrorNumber error = files_.OpenForReading(hostPath, &file)) RaiseError(error);
   file_ = file;
   position_ = filled_ = 0;
   atEnd_ = false;
@@ -40,7 +39,7 @@ void TextInputFile::Open(const Text& dosPath) {
 
 void TextInputFile::Close() {
   if (file_ == kNoFile) return;
-  Sys().files->Close(file_);
+  files_.Close(file_);
   file_ = kNoFile;
 }
 
@@ -53,7 +52,7 @@ int TextInputFile::NextByte() {
   if (atEnd_) return kEndOfData;
   if (position_ == filled_) {
     size_t got = 0;
-    ErrorNumber error = Sys().files->Read(file_, buffer_.data(), buffer_.size(), &got);
+    ErrorNumber error = files_.Read(file_, buffer_.data(), buffer_.size(), &got);
     if (error == kAskedToEnd) EndProgram(EndingKind::kSignal);  // an ending signal: no read outlasts it
     if (error) RaiseError(error);
     position_ = 0;

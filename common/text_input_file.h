@@ -8,13 +8,16 @@
 #include <array>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
 
 namespace tarvolin {
 
 class TextInputFile {
  public:
-  TextInputFile() = default;
+  // A file of `files`, its DOS path mapped with the drives of `environment`.
+  TextInputFile(FileSystem& files, Environment& environment)
+      : files_(files), environment_(environment) {}
   ~TextInputFile();
   TextInputFile(const TextInputFile&) = delete;
   TextInputFile& operator=(const TextInputFile&) = delete;
@@ -41,6 +44,8 @@ class TextInputFile {
   int PeekByte();
   void PushBack(int byte);
 
+  FileSystem& files_;
+  Environment& environment_;
   FileHandle file_ = kNoFile;
   std::array<char, 65536> buffer_;
   size_t position_ = 0;

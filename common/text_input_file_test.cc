@@ -19,7 +19,7 @@ constexpr char kPath[] = "/work/DATA.TXT";
 std::vector<std::string> ReadAllItems(const std::string& bytes) {
   FakePlatform fake;
   fake.files.AddFile(kPath, bytes);
-  TextInputFile file;
+  TextInputFile file(fake.files, fake.environment);
   file.Open(kPath);
   std::vector<std::string> items;
   for (int i = 0; i < 20; ++i) {
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ItemSyntax, testing::ValuesIn(kItemCases),
 std::vector<std::string> ReadAllLines(const std::string& bytes) {
   FakePlatform fake;
   fake.files.AddFile(kPath, bytes);
-  TextInputFile file;
+  TextInputFile file(fake.files, fake.environment);
   file.Open(kPath);
   std::vector<std::string> lines;
   for (int i = 0; i < 20; ++i) {
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineSyntax, testing::ValuesIn(kLineCases),
 TEST(TextInputFile, ALineBeyondTheTextLimitRaisesIllegalFunctionCall) {
   FakePlatform fake;
   fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
-  TextInputFile file;
+  TextInputFile file(fake.files, fake.environment);
   file.Open(kPath);
   EXPECT_EQ(ErrorNumberOf([&] { file.ReadLine(); }), kIllegalFunctionCall);
 }
@@ -145,7 +145,7 @@ TEST(TextInputFile, ReadsThroughABufferNotOneCallPerByte) {
   std::string bytes;
   for (int i = 0; i < 10000; ++i) bytes += std::to_string(i) + "\r\n";
   fake.files.AddFile(kPath, bytes);
-  TextInputFile file;
+  TextInputFile file(fake.files, fake.environment);
   file.Open(kPath);
   for (int i = 0; i < 10000; ++i) ASSERT_EQ(file.ReadItem(), std::to_string(i));
   EXPECT_LE(fake.files.readCalls, 3);
@@ -154,7 +154,7 @@ TEST(TextInputFile, ReadsThroughABufferNotOneCallPerByte) {
 TEST(TextInputFile, AValueBeyondTheTextLimitRaisesIllegalFunctionCall) {
   FakePlatform fake;
   fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
-  TextInputFile file;
+  TextInputFile file(fake.files, fake.environment);
   file.Open(kPath);
   EXPECT_EQ(ErrorNumberOf([&] { file.ReadItem(); }), kIllegalFunctionCall);
 }
@@ -173,7 +173,7 @@ TEST_P(OpenErrors, RaisesTheErrorNumber) {
   FakePlatform fake;
   fake.files.AddFile("/work/GAME/PLAYER1.RST", "x");
   fake.files.directories.insert("/work/GAME/SUB");
-  TextInputFile file;
+  TextInputFile file(fake.files, fake.environment);
   EXPECT_EQ(ErrorNumberOf([&] { file.Open(GetParam().path); }), GetParam().error);
   EXPECT_EQ(fake.files.OpenCount(), 0);
 }
@@ -201,7 +201,7 @@ TEST(TextInputFile, ARequestToEndEndsTheProgramInsteadOfReading) {
     FakePlatform fake;
     fake.files.AddFile(kPath, "40\r\n");
     std::optional<EndingKind> ending = EndingOf([&] {
-      TextInputFile file;
+      TextInputFile file(fake.files, fake.environment);
       file.Open(kPath);
       fake.files.askedToEnd = true;
       byLine ? file.ReadLine() : file.ReadItem();
@@ -215,7 +215,7 @@ TEST(TextInputFile, ReadFailureOfTheSystemIsRaised) {
   FakePlatform fake;
   fake.files.AddFile(kPath, "40\r\n");
   fake.files.failNext[FakeFileSystem::kRead] = kPermissionDenied;
-  TextInputFile file;
+  TextInputFile file(fake.files, fake.environment);
   file.Open(kPath);
   EXPECT_EQ(ErrorNumberOf([&] { file.ReadItem(); }), kPermissionDenied);
 }

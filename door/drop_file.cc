@@ -1,11 +1,12 @@
 #include "door/drop_file.h"
 
 #include "common/text_input_file.h"
+#include "platform/platform.h"
 
 namespace tarvolin {
 
 DropInfo ReadDropFile(const Text& dropFilePath) {
-  TextInputFile file;
+  TextInputFile file(*Sys().files, *Sys().environment);
   file.Open(dropFilePath);
   DropInfo info;
   for (int line = 1; line <= 32; ++line) {

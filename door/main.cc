@@ -4,6 +4,6 @@
 
 int main() {
   tarvolin::StartPosixProgram();
-  tarvolin::InstallPosixPlatform();
+  tarvolin::PosixPlatform platform;  // installed while it lives
   return tarvolin::RunDoor();
 }

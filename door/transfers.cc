@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/dos_files.h"
 #include "door/run_command.h"
+#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
@@ -33,7 +34,7 @@ void UploadTurnFile(const DropInfo& drop, const DoorConfig& config, const Player
                     CallerLine& line) {
   Text turnFile = PlayerFile(config, player, ".TRN");
   try {
-    RemoveFile(turnFile);
+    RemoveFile(turnFile, *Sys().files, *Sys().environment);
   } catch (const RuntimeError&) {
     // One text, so that the message follows the path directly, however long the path.
     WriteLine({Join({turnFile, " was not found.  Now ULing a NEW TRN file."})});

@@ -22,7 +22,7 @@ constexpr int kFailed = 1;
 std::optional<std::string> HostFile(const std::string& dosPath) {
   std::string path;
   try {
-    path = HostPathOf(dosPath);
+    path = HostPathOf(dosPath, *Sys().files, *Sys().environment);
   } catch (const RuntimeError& error) {
     TellSysop(dosPath + ": " + ErrorMessage(error.number));
     return std::nullopt;
@@ -61,7 +61,7 @@ int RunDsz(const std::vector<std::string>& words) {
   line.bitsPerSecond = command->bitsPerSecond;
   std::optional<std::string> file = HostFile(command->file);
   if (!file) return kFailed;
-  line.idleLimitMs = IdleLimitMs();
+  line.idleLimitMs = IdleLimitMs(*Sys().environment);
 
   if (command->direction == TransferDirection::kSend) {
     return SendResultFile(command->file, *file, line);

@@ -11,6 +11,9 @@
 namespace tarvolin {
 namespace {
 
+// The installed platform's services for a watched transfer.
+TransferServices Transfer() { return TransferServices{*Sys().process, *Sys().clock, *Sys().files}; }
+
 constexpr int kFailed = 1;
 
 std::optional<std::string> Lrzsz(const std::string& name) {
@@ -87,7 +90,7 @@ int SendResultFile(const std::string& dosPath, const std::string& resultFile,
   std::optional<std::string> sz = Lrzsz("sz");
   if (!sz) return kFailed;
   DeviceProgram program{*sz, {*sz, "--binary", resultFile}, "", line.device, line.bitsPerSecond};
-  TransferEnd end = RunWatchedTransfer(program, line.idleLimitMs, "");
+  TransferEnd end = RunWatchedTransfer(Transfer(), program, line.idleLimitMs, "");
   return TransferEndedWell(end, "sz", line.device, line.idleLimitMs) ? 0 : kFailed;
 }
 
@@ -113,7 +116,7 @@ int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
   // rz speaks English, so that what it reports can be read.
   DeviceProgram program{*rz, {*rz, "--binary", "--restricted", "--rename"}, directory,
                         line.device, line.bitsPerSecond, {"LC_ALL=C"}};
-  TransferEnd end = RunWatchedTransfer(program, line.idleLimitMs, directory);
+  TransferEnd end = RunWatchedTransfer(Transfer(), program, line.idleLimitMs, directory);
   // rz reports a file it skipped as success: its exit code alone says too little.
   bool kept = TransferEndedWell(end, "rz", line.device, line.idleLimitMs) &&
               KeepReceivedFile(directory, turnFile, end);

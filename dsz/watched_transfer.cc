@@ -8,7 +8,6 @@
 #include "common/errors.h"
 #include "dsz/dsz_message.h"
 #include "dsz/program_messages.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
@@ -16,13 +15,13 @@ namespace {
 constexpr unsigned kLargestIdleSeconds = 86400;
 
 // What has moved so far: bytes read by the program and bytes in the watched files.
-uint64_t ProgressMark(const std::string& watchedDirectory) {
-  uint64_t mark = Sys().process->ChildBytesRead().value_or(0);
+uint64_t ProgressMark(const TransferServices& services, const std::string& watchedDirectory) {
+  uint64_t mark = services.process.ChildBytesRead().value_or(0);
   if (watchedDirectory.empty()) return mark;
   std::vector<std::string> names;
-  Sys().files->ListDirectory(watchedDirectory, &names);
+  services.files.ListDirectory(watchedDirectory, &names);
   for (const std::string& name : names) {
-    int64_t size = Sys().files->FileSize(watchedDirectory + "/" + name);
+    int64_t size = services.files.FileSize(watchedDirectory + "/" + name);
     if (size > 0) mark += static_cast<uint64_t>(size);
   }
   return mark;
@@ -30,8 +29,8 @@ uint64_t ProgressMark(const std::string& watchedDirectory) {
 
 // Passes on what the program has written on its standard error since the last look; with
 // `ended`, the rest of it too. Returns `end` with what rz told of the caller's files.
-TransferEnd PassOnMessages(ProgramMessages* messages, bool ended, TransferEnd end) {
-  Process& process = *Sys().process;
+TransferEnd PassOnMessages(Process& process, ProgramMessages* messages, bool ended,
+                           TransferEnd end) {
   std::string shown = ShowableLines(messages, process.TakeChildMessages());
   if (ended) shown += RestOfMessages(messages);
   if (!shown.empty()) process.WriteError(shown);
@@ -42,8 +41,8 @@ TransferEnd PassOnMessages(ProgramMessages* messages, bool ended, TransferEnd en
 
 }  // namespace
 
-int IdleLimitMs() {
-  std::optional<std::string> setting = Sys().environment->Get("TARVOLIN_DSZ_IDLE_SECONDS");
+int IdleLimitMs(Environment& environment) {
+  std::optional<std::string> setting = environment.Get("TARVOLIN_DSZ_IDLE_SECONDS");
   if (!setting) return kDefaultIdleSeconds * 1000;
   unsigned seconds = 0;  // unsigned: no sign is taken
   const char* end = setting->data() + setting->size();
@@ -58,37 +57,37 @@ int IdleLimitMs() {
   return static_cast<int>(seconds) * 1000;
 }
 
-TransferEnd RunWatchedTransfer(const DeviceProgram& program, int idleLimitMs,
-                               const std::string& watchedDirectory) {
-  Process& process = *Sys().process;
-  Clock& clock = *Sys().clock;
+TransferEnd RunWatchedTransfer(const TransferServices& services, const DeviceProgram& program,
+                               int idleLimitMs, const std::string& watchedDirectory) {
+  Process& process = services.process;
+  Clock& clock = services.clock;
   if (ErrorNumber error = process.StartOnDevice(program))
     return TransferEnd{TransferEnd::kNotStarted, 0, error};
   ProgramMessages messages;
 
   // Looking a few times within the limit keeps the end close to it without waking often.
   const int lookEveryMs = std::clamp(idleLimitMs / 4, 50, 1000);
-  uint64_t mark = ProgressMark(watchedDirectory);
+  uint64_t mark = ProgressMark(services, watchedDirectory);
   int64_t lastProgressMs = clock.NowMs();
   for (;;) {
     int64_t quietMs = clock.NowMs() - lastProgressMs;
     if (quietMs >= idleLimitMs) {
       process.EndChild();
-      return PassOnMessages(&messages, true, TransferEnd{TransferEnd::kSilent});
+      return PassOnMessages(process, &messages, true, TransferEnd{TransferEnd::kSilent});
     }
     int exitCode = 0;
     int waitMs = static_cast<int>(std::min<int64_t>(lookEveryMs, idleLimitMs - quietMs));
     switch (process.WaitForChild(waitMs, &exitCode)) {
       case ChildWait::kEnded:
-        return PassOnMessages(&messages, true, TransferEnd{TransferEnd::kEnded, exitCode});
+        return PassOnMessages(process, &messages, true, TransferEnd{TransferEnd::kEnded, exitCode});
       case ChildWait::kEndingSignal:
         process.EndChild();
-        return PassOnMessages(&messages, true, TransferEnd{TransferEnd::kEndingSignal});
+        return PassOnMessages(process, &messages, true, TransferEnd{TransferEnd::kEndingSignal});
       case ChildWait::kRunning:
-        PassOnMessages(&messages, false, TransferEnd{});
+        PassOnMessages(process, &messages, false, TransferEnd{});
         break;
     }
-    uint64_t now = ProgressMark(watchedDirectory);
+    uint64_t now = ProgressMark(services, watchedDirectory);
     if (now != mark) {
       mark = now;
       lastProgressMs = clock.NowMs();

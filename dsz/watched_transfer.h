@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 
 namespace tarvolin {
@@ -12,10 +15,18 @@ namespace tarvolin {
 // How long a transfer may go without progress when TARVOLIN_DSZ_IDLE_SECONDS does not say.
 constexpr int kDefaultIdleSeconds = 60;
 
-// The watchdog's limit in milliseconds: TARVOLIN_DSZ_IDLE_SECONDS, whole seconds from 1 to
-// 86400, or kDefaultIdleSeconds when it is unset. Any other value gives a message on standard
-// error and the default.
-int IdleLimitMs();
+// The watchdog's limit in milliseconds: TARVOLIN_DSZ_IDLE_SECONDS of `environment`, whole
+// seconds from 1 to 86400, or kDefaultIdleSeconds when it is unset. Any other value gives a
+// message on standard error and the default.
+int IdleLimitMs(Environment& environment);
+
+// What a watched transfer uses: the process that starts and waits for the program, the clock
+// of its idle limit, the files whose growth counts as progress.
+struct TransferServices {
+  Process& process;
+  Clock& clock;
+  FileSystem& files;
+};
 
 struct TransferEnd {
   enum Kind {
@@ -32,13 +43,13 @@ struct TransferEnd {
   bool fileSkipped = false;
 };
 
-// Starts `program` on its device and waits until it ends. Progress is the count of bytes the
+// Starts `program` on its device with `services` and waits until it ends. Progress is the count of bytes the
 // program has read (from the line and from its files) together with the sizes of the files
 // in `watchedDirectory` (none when it is empty): when neither has grown for `idleLimitMs`,
 // the program is ended. Meanwhile what it writes on its standard error goes on to standard
 // error as ShowableLines shows it.
-TransferEnd RunWatchedTransfer(const DeviceProgram& program, int idleLimitMs,
-                               const std::string& watchedDirectory);
+TransferEnd RunWatchedTransfer(const TransferServices& services, const DeviceProgram& program,
+                               int idleLimitMs, const std::string& watchedDirectory);
 
 // True when the transfer ended by itself with exit code 0. Otherwise tells the SysOp on
 // standard error what went wrong (`name` is the program's, `device` the line's).

@@ -33,7 +33,7 @@ TEST(WatchedTransfer, TheWatchdogEndsOnlyATransferThatStopsMoving) {
     fake.process.endingSignalAfterMs = c.signalAfterMs;
     fake.process.childExitCode = 0;
     int64_t start = fake.clock.now;
-    TransferEnd end = RunWatchedTransfer(kRz, 60000, "");
+    TransferEnd end = RunWatchedTransfer({fake.process, fake.clock, fake.files}, kRz, 60000, "");
     EXPECT_EQ(end.kind, c.kind) << c.name;
     EXPECT_EQ(fake.clock.now - start, c.endsAfterMs) << c.name;
     EXPECT_EQ(fake.process.childEnded, c.endedByWatchdog) << c.name;
@@ -49,7 +49,7 @@ TEST(WatchedTransfer, FilesGrowingInTheWatchedDirectoryCountAsProgress) {
   fake.process.duringWait = [&] {
     if (fake.clock.now - start <= 100000) fake.files.files["/game/in/turn"] += 'x';
   };
-  TransferEnd end = RunWatchedTransfer(kRz, 60000, "/game/in");
+  TransferEnd end = RunWatchedTransfer({fake.process, fake.clock, fake.files}, kRz, 60000, "/game/in");
   EXPECT_EQ(end.kind, TransferEnd::kSilent);
   EXPECT_EQ(fake.clock.now - start, 160000) << "the limit counts from the last growth";
 }
@@ -57,7 +57,7 @@ TEST(WatchedTransfer, FilesGrowingInTheWatchedDirectoryCountAsProgress) {
 TEST(WatchedTransfer, AProgramThatCannotStartIsReported) {
   FakePlatform fake;
   fake.process.deviceStartError = kDeviceUnavailable;
-  TransferEnd end = RunWatchedTransfer(kRz, 60000, "");
+  TransferEnd end = RunWatchedTransfer({fake.process, fake.clock, fake.files}, kRz, 60000, "");
   EXPECT_EQ(end.kind, TransferEnd::kNotStarted);
   EXPECT_EQ(end.error, kDeviceUnavailable);
   EXPECT_FALSE(TransferEndedWell(end, "rz", "/dev/ttyS0", 60000));
@@ -78,7 +78,7 @@ TEST(WatchedTransfer, IdleLimitFromTheEnvironment) {
   for (const Case& c : cases) {
     FakePlatform fake;
     if (c.value) fake.environment.variables["TARVOLIN_DSZ_IDLE_SECONDS"] = c.value;
-    EXPECT_EQ(IdleLimitMs(), c.limitMs) << (c.value ? c.value : "unset");
+    EXPECT_EQ(IdleLimitMs(fake.environment), c.limitMs) << (c.value ? c.value : "unset");
     EXPECT_EQ(!fake.process.errorOutput.empty(), c.told) << (c.value ? c.value : "unset");
   }
 }

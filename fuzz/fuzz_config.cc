@@ -34,7 +34,7 @@ std::vector<Text> ItemsOf(const std::string& bytes, size_t pieceSize) {
   FuzzPlatform fuzz(pieceSize);
   fuzz.files.AddFile(kConfigHostPath, bytes);
   std::vector<Text> items;
-  TextInputFile file;
+  TextInputFile file(fuzz.files, fuzz.fake.environment);
   file.Open(kConfigFileName);
   for (;;) {
     try {

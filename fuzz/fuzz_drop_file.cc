@@ -32,7 +32,7 @@ std::vector<Text> LinesOf(const std::string& bytes, size_t pieceSize) {
   FuzzPlatform fuzz(pieceSize);
   fuzz.files.AddFile(kDropHostPath, bytes);
   std::vector<Text> lines;
-  TextInputFile file;
+  TextInputFile file(fuzz.files, fuzz.fake.environment);
   file.Open(kDropPath);
   for (;;) {
     try {

@@ -1,6 +1,6 @@
 // The platform: the services that stand for DOS, the BIOS and the UART. Code above this layer
-// reaches them only through Sys(). Programs start with the real one (InstallPosixPlatform in
-// platform/posix/posix.h); tests install fakes with ScopedPlatform.
+// reaches them through Sys() or as the services passed in to it. Programs start with the real
+// one (PosixPlatform in platform/posix/posix.h); tests install fakes with ScopedPlatform.
 #pragma once
 
 #include "platform/clock.h"

@@ -28,7 +28,7 @@ void AskPlayer(float playerCounter, ConfigWriter& config) {
 
 void Dialogue() {
   ClearScreen();
-  ConfigWriter config;
+  ConfigWriter config(*Sys().files, *Sys().environment);
   config.Create();
 
   WriteLine({"ONLY WWIVs CHAIN.TXT is supported"});

@@ -1,26 +1,49 @@
-// The real platform services, one file each; InstallPosixPlatform puts them together.
+// The real platform services, one file each; PosixPlatform puts them together.
 #pragma once
+
+#include <memory>
 
 #include "platform/platform.h"
 
 namespace tarvolin {
 
-// Installs the real services of this machine as the platform.
-void InstallPosixPlatform();
+// One of each of the real services of this machine, installed as the platform (Sys()) for
+// the object's lifetime; the one before is put back after.
+class PosixPlatform {
+ public:
+  PosixPlatform();
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+ private:
+  Platform Bundle() const;
+
+  std::unique_ptr<FileSystem> files_;
+  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Environment> environment_;
+  std::unique_ptr<Process> process_;
+  std::unique_ptr<SerialPort> serialPort_;
+  std::unique_ptr<Terminal> consoleBesideCaller_;
+  ScopedPlatform installed_;
+};
 
 // The first step of a program on this machine, before anything else can take time or make a
 // descriptor: from here on SIGTERM, SIGHUP, SIGINT and SIGQUIT are a request to end (as
 // Process::CatchEndingSignals describes), a standard input, output or error that was closed
-// is /dev/null, and a write to a pipe nobody reads fails instead of ending the program.
+// is /dev/null, a write to a pipe nobody reads fails instead of ending the program, and a
+// write past the file-size limit fails with 61 "Disk full" instead of ending it.
 void StartPosixProgram();
 
-FileSystem& PosixFiles();
-Terminal& PosixTerminal();
-Terminal& PosixConsoleBesideCaller();
-Clock& PosixClock();
-Environment& PosixEnvironment();
-Process& PosixProcess();
-SerialPort& PosixSerialPort();
+// Each a new object of its own; the process's and the serial port's waits are timed by
+// `clock`.
+std::unique_ptr<FileSystem> MakePosixFiles();
+std::unique_ptr<Terminal> MakePosixTerminal();
+std::unique_ptr<Terminal> MakePosixConsoleBesideCaller();
+std::unique_ptr<Clock> MakePosixClock();
+std::unique_ptr<Environment> MakePosixEnvironment();
+std::unique_ptr<Process> MakePosixProcess(Clock& clock);
+std::unique_ptr<SerialPort> MakePosixSerialPort(Clock& clock);
 
 // A serial device for a child program (posix_serial_port.cc): opened without waiting for
 // carrier, held for this program and its children alone (flock, and TIOCEXCL on a serial

@@ -40,8 +40,9 @@ TEST(PosixCheckWritable, AsksWithoutOpening) {
       {"Directory", directory.Path(), kPathFileAccessError},
       {"ReadOnlyFile", readOnly, geteuid() == 0 ? kNoError : kPathFileAccessError},
   };
+  std::unique_ptr<FileSystem> files = MakePosixFiles();
   for (const Case& c : cases) {
-    EXPECT_EQ(PosixFiles().CheckWritable(c.path), c.error) << c.name;
+    EXPECT_EQ(files->CheckWritable(c.path), c.error) << c.name;
   }
   struct pollfd wait = {reader, POLLIN, 0};
   EXPECT_EQ(poll(&wait, 1, 0), 0) << "no writer came and went at the FIFO";

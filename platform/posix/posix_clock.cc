@@ -26,9 +26,6 @@ class PosixClockImpl : public Clock {
 
 }  // namespace
 
-Clock& PosixClock() {
-  static PosixClockImpl clock;
-  return clock;
-}
+std::unique_ptr<Clock> MakePosixClock() { return std::make_unique<PosixClockImpl>(); }
 
 }  // namespace tarvolin

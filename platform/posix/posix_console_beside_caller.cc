@@ -61,9 +61,8 @@ class ConsoleBesideCaller : public Terminal {
 
 }  // namespace
 
-Terminal& PosixConsoleBesideCaller() {
-  static ConsoleBesideCaller console;
-  return console;
+std::unique_ptr<Terminal> MakePosixConsoleBesideCaller() {
+  return std::make_unique<ConsoleBesideCaller>();
 }
 
 }  // namespace tarvolin

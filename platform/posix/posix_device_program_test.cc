@@ -24,7 +24,9 @@ bool DeviceFree(const std::string& device) {
 TEST(PosixDeviceProgram, RunsWithTheDeviceRawAndHeldAsItsStandardInputAndOutput) {
   testing::PseudoTerminal line;
   testing::TemporaryDirectory directory;
-  Process& process = PosixProcess();
+  std::unique_ptr<Clock> clock = MakePosixClock();
+  std::unique_ptr<Process> owned = MakePosixProcess(*clock);
+  Process& process = *owned;
   DeviceProgram program{"/bin/sh", {"/bin/sh", "-c", "read word; echo \"$word in $(pwd)\""},
                         directory.Path(), line.SlavePath(), 2400};
   ASSERT_EQ(process.StartOnDevice(program), 0);
@@ -51,7 +53,9 @@ TEST(PosixDeviceProgram, RunsWithTheDeviceRawAndHeldAsItsStandardInputAndOutput)
 
 TEST(PosixDeviceProgram, CountsWhatTheProgramReadsAndEndsOneThatWaitsForEver) {
   testing::PseudoTerminal line;
-  Process& process = PosixProcess();
+  std::unique_ptr<Clock> clock = MakePosixClock();
+  std::unique_ptr<Process> owned = MakePosixProcess(*clock);
+  Process& process = *owned;
   ASSERT_EQ(process.StartOnDevice({"/bin/cat", {"/bin/cat"}, "", line.SlavePath(), 9600}), 0);
   int exitCode = -1;
   EXPECT_EQ(process.WaitForChild(50, &exitCode), ChildWait::kRunning);
@@ -69,7 +73,9 @@ TEST(PosixDeviceProgram, ADeviceOrProgramThatFailsStartsNothing) {
   testing::PseudoTerminal line;
   testing::TemporaryDirectory directory;
   std::string plain = directory.Write("plain", "data");
-  Process& process = PosixProcess();
+  std::unique_ptr<Clock> clock = MakePosixClock();
+  std::unique_ptr<Process> owned = MakePosixProcess(*clock);
+  Process& process = *owned;
   EXPECT_EQ(process.StartOnDevice({"/bin/cat", {"/bin/cat"}, "", "/dev/null", 2400}), 68);
   EXPECT_EQ(process.StartOnDevice({"/bin/cat", {"/bin/cat"}, "", line.SlavePath(), 38400}), 68);
   EXPECT_EQ(process.StartOnDevice({plain, {plain}, "", line.SlavePath(), 2400}), 5);

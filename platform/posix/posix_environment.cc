@@ -17,9 +17,8 @@ class PosixEnvironmentImpl : public Environment {
 
 }  // namespace
 
-Environment& PosixEnvironment() {
-  static PosixEnvironmentImpl environment;
-  return environment;
+std::unique_ptr<Environment> MakePosixEnvironment() {
+  return std::make_unique<PosixEnvironmentImpl>();
 }
 
 }  // namespace tarvolin

@@ -363,9 +363,6 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
-FileSystem& PosixFiles() {
-  static PosixFileSystem files;
-  return files;
-}
+std::unique_ptr<FileSystem> MakePosixFiles() { return std::make_unique<PosixFileSystem>(); }
 
 }  // namespace tarvolin

@@ -56,19 +56,29 @@ void StartPosixProgram() {
   KeepStandardDescriptorsTaken();
   OpenEndingSignalPipe();
   IgnoreBrokenPipes();
+  CatchFileSizeLimit();
 }
 
-void InstallPosixPlatform() {
-  CatchFileSizeLimit();
+PosixPlatform::PosixPlatform()
+    : files_(MakePosixFiles()),
+      terminal_(MakePosixTerminal()),
+      clock_(MakePosixClock()),
+      environment_(MakePosixEnvironment()),
+      process_(MakePosixProcess(*clock_)),
+      serialPort_(MakePosixSerialPort(*clock_)),
+      consoleBesideCaller_(MakePosixConsoleBesideCaller()),
+      installed_(Bundle()) {}
+
+Platform PosixPlatform::Bundle() const {
   Platform platform;
-  platform.files = &PosixFiles();
-  platform.terminal = &PosixTerminal();
-  platform.clock = &PosixClock();
-  platform.environment = &PosixEnvironment();
-  platform.process = &PosixProcess();
-  platform.serialPort = &PosixSerialPort();
-  platform.consoleBesideCaller = &PosixConsoleBesideCaller();
-  InstallPlatform(platform);
+  platform.files = files_.get();
+  platform.terminal = terminal_.get();
+  platform.clock = clock_.get();
+  platform.environment = environment_.get();
+  platform.process = process_.get();
+  platform.serialPort = serialPort_.get();
+  platform.consoleBesideCaller = consoleBesideCaller_.get();
+  return platform;
 }
 
 }  // namespace tarvolin

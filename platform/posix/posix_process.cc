@@ -178,6 +178,8 @@ struct DeviceChild {
 
 class PosixProcessImpl : public Process {
  public:
+  explicit PosixProcessImpl(Clock& clock) : clock_(clock) {}
+
   void CatchEndingSignals() override {
     tarvolin::CatchEndingSignals();
     OpenEndingSignalPipe();
@@ -288,6 +290,7 @@ class PosixProcessImpl : public Process {
   }
 
  private:
+  Clock& clock_;  // the time-outs of WaitForChild
   // Waits up to `timeoutMs` (negative: without limit) for the started program to end, and
   // with `wakeOnEndingSignal` also for the ending signal.
   ChildWait AwaitEnd(int timeoutMs, bool wakeOnEndingSignal, int* exitCode) {
@@ -295,7 +298,7 @@ class PosixProcessImpl : public Process {
       *exitCode = 0;
       return ChildWait::kEnded;
     }
-    int64_t deadline = PosixClock().NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    int64_t deadline = clock_.NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
       int status = 0;
       pid_t reaped = waitpid(child_.pid, &status, WNOHANG);
@@ -306,7 +309,7 @@ class PosixProcessImpl : public Process {
         return ChildWait::kEnded;
       }
       if (wakeOnEndingSignal && EndingSignalArrived()) return ChildWait::kEndingSignal;
-      int64_t left = timeoutMs < 0 ? -1 : deadline - PosixClock().NowMs();
+      int64_t left = timeoutMs < 0 ? -1 : deadline - clock_.NowMs();
       if (timeoutMs >= 0 && left <= 0) return ChildWait::kRunning;
       struct pollfd fds[3];
       nfds_t count = 0;
@@ -353,9 +356,8 @@ class PosixProcessImpl : public Process {
 
 }  // namespace
 
-Process& PosixProcess() {
-  static PosixProcessImpl process;
-  return process;
+std::unique_ptr<Process> MakePosixProcess(Clock& clock) {
+  return std::make_unique<PosixProcessImpl>(clock);
 }
 
 }  // namespace tarvolin

@@ -10,11 +10,17 @@
 namespace tarvolin {
 namespace {
 
+// A process service of its own, its waits timed by the host's clock.
+struct RealProcess {
+  std::unique_ptr<Clock> clock = MakePosixClock();
+  std::unique_ptr<Process> process = MakePosixProcess(*clock);
+};
+
 TEST(PosixProcess, RunsAProgramWithItsArgumentsAndTheEnvironmentAndWaits) {
   testing::TemporaryDirectory directory;
   setenv("TARVOLIN_TEST_VALUE", "passed on", 1);
   std::string out = directory.Path() + "/out";
-  StartOutcome outcome = PosixProcess().RunAndWait(
+  StartOutcome outcome = RealProcess().process->RunAndWait(
       "/bin/sh", {"/bin/sh", "-c", "sleep 0.1; printf '%s|%s|%s' \"$1\" \"$2\" \"$TARVOLIN_TEST_VALUE\" > \"$3\"",
                   "sh", "a;b", "$(x) `y`", out});
   unsetenv("TARVOLIN_TEST_VALUE");
@@ -31,7 +37,7 @@ TEST(PosixProcess, AStartedProgramGetsTheBrokenPipeSignalAtItsDefault) {
   sigaction(SIGPIPE, &ignore, &before);
   testing::TemporaryDirectory directory;
   std::string out = directory.Path() + "/status";
-  StartOutcome outcome = PosixProcess().RunAndWait(
+  StartOutcome outcome = RealProcess().process->RunAndWait(
       "/bin/sh", {"/bin/sh", "-c", "grep '^SigIgn:' /proc/self/status > \"$1\"", "sh", out});
   sigaction(SIGPIPE, &before, nullptr);
   ASSERT_EQ(outcome, StartOutcome::kRan);
@@ -44,15 +50,15 @@ TEST(PosixProcess, AStartedProgramGetsTheBrokenPipeSignalAtItsDefault) {
 TEST(PosixProcess, AProgramThatCannotStartIsReported) {
   testing::TemporaryDirectory directory;
   std::string notExecutable = directory.Write("plain", "data");
-  EXPECT_EQ(PosixProcess().RunAndWait(notExecutable, {notExecutable}), StartOutcome::kFailed);
-  EXPECT_EQ(PosixProcess().RunAndWait("/nonexistent/x", {"/nonexistent/x"}), StartOutcome::kFailed);
+  EXPECT_EQ(RealProcess().process->RunAndWait(notExecutable, {notExecutable}), StartOutcome::kFailed);
+  EXPECT_EQ(RealProcess().process->RunAndWait("/nonexistent/x", {"/nonexistent/x"}), StartOutcome::kFailed);
 }
 
 TEST(PosixProcess, FindsProgramsOnPathOnly) {
-  EXPECT_EQ(PosixProcess().FindProgram("sh").value_or("").substr(0, 1), "/");
-  EXPECT_FALSE(PosixProcess().FindProgram("no-such-program-here"));
-  EXPECT_EQ(PosixProcess().FindProgram("/bin/sh"), "/bin/sh");
-  EXPECT_FALSE(PosixProcess().FindProgram("/etc/passwd")) << "not executable";
+  EXPECT_EQ(RealProcess().process->FindProgram("sh").value_or("").substr(0, 1), "/");
+  EXPECT_FALSE(RealProcess().process->FindProgram("no-such-program-here"));
+  EXPECT_EQ(RealProcess().process->FindProgram("/bin/sh"), "/bin/sh");
+  EXPECT_FALSE(RealProcess().process->FindProgram("/etc/passwd")) << "not executable";
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ ErrorNumber OpenAndHold(const std::string& device, int* fdOut, struct termios* m
 
 class PosixSerialPortImpl : public SerialPort {
  public:
+  explicit PosixSerialPortImpl(Clock& clock) : clock_(clock) {}
+
   ErrorNumber Claim(const std::string& device) override {
     Release();
     hungUp_ = false;
@@ -212,7 +214,7 @@ class PosixSerialPortImpl : public SerialPort {
   bool HungUp() override { return hungUp_; }
 
   PortWake Wait(const PortWait& what) override {
-    int64_t deadline = what.timeoutMs < 0 ? -1 : PosixClock().NowMs() + what.timeoutMs;
+    int64_t deadline = what.timeoutMs < 0 ? -1 : clock_.NowMs() + what.timeoutMs;
     for (;;) {
       struct pollfd fds[3];
       nfds_t count = 0;
@@ -235,7 +237,7 @@ class PosixSerialPortImpl : public SerialPort {
       }
       int timeout = -1;
       if (deadline >= 0) {
-        int64_t left = deadline - PosixClock().NowMs();
+        int64_t left = deadline - clock_.NowMs();
         timeout = left > 0 ? static_cast<int>(left) : 0;
       }
       int ready = poll(fds, count, timeout);
@@ -265,6 +267,8 @@ class PosixSerialPortImpl : public SerialPort {
   }
 
  private:
+  Clock& clock_;  // the Wait's time-out
+
   ErrorNumber ConfigureStandardIo() {
     struct termios mode;
     if (tcgetattr(fd_, &mode) == 0) {
@@ -352,9 +356,8 @@ void LetDeviceGo(int fd) {
   close(fd);  // HUPCL is off: DTR and RTS stay as they are; the flock goes with the last close
 }
 
-SerialPort& PosixSerialPort() {
-  static PosixSerialPortImpl port;
-  return port;
+std::unique_ptr<SerialPort> MakePosixSerialPort(Clock& clock) {
+  return std::make_unique<PosixSerialPortImpl>(clock);
 }
 
 }  // namespace tarvolin

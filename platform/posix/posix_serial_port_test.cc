@@ -46,7 +46,9 @@ class PosixSerialPortTest : public ::testing::Test {
     return locked;
   }
 
-  SerialPort& port = PosixSerialPort();
+  std::unique_ptr<Clock> clock = MakePosixClock();
+  std::unique_ptr<SerialPort> owned = MakePosixSerialPort(*clock);
+  SerialPort& port = *owned;
   PseudoTerminal caller;
 };
 

@@ -147,9 +147,6 @@ class PosixTerminalImpl : public Terminal {
 
 }  // namespace
 
-Terminal& PosixTerminal() {
-  static PosixTerminalImpl terminal;
-  return terminal;
-}
+std::unique_ptr<Terminal> MakePosixTerminal() { return std::make_unique<PosixTerminalImpl>(); }
 
 }  // namespace tarvolin
