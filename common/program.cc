@@ -66,6 +66,7 @@ int RunProgram(Program program, const std::function<void()>& steps) {
     interactive = Sys().terminal->InputIsTerminal() && Sys().terminal->OutputIsTerminal();
     Sys().terminal->EnterRawMode();
     StartConsole();
+    StartKeyboard();
   } catch (const std::bad_alloc&) {
     Sys().terminal->Write("\r\nOut of memory\r\n");
     Sys().terminal->RestoreMode();

@@ -11,7 +11,7 @@ namespace tarvolin {
 // Runs `steps` as program `program` on the installed platform and returns the exit code, which
 // is 0 after every ending. Notes whether standard input and output are both the console (only
 // then is the key pause made), puts a terminal keyboard into raw mode, starts the console and
-// runs the steps. A ProgramEnding (ending.h) or a run-time error that escapes them ends the
+// the keyboard and runs the steps. A ProgramEnding (ending.h) or a run-time error that escapes them ends the
 // program as its kind says (an error through the failure report); the function-key line is
 // hidden, the cursor's shape and the terminal's mode are restored after every ending. Running
 // short of memory at start-up writes CR LF, "Out of memory", CR LF and returns 0.

@@ -6,7 +6,6 @@
 
 #include "common/console.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/keyboard.h"
 #include "tests/door_node.h"
 #include "tests/outcome.h"
 
@@ -16,7 +15,6 @@ namespace {
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DiscardKeys();
     fake.files.AddFile("/work/TARVOLIN.CFG", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAME\r\n40\r\n3\r\n");
     std::string drop;
     for (int n = 1; n <= 32; ++n) {
@@ -177,7 +175,6 @@ TEST_F(DoorTest, AnInterpreterThatCannotStartEndsWithTheNotFoundReportOnce) {
                {"UploadWithoutMemory", "u", StartOutcome::kNoMemory}};
   for (const Case& c : cases) {
     FakePlatform local;
-    DiscardKeys();
     local.files.AddFile("/work/TARVOLIN.CFG", fake.files.files["/work/TARVOLIN.CFG"]);
     local.files.AddFile("/BBS/CHAIN.TXT", fake.files.files["/BBS/CHAIN.TXT"]);
     local.environment.variables["COMSPEC"] = "/opt/command";

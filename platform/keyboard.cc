@@ -62,6 +62,11 @@ bool TakeTypedBytes() {
 
 }  // namespace
 
+void StartKeyboard() {
+  decoder.Reset();
+  keys.clear();
+}
+
 bool KeysAreRedirected() { return !Sys().terminal->InputIsTerminal(); }
 
 bool KeyWaiting() {

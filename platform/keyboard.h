@@ -4,6 +4,9 @@
 
 namespace tarvolin {
 
+// Called once at a program's start: forgets the keys an earlier run in this process took in
+// and did not read; what the terminal holds stays to be read.
+void StartKeyboard();
 // True when standard input is redirected: its bytes are keys as they stand, each taken on its
 // own, never keys typed ahead at a terminal.
 bool KeysAreRedirected();

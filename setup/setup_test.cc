@@ -7,7 +7,6 @@
 
 #include "common/console.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/keyboard.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -18,7 +17,6 @@ constexpr char kOld[] = "C:\\OLD\\CHAIN.TXT\r\nC:\\OLD\\\r\n40\r\n7\r\n";
 
 // Runs the dialogue on `fake` with `typed` waiting in the keyboard; the exit code.
 int RunWithTyped(FakePlatform& fake, const std::string& typed) {
-  DiscardKeys();
   fake.terminal.Type(typed);
   fake.terminal.typedAfterDiscard = "x";  // the key for a key pause
   return RunSetup();

@@ -13,7 +13,6 @@
 #include "common/console.h"
 #include "door/door.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/keyboard.h"
 #include "tests/door_node.h"
 #include "tests/outcome.h"
 
@@ -93,7 +92,6 @@ int LastRowWritten() {
 void RunRow(const FaultCase& c) {
   SCOPED_TRACE(c.name);
   FakePlatform fake;
-  DiscardKeys();
   fake.files.AddFile("/work/TARVOLIN.CFG", kConfig);
   fake.files.AddFile("/BBS/CHAIN.TXT", DropFile(c.comPort, c.portSpeed, c.sysop));
   fake.files.AddFile("/GAME/PLAYER3.RST", "result");

@@ -13,7 +13,6 @@
 
 #include "common/console.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/keyboard.h"
 #include "setup/setup.h"
 #include "tests/child_process.h"
 #include "tests/outcome.h"
@@ -52,7 +51,6 @@ const Question kQuestions[] = {
 // keyboard, and the SysOp has a key ready for a key pause.
 struct SetupRun {
   explicit SetupRun(const std::string& typed, bool terminal = true) {
-    DiscardKeys();
     fake.files.AddFile(kConfig, kOld);
     fake.terminal.inputIsTerminal = terminal;
     fake.terminal.outputIsTerminal = terminal;
