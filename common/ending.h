@@ -20,6 +20,7 @@ enum class EndingKind {
 struct ProgramEnding {
   EndingKind kind = EndingKind::kNormal;
   RuntimeError error;  // kFailureReport: the error the report names
+  bool told = false;   // its message ("*Break*", the report) is already on the console
 };
 
 // Ends the program by throwing ProgramEnding{kind}.

@@ -39,26 +39,47 @@ void MakeKeyPause() {
   WriteLineEnd();
 }
 
-// The ending after the steps: the message of its kind, the console put back, the key pause
-// after a break or a failure report when the console is interactive.
-void FinishProgram(Program program, const ProgramEnding& ending, bool interactive) {
-  bool pause = false;
+// The message of `ending`, where its kind has one: "*Break*" at the cursor (the keys typed so
+// far dropped first), or the failure report's line on a row of its own.
+void WriteEndingMessage(Program program, const ProgramEnding& ending) {
   if (ending.kind == EndingKind::kBreak) {
     DiscardKeys();
     WriteText("*Break*");
-    pause = true;
   } else if (ending.kind == EndingKind::kFailureReport) {
     WriteLineEnd();
     WriteText(FailureReportLine(program, ending.error));
     WriteLineEnd();
-    pause = true;
   }
+}
+
+// The ending after the steps: the message of its kind unless it is told already, the console
+// put back, the key pause after a break or a failure report when the console is interactive.
+void FinishProgram(Program program, const ProgramEnding& ending, bool interactive) {
+  if (!ending.told) WriteEndingMessage(program, ending);
   ShowFunctionKeyLine(false);
   SetCursorShape(CursorShape::kNormal);
+  bool pause = ending.kind == EndingKind::kBreak || ending.kind == EndingKind::kFailureReport;
   if (pause && interactive) MakeKeyPause();
 }
 
 }  // namespace
+
+void TellEndingBeforeClosing(Program program, const std::function<void()>& steps) {
+  auto told = [program](ProgramEnding ending) {
+    if (!ending.told) WriteEndingMessage(program, ending);
+    ending.told = true;
+    return ending;
+  };
+  try {
+    steps();
+  } catch (const ProgramEnding& ending) {
+    throw told(ending);
+  } catch (const RuntimeError& error) {
+    throw told(ProgramEnding{EndingKind::kFailureReport, error});
+  } catch (const std::bad_alloc&) {
+    throw told(ProgramEnding{EndingKind::kFailureReport, RuntimeError{kOutOfMemory, 0, 0}});
+  }
+}
 
 int RunProgram(Program program, const std::function<void()>& steps) {
   bool interactive = false;

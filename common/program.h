@@ -17,4 +17,11 @@ namespace tarvolin {
 // short of memory at start-up writes CR LF, "Out of memory", CR LF and returns 0.
 int RunProgram(Program program, const std::function<void()>& steps);
 
+// For steps that own what an ending closes (the caller line, the new TARVOLIN.CFG), run inside
+// the owner's scope: when an ending comes out of them, its message ("*Break*", the failure
+// report) is written at once, while the owner still holds what it closes, and the ending goes
+// on to RunProgram as told. So every ending writes its message, then closes, then makes the key
+// pause. Returns normally when the steps do.
+void TellEndingBeforeClosing(Program program, const std::function<void()>& steps);
+
 }  // namespace tarvolin

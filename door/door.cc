@@ -116,12 +116,14 @@ void TellCallerHungUp() {
 void DoorSteps() {
   // The break key is the local keyboard's Ctrl+Break or Ctrl+C.
   CallerLine line(*Sys().serialPort, *Sys().clock, *Sys().environment, BreakKeyTyped);
-  try {
-    MainSequence(line);
-  } catch (const ProgramEnding& ending) {
-    if (ending.kind == EndingKind::kHangUp) TellCallerHungUp();
-    throw;
-  }
+  TellEndingBeforeClosing(Program::kDoor, [&line] {
+    try {
+      MainSequence(line);
+    } catch (const ProgramEnding& ending) {
+      if (ending.kind == EndingKind::kHangUp) TellCallerHungUp();
+      throw;
+    }
+  });
 }
 
 }  // namespace

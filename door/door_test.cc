@@ -52,6 +52,24 @@ TEST_F(DoorTest, CtrlCWhileOpeningWaitsForDsrGivesTheBreakEnding) {
   EXPECT_FALSE(fake.terminal.rawMode) << "terminal restored";
 }
 
+TEST_F(DoorTest, TheBreakIsWrittenWhileTheLineIsStillHeldAndTheLineClosedBeforeThePause) {
+  fake.serialPort.lines.dsr = false;
+  fake.serialPort.At(4000, [&] { fake.terminal.Type("\x03"); });
+  fake.terminal.typedLater = {" "};
+  std::string claimedAtBreak = "(not written)";
+  bool dtrAtPause = true;
+  fake.terminal.atWrite = [&](std::string_view bytes) {
+    std::string after = fake.terminal.output + std::string(bytes);
+    if (claimedAtBreak == "(not written)" && after.find("*Break*") != std::string::npos) {
+      claimedAtBreak = fake.serialPort.claimed;
+    }
+    if (after.find("Hit any key") != std::string::npos) dtrAtPause = fake.serialPort.dtr;
+  };
+  EXPECT_EQ(RunToTheEnd(), 0);
+  EXPECT_EQ(claimedAtBreak, "/dev/ttyS0");
+  EXPECT_FALSE(dtrAtPause) << "the line is closed before the key pause";
+}
+
 TEST_F(DoorTest, TheKeyWaitDoesNotLookAtTheLocalKeyboard) {
   fake.serialPort.At(1000, [&] { fake.terminal.Type("\x03"); });
   fake.serialPort.At(3 * 3600 * 1000, [&] { fake.serialPort.Type("q"); });

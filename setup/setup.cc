@@ -26,9 +26,7 @@ void AskPlayer(float playerCounter, ConfigWriter& config) {
   }
 }
 
-void Dialogue() {
-  ClearScreen();
-  ConfigWriter config(*Sys().files, *Sys().environment);
+void Dialogue(ConfigWriter& config) {
   config.Create();
 
   WriteLine({"ONLY WWIVs CHAIN.TXT is supported"});
@@ -55,7 +53,11 @@ int RunSetup() {
   // An ending signal (caught from the program's start on) ends the wait for a key as the end
   // of the input does, so that the ending removes the unfinished new file and restores the
   // terminal.
-  return RunProgram(Program::kSetup, Dialogue);
+  return RunProgram(Program::kSetup, [] {
+    ClearScreen();
+    ConfigWriter config(*Sys().files, *Sys().environment);
+    TellEndingBeforeClosing(Program::kSetup, [&config] { Dialogue(config); });
+  });
 }
 
 }  // namespace tarvolin

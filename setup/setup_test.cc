@@ -76,6 +76,34 @@ TEST(SetupFile, BreakKeepsTheOldFile) {
   }
 }
 
+// As with every ending: its message first, while the new file is still held, then the closing
+// (which removes the unfinished new file), then the key pause.
+TEST(SetupFile, AnEndingsMessageComesBeforeTheNewFileIsRemoved) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"input past its end", "drop\rgame\r", "Input past end of file in module TARVOSET"},
+      {"break", "drop\rgame\r1\r40\r7\x03", "*Break*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.files.AddFile(kConfig, kOld);
+    size_t filesAtMessage = 0;
+    fake.terminal.atWrite = [&](std::string_view bytes) {
+      std::string after = fake.terminal.output + std::string(bytes);
+      if (filesAtMessage == 0 && after.find(c.message) != std::string::npos) {
+        filesAtMessage = fake.files.files.size();
+      }
+    };
+    EXPECT_EQ(RunWithTyped(fake, c.typed), 0);
+    EXPECT_EQ(filesAtMessage, 2u) << "the old file and the new one when the message is written";
+    EXPECT_EQ(FilesOf(fake), std::vector<std::string>{kConfig});
+  }
+}
+
 TEST(SetupFile, FailureAtTheStartComesBeforeAnyQuestion) {
   FakePlatform fake;
   fake.files.AddFile(kConfig, kOld);

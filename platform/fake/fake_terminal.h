@@ -35,12 +35,17 @@ class FakeTerminal : public Terminal {
   std::deque<std::string> typedLater;
   // Runs each time the program drops what was typed ahead, before the drop.
   std::function<void()> atDiscard;
+  // Runs with each write, before its bytes are added to `output`.
+  std::function<void(std::string_view)> atWrite;
 
   void Type(const std::string& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
 
   bool InputIsTerminal() override { return inputIsTerminal; }
   bool OutputIsTerminal() override { return outputIsTerminal; }
-  void Write(std::string_view bytes) override { output.append(bytes); }
+  void Write(std::string_view bytes) override {
+    if (atWrite) atWrite(bytes);
+    output.append(bytes);
+  }
   bool Size(int* r, int* c) override;
   void EnterRawMode() override;
   void RestoreMode() override { rawMode = false; }
