@@ -1,5 +1,7 @@
 #include "door/door.h"
 
+#include <exception>
+#include <charconv>
 #include <initializer_list>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include "common/program.h"
 #include "door/ansi_clear.h"
 #include "door/caller_line.h"
+#include "door/door32_sys.h"
 #include "door/drop_file.h"
 #include "door/not_found_report.h"
 #include "door/transfers.h"
@@ -90,10 +93,57 @@ void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& dro
   // Quit leaves the closing to the line's destructor, which closes it as every ending does.
 }
 
-void MainSequence(CallerLine& line) {
+// The configuration header and the drop file, read before anything is shown, for a DOOR32.SYS
+// names the caller's connection and so decides where the local console may go. What their
+// reading raised is kept to be raised where the main sequence reads them.
+struct StartFiles {
+  DoorConfig config;
+  DropInfo drop;
+  std::exception_ptr failure;
+};
+
+StartFiles ReadStartFiles() {
+  StartFiles start;
+  try {
+    start.config = ReadDoorConfig();
+    start.drop = ReadDropFile(start.config.dropFilePath);
+  } catch (...) {
+    start.failure = std::current_exception();
+  }
+  return start;
+}
+
+// True when `port` is "fd:N" or "telnet:N" with N of 3 or more: a descriptor the BBS passed
+// beside the standard ones, which can only be meant for the door.
+bool NamesPassedDescriptor(const Text& port) {
+  size_t colon = port.find(':');
+  if (colon == Text::npos) return false;
+  const char* last = port.data() + port.size();
+  int descriptor = 0;
+  auto [end, error] = std::from_chars(port.data() + colon + 1, last, descriptor);
+  return error == std::errc() && end == last && descriptor >= 3;
+}
+
+// With a DOOR32.SYS the caller's connection becomes COM1 for the door and the programs it
+// starts: the descriptor the file names when the BBS passed one (3 or more); else a live
+// standard input (a terminal or a socket), as several BBS packages run doors on standard
+// input and output with comm type 2 and a handle of -1 or 0; else the port its lines 1 and 2
+// name. A BBS started by hand at a terminal thus still has its socket doors on their sockets.
+// A DOOR32.SYS that could not be read names none.
+void PutCallerOnCom1(const StartFiles& start) {
+  if (!NamesDoor32Sys(start.config.dropFilePath)) return;
+  const Text& named = start.drop.callerPort;
+  Text port = !NamesPassedDescriptor(named) && Sys().terminal->InputIsLive()
+                  ? Text(kStandardIoPort)
+                  : named;
+  if (!port.empty()) Sys().environment->Set("TARVOLIN_COM1", port);
+}
+
+void MainSequence(CallerLine& line, const StartFiles& start) {
   ClearScreen();
-  DoorConfig config = ReadDoorConfig();
-  DropInfo drop = ReadDropFile(config.dropFilePath);
+  if (start.failure) std::rethrow_exception(start.failure);
+  const DoorConfig& config = start.config;
+  const DropInfo& drop = start.drop;
   Text lineSpec = Join({"COM", drop.comPort, ": ", drop.portSpeed, ",N,8,1"});
 
   // The not-found trap: from the lookup on, a failure (the caller missing from TARVOLIN.CFG
@@ -113,12 +163,12 @@ void TellCallerHungUp() {
 }
 
 // The main sequence on the caller line, which is closed on the way out of every ending.
-void DoorSteps() {
+void DoorSteps(const StartFiles& start) {
   // The break key is the local keyboard's Ctrl+Break or Ctrl+C.
   CallerLine line(*Sys().serialPort, *Sys().clock, *Sys().environment, BreakKeyTyped);
-  TellEndingBeforeClosing(Program::kDoor, [&line] {
+  TellEndingBeforeClosing(Program::kDoor, [&line, &start] {
     try {
-      MainSequence(line);
+      MainSequence(line, start);
     } catch (const ProgramEnding& ending) {
       if (ending.kind == EndingKind::kHangUp) TellCallerHungUp();
       throw;
@@ -129,11 +179,13 @@ void DoorSteps() {
 }  // namespace
 
 int RunDoor() {
+  StartFiles start = ReadStartFiles();
+  PutCallerOnCom1(start);
   // With the caller on standard input and output the local console is apart from them:
   // nothing of it, the failure report included, may reach the caller, and there is no
   // keyboard to make a key pause with.
   if (CallerOnStandardIo(*Sys().environment)) Sys().terminal = Sys().consoleBesideCaller;
-  return RunProgram(Program::kDoor, DoorSteps);
+  return RunProgram(Program::kDoor, [&] { DoorSteps(start); });
 }
 
 }  // namespace tarvolin

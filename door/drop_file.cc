@@ -1,11 +1,13 @@
 #include "door/drop_file.h"
 
 #include "common/text_input_file.h"
+#include "door/door32_sys.h"
 #include "platform/platform.h"
 
 namespace tarvolin {
 
 DropInfo ReadDropFile(const Text& dropFilePath) {
+  if (NamesDoor32Sys(dropFilePath)) return ReadDoor32Sys(dropFilePath);
   TextInputFile file(*Sys().files, *Sys().environment);
   file.Open(dropFilePath);
   DropInfo info;

@@ -101,5 +101,15 @@ TEST(DropFile, OpenErrors) {
   }
 }
 
+TEST(DropFile, ADoor32SysByNameIsReadAsOneAndAnyOtherNameAsChainTxt) {
+  FakePlatform fake;
+  std::string door32 = "2\n5\n38400\nSome BBS\n40\nAnn\nAnn\n10\n45\n1\n3\n";
+  fake.files.AddFile("/BBS/door32.sys", door32);
+  fake.files.AddFile("/BBS/DOOR.SYS", door32 + Joined(DropLines(21), "\n"));
+  EXPECT_EQ(ReadDropFile("C:\\BBS\\DOOR32.SYS").userNumber, "40");
+  EXPECT_EQ(ErrorNumberOf([] { ReadDropFile("C:\\BBS\\DOOR.SYS"); }), kInputPastEndOfFile)
+      << "a CHAIN.TXT of LF-ended lines is one line";
+}
+
 }  // namespace
 }  // namespace tarvolin

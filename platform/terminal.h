@@ -13,6 +13,9 @@ class Terminal {
   // Whether standard input / standard output is a terminal.
   virtual bool InputIsTerminal() = 0;
   virtual bool OutputIsTerminal() = 0;
+  // Whether standard input is a live connection: a terminal or a socket, not a file, a pipe,
+  // /dev/null or a closed descriptor.
+  virtual bool InputIsLive() = 0;
   // Writes bytes to standard output at once, unchanged.
   virtual void Write(std::string_view bytes) = 0;
   // The terminal's rows and columns; false when they cannot be learnt.

@@ -18,6 +18,7 @@ class FakeTerminal : public Terminal {
  public:
   explicit FakeTerminal(FakeClock& clock) : clock_(clock) {}
   bool inputIsTerminal = true;
+  bool inputIsSocket = false;
   bool outputIsTerminal = true;
   int rows = 25;
   int columns = 80;
@@ -42,6 +43,7 @@ class FakeTerminal : public Terminal {
 
   bool InputIsTerminal() override { return inputIsTerminal; }
   bool OutputIsTerminal() override { return outputIsTerminal; }
+  bool InputIsLive() override { return inputIsTerminal || inputIsSocket; }
   void Write(std::string_view bytes) override {
     if (atWrite) atWrite(bytes);
     output.append(bytes);

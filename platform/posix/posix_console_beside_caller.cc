@@ -22,6 +22,7 @@ bool SameFile(int a, int b) {
 class ConsoleBesideCaller : public Terminal {
  public:
   bool InputIsTerminal() override { return false; }
+  bool InputIsLive() override { return false; }
   bool OutputIsTerminal() override { return Shown() && isatty(STDERR_FILENO) == 1; }
 
   void Write(std::string_view bytes) override {

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -75,6 +76,10 @@ class PosixTerminalImpl : public Terminal {
  public:
   bool InputIsTerminal() override { return isatty(STDIN_FILENO) == 1; }
   bool OutputIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
+  bool InputIsLive() override {
+    struct stat input;
+    return InputIsTerminal() || (fstat(STDIN_FILENO, &input) == 0 && S_ISSOCK(input.st_mode));
+  }
 
   // A failure is left unreported: there is nowhere to show it, the console has gone.
   void Write(std::string_view bytes) override { WriteAll(STDOUT_FILENO, bytes); }

@@ -1,0 +1,145 @@
+// The door with a DOOR32.SYS on the fake platform: which port the caller is put on, where
+// the local console goes, the DSZ command lines. The real connections are shown end to end.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "door/door.h"
+#include "platform/fake/fake_platform.h"
+#include "tests/door_node.h"
+
+namespace tarvolin {
+namespace {
+
+// A node whose TARVOLIN.CFG names C:\BBS\door32.sys, written with `changes` (line number ->
+// value) to the lines of user 40 on a telnet connection on descriptor 5 at 38400, ASCII; the
+// devices stdio, telnet:5 and fd:7 exist, DSZ is on PATH, and standard input is /dev/null,
+// as for a door the BBS runs on a socket.
+void SetUpNode(FakePlatform& node, const std::map<int, std::string>& changes = {}) {
+  node.files.AddFile("/work/TARVOLIN.CFG", "C:\\BBS\\door32.sys\r\nC:\\GAME\r\n40\r\n3\r\n");
+  std::map<int, std::string> lines = {{1, "2"},  {2, "5"},   {3, "38400"}, {4, "Some BBS"},
+                                      {5, "40"}, {6, "Ann"}, {7, "Ann"},   {8, "10"},
+                                      {9, "45"}, {10, "0"},  {11, "3"}};
+  for (const auto& [number, value] : changes) lines[number] = value;
+  std::string bytes;
+  for (const auto& [number, value] : lines) bytes += value + "\n";
+  node.files.AddFile("/BBS/door32.sys", bytes);
+  node.serialPort.devices.insert({"stdio", "telnet:5", "fd:7"});
+  node.process.programs["dsz"] = "/usr/bin/dsz";
+  node.terminal.inputIsTerminal = false;
+}
+
+TEST(DoorWithDoor32Sys, TheCallerIsOnThePortTheFileNamesOrOnALiveStandardInput) {
+  struct Case {
+    const char* name;
+    const char* commType;
+    const char* handle;
+    bool inputIsTerminal;
+    bool inputIsSocket;
+    const char* port;
+  } cases[] = {
+      {"Local", "0", "0", false, false, "stdio"},
+      {"Telnet", "2", "5", false, false, "telnet:5"},
+      {"Serial", "1", "7", false, false, "fd:7"},
+      {"TelnetWithoutHandleOnATerminal", "2", "-1", true, false, "stdio"},
+      {"TelnetWithHandleZeroOnASocket", "2", "0", false, true, "stdio"},
+      {"TelnetWithAPassedHandleWhileStandardInputIsATerminal", "2", "5", true, false,
+       "telnet:5"},
+      {"TelnetWithHandleTwoOnATerminal", "2", "2", true, false, "stdio"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform node;
+    SetUpNode(node, {{1, c.commType}, {2, c.handle}});
+    node.terminal.inputIsTerminal = c.inputIsTerminal;
+    node.terminal.inputIsSocket = c.inputIsSocket;
+    node.environment.variables["TARVOLIN_COM1"] = "/dev/ttyS0";  // replaced by the file's
+    node.serialPort.At(1000, [&] { node.serialPort.Type("q"); });
+    EXPECT_EQ(RunDoor(), 0) << c.name;
+    EXPECT_EQ(node.environment.Get("TARVOLIN_COM1"), c.port) << c.name;
+    EXPECT_EQ(node.serialPort.log.front(), std::string("claim ") + c.port) << c.name;
+    EXPECT_EQ(node.serialPort.sent,
+              testing::MenuBytes(false, "The SysOp", "Some BBS")) << c.name;
+    if (std::string(c.port) == "stdio") {
+      EXPECT_EQ(node.terminal.output, "") << c.name << ": nothing local on the caller's line";
+      EXPECT_NE(node.consoleBesideCaller.output.find("What would you like to do?"),
+                std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST(DoorWithDoor32Sys, DszGetsPortOneAtASpeedOfTheLineTableAndTheBaudRate) {
+  struct Case {
+    const char* key;
+    const char* baud;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"d", "38400", {"/usr/bin/dsz", "port", "1", "speed", "19200", "ha", "on", "est", "0",
+                      "38400", "sz", "C:\\GAME\\PLAYER3.RST"}},
+      {"d", "0", {"/usr/bin/dsz", "port", "1", "speed", "19200", "ha", "on", "est", "0", "0",
+                  "sz", "C:\\GAME\\PLAYER3.RST"}},
+      {"d", "2400", {"/usr/bin/dsz", "port", "1", "speed", "2400", "ha", "on", "est", "0",
+                     "2400", "sz", "C:\\GAME\\PLAYER3.RST"}},
+      {"u", "115200", {"/usr/bin/dsz", "port", "1", "speed", "19200", "ha", "on", "rz",
+                       "C:\\GAME\\PLAYER3.TRN"}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform node;
+    SetUpNode(node, {{3, c.baud}});
+    node.serialPort.At(1000, [&] { node.serialPort.Type(c.key); });
+    EXPECT_EQ(RunDoor(), 0) << c.baud;
+    ASSERT_EQ(node.process.runs.size(), 1u) << c.baud;
+    EXPECT_EQ(node.process.runs[0].arguments, c.arguments) << c.baud;
+    EXPECT_EQ(node.serialPort.speed, std::stoi(c.arguments[4])) << c.baud;
+  }
+}
+
+// Where the failure report goes: apart from the caller when standard input is live (the
+// caller may be there), on the console otherwise; the caller line is never opened.
+TEST(DoorWithDoor32Sys, AMalformedFileEndsThroughTheFailureReport) {
+  struct Case {
+    const char* name;
+    std::map<int, std::string> changes;
+    bool inputIsTerminal;
+    const char* report;
+  } cases[] = {
+      {"ShortOnAFile", {{11, "\x1A"}}, false, "Input past end of file in line "},
+      {"BadCommTypeOnAFile", {{1, "9"}}, false, "Type mismatch in line "},
+      {"ShortOnATerminal", {{11, "\x1A"}}, true, "Input past end of file in line "},
+  };
+  for (const Case& c : cases) {
+    FakePlatform node;
+    SetUpNode(node, c.changes);
+    node.terminal.inputIsTerminal = c.inputIsTerminal;
+    node.terminal.outputIsTerminal = false;
+    EXPECT_EQ(RunDoor(), 0) << c.name;
+    const std::string& console =
+        c.inputIsTerminal ? node.consoleBesideCaller.output : node.terminal.output;
+    EXPECT_NE(console.find(c.report), std::string::npos) << c.name << ": " << console;
+    if (c.inputIsTerminal) {
+      EXPECT_EQ(node.terminal.output, "") << c.name;
+    }
+    EXPECT_EQ(node.environment.Get("TARVOLIN_COM1"),
+              c.inputIsTerminal ? std::optional<std::string>("stdio") : std::nullopt)
+        << c.name;
+    EXPECT_TRUE(node.serialPort.log.empty()) << c.name;
+  }
+}
+
+TEST(DoorWithDoor32Sys, ACallerOfAChainTxtLeavesThePortTableAsItWas) {
+  FakePlatform fake;
+  SetUpNode(fake);
+  fake.files.AddFile("/work/TARVOLIN.CFG", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAME\r\n40\r\n3\r\n");
+  std::string chain;
+  for (int n = 1; n <= 32; ++n) chain += (n == 1 ? "40" : n == 21 ? "1" : "2400") + std::string("\r\n");
+  fake.files.AddFile("/BBS/CHAIN.TXT", chain);
+  fake.terminal.inputIsTerminal = true;
+  fake.serialPort.At(1000, [&] { fake.serialPort.Type("q"); });
+  EXPECT_EQ(RunDoor(), 0);
+  EXPECT_EQ(fake.environment.Get("TARVOLIN_COM1"), std::nullopt);
+  EXPECT_EQ(fake.serialPort.log.front(), "claim /dev/ttyS0");
+}
+
+}  // namespace
+}  // namespace tarvolin
