@@ -139,6 +139,25 @@ TEST(DoorOnTelnetStdio, MenuExactAndQuitsOnQ) {
   EXPECT_EQ(node.LocalOutput(), LocalScreenBytes());
 }
 
+// Far more than the receive queue holds, commands among it: read through to the q.
+TEST(DoorOnTelnet, ABurstBeyondTheReceiveQueueIsReadThroughToTheKey) {
+  DoorNode node;
+  LoopbackConnection connection;
+  TelnetPeer caller(connection.TakeClientFd(), {true, false});
+  std::unique_ptr<ChildProcess> door = node.StartDoor(
+      OnConnection(node, "telnet:" + std::to_string(kCallerFd), connection.ServerFd()));
+  ASSERT_TRUE(caller.WaitFor(MenuBytes(false), kDeadlineMs)) << caller.Data();
+  ASSERT_TRUE(KeysTaken(connection.ServerFd(), door->Pid()));
+  std::string burst;
+  for (int i = 0; i < 400; ++i) burst += "xxxxxxx" + IAC + IAC + IAC + NOP + IAC + DO + "d";
+  caller.SendRaw(burst + "q");
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  connection.CloseServerFd();
+  caller.ReadQuiet(50, 2000);
+  EXPECT_EQ(caller.Data(), MenuBytes(false)) << "quit, no report";
+  EXPECT_EQ(caller.Commands().size(), kRequests.size() + 400) << "each DO 100 refused once";
+}
+
 // The caller closes the connection, or it is reset, while the door waits for a key.
 TEST(DoorOnTelnet, ClosedOrResetConnectionIsAHangUp) {
   for (bool reset : {false, true}) {
