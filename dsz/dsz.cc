@@ -4,8 +4,10 @@
 
 #include "common/dos_files.h"
 #include "common/errors.h"
+#include "dsz/caller_port.h"
 #include "dsz/dsz_command.h"
 #include "dsz/dsz_message.h"
+#include "dsz/telnet_filter.h"
 #include "dsz/transfer_files.h"
 #include "dsz/watched_transfer.h"
 #include "platform/line_speeds.h"
@@ -49,9 +51,20 @@ int RunDsz(const std::vector<std::string>& words) {
   std::string port = "COM" + std::to_string(command->port);
   TransferLine line;
   line.device = PortDevice(command->port, *Sys().environment);
-  if (line.device.empty()) {
+  std::optional<CallerPort> caller = ReadCallerPort(line.device);
+  if (line.device.empty() || !caller) {
     TellSysop(port + " is not a port of this machine (see TARVOLIN_COM1 and TARVOLIN_COM2)");
     return kFailed;
+  }
+  // On a Telnet connection sz/rz run behind the relay; its filter lives as long as they do.
+  std::optional<TelnetFilter> telnet;
+  if (caller->kind != CallerPort::kDevice) {
+    line.connectionIn = caller->in;
+    line.connectionOut = caller->out;
+  }
+  if (caller->kind == CallerPort::kTelnet) {
+    telnet.emplace(HandedOverTelnet(*Sys().environment));
+    line.relay = &*telnet;
   }
   if (!SpeedInTable(command->bitsPerSecond)) {
     TellSysop("speed " + std::to_string(command->bitsPerSecond) + " is not one " + port +

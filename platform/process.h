@@ -28,7 +28,7 @@ struct DeviceProgram {
   int connectionIn = -1;
   int connectionOut = -1;
   // With a connection: null hands it to the program as its standard input and output as it
-  // is. Otherwise the program runs on a pseudo-terminal of this process's own, and while
+  // is. Otherwise the program runs on a socket pair of this process's own, and while
   // WaitForChild waits, the bytes are relayed between that and the connection through
   // `relay`, which must outlive the program.
   RelayFilter* relay = nullptr;
@@ -88,8 +88,8 @@ class Process {
   // nothing runs and the device is let go. The device kStandardIoPort (port_table.h) is this
   // process's own standard input and output: the program gets them as they are, neither
   // opened nor set; so does a connection without a relay. A relayed connection is never made
-  // non-blocking, closed or changed; 68 "Device unavailable" when no pseudo-terminal can be
-  // made for the program.
+  // non-blocking, closed or changed; 68 "Device unavailable" when a connection's descriptor is
+  // not open or no socket pair can be made for the program.
   virtual ErrorNumber StartOnDevice(const DeviceProgram& program) = 0;
   // Waits up to `timeoutMs` for the started program to end, relaying meanwhile. kEnded:
   // *exitCode is its exit code, or 128 + the number of the signal that ended it, what it wrote

@@ -1,5 +1,5 @@
 // The portable half of a relay between the caller's connection and a transfer program that
-// runs on a pseudo-terminal of the adapter's own (Process::StartOnDevice with a connection and
+// runs on a socket pair of the adapter's own (Process::StartOnDevice with a connection and
 // a relay). The platform moves the bytes; the filter decides what passes each way, so that
 // everything done to the bytes (Telnet undone and applied, what is counted as moved) is
 // portable and lives with the transfer.

@@ -10,7 +10,7 @@
 // error, and what it has read so far is the "rchar" line of /proc/PID/io, which counts the
 // bytes its read calls returned. It gets SIGKILL when this process ends (PR_SET_PDEATHSIG), so
 // that a killed adapter leaves no transfer program holding the line. One started with a relay
-// runs on a pseudo-terminal of this process's own, and the same poll moves its bytes
+// runs on a socket pair of this process's own, and the same poll moves its bytes
 // (posix_relay.h).
 #include <fcntl.h>
 #include <poll.h>
@@ -222,6 +222,10 @@ class PosixProcessImpl : public Process {
     setup.dieWithUs = true;
     int device = -1;
     int relayedLine = -1;
+    if (program.connectionIn >= 0 &&
+        (fcntl(program.connectionIn, F_GETFL) < 0 || fcntl(program.connectionOut, F_GETFL) < 0)) {
+      return kDeviceUnavailable;  // a descriptor that was not inherited
+    }
     if (program.connectionIn >= 0 && program.relay != nullptr) {
       if (ErrorNumber error = relay_.Open(program.connectionIn, program.connectionOut,
                                           program.relay, &relayedLine)) {

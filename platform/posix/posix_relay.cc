@@ -1,10 +1,16 @@
-// The relay between the caller's connection and a transfer program's pseudo-terminal.
+// The relay between the caller's connection and a transfer program's socket pair.
+//
+// The program gets one end of a socket pair of ours, not a pseudo-terminal: lrzsz flushes its
+// terminal (TCIOFLUSH) as it exits, and on a pseudo-terminal that drops the bytes it wrote
+// last and this side has not read yet, such as sz's closing "OO", so the caller's rz would
+// wait 30 s for them. A socket has nothing to flush; lrzsz's terminal settings simply fail on
+// it and it moves the bytes unchanged.
 //
 // The connection is the BBS's (an inherited socket, terminal or pipe pair), shared with it,
 // so its file flags are never touched: a socket is read and written with MSG_DONTWAIT on each
 // call; anything else is read only after a poll says it has bytes (a read then takes what is
 // there) and written in pieces small enough to be taken at once after a poll says it may be
-// written. The pseudo-terminal's master side is ours and non-blocking.
+// written. The program's socket pair is ours; our end is non-blocking.
 //
 // Each way holds at most kMostPending bytes not yet written: while the connection does not
 // take what the program sends, the program's side is not read, and the other way round, so a
@@ -12,9 +18,7 @@
 #include "platform/posix/posix_relay.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,37 +47,24 @@ bool PollsReady(int fd, short events) {
 ErrorNumber ProgramRelay::Open(int connectionIn, int connectionOut, RelayFilter* filter,
                                int* programLine) {
   Close();
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0) return kDeviceUnavailable;
-  char name[128];
-  int slave = -1;
-  if (grantpt(master) == 0 && unlockpt(master) == 0 && ptsname_r(master, name, sizeof name) == 0) {
-    slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  }
-  struct termios mode;
-  if (slave < 0 || tcgetattr(slave, &mode) != 0) {
-    if (slave >= 0) close(slave);
-    close(master);
-    return kDeviceUnavailable;
-  }
-  cfmakeraw(&mode);
-  tcsetattr(slave, TCSANOW, &mode);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return kDeviceUnavailable;
+  fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
   filter_ = filter;
   connectionIn_ = connectionIn;
   connectionOut_ = connectionOut;
   socket_ = IsSocket(connectionIn) && IsSocket(connectionOut);
   connectionClosed_ = false;
-  master_ = master;
+  programSide_ = pair[0];
   programClosed_ = false;
   toProgram_.clear();
   toCaller_.clear();
-  *programLine = slave;
+  *programLine = pair[1];
   return kNoError;
 }
 
 void ProgramRelay::Watch(std::vector<struct pollfd>* fds) const {
-  if (master_ < 0) return;
+  if (programSide_ < 0) return;
   if (!connectionClosed_) {
     short in = toProgram_.size() < kMostPending ? POLLIN : 0;
     short out = toCaller_.empty() ? 0 : POLLOUT;
@@ -87,12 +78,12 @@ void ProgramRelay::Watch(std::vector<struct pollfd>* fds) const {
   if (!programClosed_) {
     short in = toCaller_.size() < kMostPending ? POLLIN : 0;
     short out = toProgram_.empty() ? 0 : POLLOUT;
-    if (in | out) fds->push_back({master_, static_cast<short>(in | out), 0});
+    if (in | out) fds->push_back({programSide_, static_cast<short>(in | out), 0});
   }
 }
 
 bool ProgramRelay::Move() {
-  if (master_ < 0 || connectionClosed_) return false;
+  if (programSide_ < 0 || connectionClosed_) return false;
   ReadProgram();
   bool open = ReadConnection();
   WriteProgram();
@@ -150,20 +141,20 @@ bool ProgramRelay::WriteConnection() {
 void ProgramRelay::ReadProgram() {
   while (!programClosed_ && toCaller_.size() < kMostPending) {
     char buffer[kReadSize];
-    ssize_t n = read(master_, buffer, sizeof buffer);
+    ssize_t n = read(programSide_, buffer, sizeof buffer);
     if (n > 0) {
       filter_->FromProgram(std::string_view(buffer, static_cast<size_t>(n)), &toCaller_);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return;
-    programClosed_ = true;  // EIO: no one holds the slave side any more
+    programClosed_ = true;  // end of file: the program and everything it started have gone
   }
 }
 
 void ProgramRelay::WriteProgram() {
   while (!programClosed_ && !toProgram_.empty()) {
-    ssize_t n = write(master_, toProgram_.data(), toProgram_.size());
+    ssize_t n = send(programSide_, toProgram_.data(), toProgram_.size(), MSG_NOSIGNAL);
     if (n >= 0) {
       toProgram_.erase(0, static_cast<size_t>(n));
       continue;
@@ -177,7 +168,7 @@ void ProgramRelay::WriteProgram() {
 void ProgramRelay::Finish(Clock& clock, int timeoutMs) {
   int64_t deadline = clock.NowMs() + timeoutMs;
   toProgram_.clear();  // the program reads no more
-  while (master_ >= 0 && !connectionClosed_) {
+  while (programSide_ >= 0 && !connectionClosed_) {
     Move();
     if (programClosed_ && toCaller_.empty()) break;
     int64_t left = deadline - clock.NowMs();
@@ -190,8 +181,8 @@ void ProgramRelay::Finish(Clock& clock, int timeoutMs) {
 }
 
 void ProgramRelay::Close() {
-  if (master_ >= 0) close(master_);
-  master_ = -1;
+  if (programSide_ >= 0) close(programSide_);
+  programSide_ = -1;
   filter_ = nullptr;
 }
 

@@ -1,6 +1,6 @@
-// The relay of a transfer program that runs on a pseudo-terminal of this process's own: the
-// bytes between the caller's connection and the pseudo-terminal's master side, through a
-// RelayFilter (platform/relay.h). Used by the process's waits (posix_process.cc).
+// The relay of a transfer program that runs on a socket pair of this process's own: the bytes
+// between the caller's connection and our end of the pair, through a RelayFilter
+// (platform/relay.h). Used by the process's waits (posix_process.cc).
 #pragma once
 
 #include <poll.h>
@@ -21,14 +21,13 @@ class ProgramRelay {
   ProgramRelay& operator=(const ProgramRelay&) = delete;
   ~ProgramRelay() { Close(); }
 
-  // Makes the program's pseudo-terminal, raw, and begins relaying between it and the
-  // connection (`connectionIn` read, `connectionOut` written; inherited descriptors, used as
-  // they are: never made non-blocking, closed or changed). kNoError with *programLine, the
-  // slave side (close-on-exec), for the program's standard input and output: the caller
-  // closes it once the program has it. 68 "Device unavailable" when no pseudo-terminal can be
-  // made.
+  // Makes the program's socket pair and begins relaying between it and the connection
+  // (`connectionIn` read, `connectionOut` written; inherited descriptors, used as they are:
+  // never made non-blocking, closed or changed). kNoError with *programLine, the program's
+  // end (close-on-exec), for its standard input and output: the caller closes it once the
+  // program has it. 68 "Device unavailable" when no socket pair can be made.
   ErrorNumber Open(int connectionIn, int connectionOut, RelayFilter* filter, int* programLine);
-  bool Active() const { return master_ >= 0; }
+  bool Active() const { return programSide_ >= 0; }
 
   // Appends to *fds what the next poll is to watch for the relay.
   void Watch(std::vector<struct pollfd>* fds) const;
@@ -37,9 +36,9 @@ class ProgramRelay {
   // written to it.
   bool Move();
   // For a program that has ended: relays what it wrote last, giving the connection up to
-  // `timeoutMs` to take it, then closes the pseudo-terminal.
+  // `timeoutMs` to take it, then closes our end of the pair.
   void Finish(Clock& clock, int timeoutMs);
-  // Closes the pseudo-terminal; whatever has not been relayed is dropped.
+  // Closes our end of the pair; whatever has not been relayed is dropped.
   void Close();
 
  private:
@@ -53,8 +52,8 @@ class ProgramRelay {
   int connectionOut_ = -1;
   bool socket_ = false;  // the connection is a socket: each call is made non-blocking alone
   bool connectionClosed_ = false;
-  int master_ = -1;  // non-blocking
-  bool programClosed_ = false;  // every holder of the slave side has closed it
+  int programSide_ = -1;  // our end of the program's socket pair, non-blocking
+  bool programClosed_ = false;  // the program's end has been closed by all who held it
   std::string toProgram_;
   std::string toCaller_;
 };
