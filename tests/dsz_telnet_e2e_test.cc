@@ -4,15 +4,14 @@
 // client of the test's own (telnet_client_relay.h) on a real TCP connection on 127.0.0.1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "platform/telnet.h"
 #include "tests/door_node.h"
 #include "tests/setup_session.h"
 #include "tests/telnet_client_relay.h"
+#include "tests/telnet_door_side.h"
 #include "tests/zmodem_peer.h"
 
 namespace tarvolin::testing {
@@ -32,36 +31,6 @@ std::string AwkwardBytes() {
     bytes += std::string(round, '\xFF') + "\r";
   }
   return bytes;
-}
-
-// Reads exactly `count` bytes from `fd`; fewer when they do not come within the deadline.
-std::string ReadExactly(int fd, size_t count) {
-  std::string bytes;
-  for (long long deadline = NowMs() + kDeadlineMs; bytes.size() < count && NowMs() < deadline;) {
-    struct pollfd poller = {fd, POLLIN, 0};
-    if (poll(&poller, 1, static_cast<int>(deadline - NowMs())) <= 0) continue;
-    char buffer[64];
-    ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  return bytes;
-}
-
-// Plays the door's part on the server's end: opens with the door's five requests, takes the
-// client's five answers (three bytes each) and returns the state the door hands to DSZ.
-std::string NegotiateAsTheDoor(int server, bool binaryAgreed) {
-  TelnetLayer door;
-  std::string start = door.Start();
-  EXPECT_EQ(write(server, start.data(), start.size()), static_cast<ssize_t>(start.size()));
-  std::string answers = ReadExactly(server, 15);
-  EXPECT_EQ(answers.size(), 15u);
-  std::string data, reply;
-  door.Receive(answers, &data, &reply);
-  EXPECT_EQ(data + reply, "") << "answers are not answered";
-  EXPECT_EQ(door.options().weBinary, binaryAgreed);
-  EXPECT_EQ(door.options().theyBinary, binaryAgreed);
-  return door.Saved();
 }
 
 enum class Direction { kDownload, kUpload };
@@ -117,6 +86,7 @@ TEST(DszTelnet, EveryByteValueCrossesBothWays) {
     TcpConnection connection;
     TelnetClientRelay client(connection.client, c.clientTakesBinary);
     std::string state = NegotiateAsTheDoor(connection.server, c.clientTakesBinary);
+    ASSERT_NE(state, "") << c.name << ": the client negotiates as the door expects";
 
     std::unique_ptr<ChildProcess> callers;
     if (c.direction == Direction::kDownload) {
@@ -182,6 +152,7 @@ TEST(DszTelnet, AConnectionClosedMidTransferEndsItAtOnce) {
     TcpConnection connection;
     auto client = std::make_unique<TelnetClientRelay>(connection.client, true);
     std::string state = NegotiateAsTheDoor(connection.server, true);
+    ASSERT_NE(state, "") << name;
     std::unique_ptr<ChildProcess> callers;
     std::string partial;  // where the partial file grows
     if (direction == Direction::kDownload) {

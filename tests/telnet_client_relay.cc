@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,7 +56,10 @@ TcpConnection::TcpConnection() {
     throw std::runtime_error("no listening socket");
   }
   client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (client < 0 || connect(client, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+  // As Telnet programs do, the caller's end sends each small write at once (no Nagle delay).
+  int noDelay = 1;
+  if (client < 0 || setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay) != 0 ||
+      connect(client, reinterpret_cast<sockaddr*>(&address), size) != 0) {
     throw std::runtime_error("cannot connect");
   }
   server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

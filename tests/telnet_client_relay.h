@@ -13,7 +13,8 @@
 
 namespace tarvolin::testing {
 
-// A connected pair of TCP sockets on 127.0.0.1, both close-on-exec.
+// A connected pair of TCP sockets on 127.0.0.1, both close-on-exec; the client's with
+// TCP_NODELAY.
 struct TcpConnection {
   TcpConnection();
   ~TcpConnection();

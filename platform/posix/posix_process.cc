@@ -337,6 +337,7 @@ class PosixProcessImpl : public Process {
       return ChildWait::kEnded;
     }
     int64_t deadline = clock_.NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    std::vector<struct pollfd> fds;  // empty before the first poll: the relay tries each way
     for (;;) {
       int status = 0;
       pid_t reaped = waitpid(child_.pid, &status, WNOHANG);
@@ -348,13 +349,13 @@ class PosixProcessImpl : public Process {
         return ChildWait::kEnded;
       }
       if (wakeOnEndingSignal && EndingSignalArrived()) return ChildWait::kEndingSignal;
-      if (relay_.Move() && !child_.lineClosedTold) {
+      if (relay_.Move(fds.empty() ? nullptr : &fds) && !child_.lineClosedTold) {
         child_.lineClosedTold = true;
         if (wakeOnEndingSignal) return ChildWait::kLineClosed;
       }
       int64_t left = timeoutMs < 0 ? -1 : deadline - clock_.NowMs();
       if (timeoutMs >= 0 && left <= 0) return ChildWait::kRunning;
-      std::vector<struct pollfd> fds;
+      fds.clear();
       if (child_.pidfd >= 0) fds.push_back({child_.pidfd, POLLIN, 0});
       if (child_.messages >= 0) fds.push_back({child_.messages, POLLIN, 0});
       if (wakeOnEndingSignal && EndingSignalFd() >= 0) {

@@ -42,6 +42,15 @@ bool PollsReady(int fd, short events) {
   return poll(&poller, 1, 0) > 0 && (poller.revents & (events | POLLHUP | POLLERR));
 }
 
+// Whether `polled` (null: not polled) lets `fd` be read or written as `events` says.
+bool Ready(const std::vector<struct pollfd>* polled, int fd, short events) {
+  if (polled == nullptr) return true;
+  for (const struct pollfd& entry : *polled) {
+    if (entry.fd == fd) return entry.revents & (events | POLLHUP | POLLERR);
+  }
+  return false;
+}
+
 }  // namespace
 
 ErrorNumber ProgramRelay::Open(int connectionIn, int connectionOut, RelayFilter* filter,
@@ -82,10 +91,11 @@ void ProgramRelay::Watch(std::vector<struct pollfd>* fds) const {
   }
 }
 
-bool ProgramRelay::Move() {
+bool ProgramRelay::Move(const std::vector<struct pollfd>* polled) {
   if (programSide_ < 0 || connectionClosed_) return false;
-  ReadProgram();
-  bool open = ReadConnection();
+  // What was just read is written at once: mostly the other side can take it.
+  if (Ready(polled, programSide_, POLLIN)) ReadProgram();
+  bool open = !Ready(polled, connectionIn_, POLLIN) || ReadConnection();
   WriteProgram();
   open = open && WriteConnection();
   if (!open) {
@@ -97,7 +107,7 @@ bool ProgramRelay::Move() {
 }
 
 bool ProgramRelay::ReadConnection() {
-  while (toProgram_.size() < kMostPending) {
+  for (;;) {
     char buffer[kReadSize];
     ssize_t n;
     if (socket_) {
@@ -109,13 +119,12 @@ bool ProgramRelay::ReadConnection() {
     if (n > 0) {
       filter_->FromCaller(std::string_view(buffer, static_cast<size_t>(n)), &toProgram_,
                           &toCaller_);
-      continue;
+      return true;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     return false;  // end of file, reset, or another error: the connection is gone
   }
-  return true;
 }
 
 bool ProgramRelay::WriteConnection() {
@@ -144,7 +153,7 @@ void ProgramRelay::ReadProgram() {
     ssize_t n = read(programSide_, buffer, sizeof buffer);
     if (n > 0) {
       filter_->FromProgram(std::string_view(buffer, static_cast<size_t>(n)), &toCaller_);
-      continue;
+      return;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return;

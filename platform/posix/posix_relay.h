@@ -31,10 +31,11 @@ class ProgramRelay {
 
   // Appends to *fds what the next poll is to watch for the relay.
   void Watch(std::vector<struct pollfd>* fds) const;
-  // Moves what can be moved without blocking, each way. True the one time it finds the
-  // connection closed (end of file, a reset, an error); from then on nothing is read from or
-  // written to it.
-  bool Move();
+  // Moves what can be moved without blocking, each way: with `polled` (what Watch asked for,
+  // after a poll) only where poll found the descriptor ready, else wherever it may. True the
+  // one time it finds the connection closed (end of file, a reset, an error); from then on
+  // nothing is read from or written to it.
+  bool Move(const std::vector<struct pollfd>* polled = nullptr);
   // For a program that has ended: relays what it wrote last, giving the connection up to
   // `timeoutMs` to take it, then closes our end of the pair.
   void Finish(Clock& clock, int timeoutMs);
@@ -42,8 +43,10 @@ class ProgramRelay {
   void Close();
 
  private:
-  bool ReadConnection();   // false when the connection has closed
-  bool WriteConnection();  // false when the connection has closed
+  // Each reads once, or writes what it can; the first two give false when the connection
+  // has closed.
+  bool ReadConnection();
+  bool WriteConnection();
   void ReadProgram();
   void WriteProgram();
 
