@@ -92,7 +92,7 @@ void BM_TelnetDownloadThroughTheAdapter(benchmark::State& state) {
     TelnetClientRelay client(connection.client, true);
     std::string telnetState = NegotiateAsTheDoor(connection.server, true);
     ChildOptions options = TransferOptions(node);
-    options.inherited = {connection.server};
+    options.inherited[connection.server] = connection.server;
     options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.server);
     options.environment["TARVOLIN_TELNET_STATE"] = telnetState;
     state.ResumeTiming();

@@ -6,6 +6,7 @@
 #include "common/ending.h"
 #include "common/errors.h"
 #include "platform/port_table.h"
+#include "platform/telnet.h"
 
 namespace tarvolin {
 namespace {
@@ -225,6 +226,10 @@ void CallerLine::SuspendLine() {
   Drain(true);
   if (uart_.HungUp()) EndProgram(EndingKind::kHangUp);
   LetPortGo(true);
+  // The program that borrows a Telnet connection goes on with what has been agreed on it.
+  if (std::string telnet = port_.TelnetState(); !telnet.empty()) {
+    environment_.Set(kTelnetStateVariable, telnet);
+  }
   state_ = State::kLentOut;
 }
 

@@ -85,7 +85,9 @@ class CallerLine {
 
   // Lends the port to a child program: waits for what is queued as CloseLine does, leaves
   // DTR high, lowers RTS and lets the port go; received bytes not yet read are lost. The line
-  // stays open for the door. Never fails; does nothing unless the line is open and held.
+  // stays open for the door. On a Telnet connection the state agreed on it is put in the
+  // environment (kTelnetStateVariable, telnet.h) for the child to go on with. Never fails;
+  // does nothing unless the line is open and held.
   void SuspendLine();
   // Takes the port back after the child, with new, empty queues and the same settings and
   // mode, as OpenLine does from its claim on. Raises 7 "Out of memory" only: when the port

@@ -442,6 +442,16 @@ TEST_F(CallerLineTest, SuspendLendsThePortWithDtrHighAndResumeTakesItBack) {
   EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), kBadFileMode) << "the same mode";
 }
 
+TEST_F(CallerLineTest, LendingATelnetConnectionHandsItsStateToTheChild) {
+  OpenForReading();
+  line.SuspendLine();
+  EXPECT_FALSE(fake.environment.Get("TARVOLIN_TELNET_STATE")) << "no Telnet, no state";
+  line.ResumeLine();
+  fake.serialPort.telnetState = "telnet1:yyyyyd-";
+  line.SuspendLine();
+  EXPECT_EQ(fake.environment.Get("TARVOLIN_TELNET_STATE"), "telnet1:yyyyyd-");
+}
+
 TEST_F(CallerLineTest, AResumeThatCannotTakeThePortBackLeavesTheLineClosedUnreported) {
   struct Case {
     const char* name;

@@ -127,10 +127,11 @@ void DoorSteps() {
 }  // namespace
 
 int RunDoor() {
-  // With the caller on standard input and output the local console is apart from them:
-  // nothing of it, the failure report included, may reach the caller, and there is no
-  // keyboard to make a key pause with.
-  if (CallerOnStandardIo(*Sys().environment)) Sys().terminal = Sys().consoleBesideCaller;
+  // With the caller on a connection inherited from the BBS (standard input and output, or
+  // another descriptor) the local console is apart from standard input and output: nothing
+  // of it, the failure report included, may reach the caller, and there is no keyboard to
+  // make a key pause with.
+  if (ConsoleApartFromCaller(*Sys().environment)) Sys().terminal = Sys().consoleBesideCaller;
   return RunProgram(Program::kDoor, DoorSteps);
 }
 

@@ -4,7 +4,6 @@
 
 #include "common/dos_files.h"
 #include "common/errors.h"
-#include "dsz/caller_port.h"
 #include "dsz/dsz_command.h"
 #include "dsz/dsz_message.h"
 #include "dsz/telnet_filter.h"
@@ -51,18 +50,21 @@ int RunDsz(const std::vector<std::string>& words) {
   std::string port = "COM" + std::to_string(command->port);
   TransferLine line;
   line.device = PortDevice(command->port, *Sys().environment);
-  std::optional<CallerPort> caller = ReadCallerPort(line.device);
-  if (line.device.empty() || !caller) {
+  bool malformed = false;
+  std::optional<InheritedConnection> connection =
+      ReadInheritedConnection(line.device, &malformed);
+  if (line.device.empty() || malformed) {
     TellSysop(port + " is not a port of this machine (see TARVOLIN_COM1 and TARVOLIN_COM2)");
     return kFailed;
   }
-  // On a Telnet connection sz/rz run behind the relay; its filter lives as long as they do.
+  // sz/rz get an fd: port as they get stdio; on a Telnet connection they run behind the
+  // relay, whose filter lives as long as they do.
   std::optional<TelnetFilter> telnet;
-  if (caller->kind != CallerPort::kDevice) {
-    line.connectionIn = caller->in;
-    line.connectionOut = caller->out;
+  if (connection && (connection->telnet || !connection->standardIo)) {
+    line.connectionIn = connection->input;
+    line.connectionOut = connection->output;
   }
-  if (caller->kind == CallerPort::kTelnet) {
+  if (connection && connection->telnet) {
     telnet.emplace(HandedOverTelnet(*Sys().environment));
     line.relay = &*telnet;
   }

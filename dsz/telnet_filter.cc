@@ -16,7 +16,7 @@ void TelnetFilter::FromProgram(std::string_view bytes, std::string* toCaller) {
 }
 
 TelnetLayer HandedOverTelnet(Environment& environment) {
-  std::optional<std::string> saved = environment.Get("TARVOLIN_TELNET_STATE");
+  std::optional<std::string> saved = environment.Get(kTelnetStateVariable);
   if (!saved) return TelnetLayer();
   std::optional<TelnetLayer> layer = TelnetLayer::Restore(*saved);
   if (layer) return *layer;

@@ -53,10 +53,16 @@ class SerialPort {
   // Claims `device` for this program alone, without waiting for carrier; the hold dies with
   // the process. DTR and RTS rise as the device opens. kNoError, or 68 "Device unavailable" when it
   // does not exist, is not a serial device or is held by another program, or 7 "Out of
-  // memory". At most one device is claimed at a time. The device kStandardIoPort
-  // (port_table.h) is the program's standard input and output: claiming, configuring and
-  // releasing it never opens or closes them (a terminal there is set raw), it has no modem
-  // lines, and its end of input, EIO or hang-up is a hang-up.
+  // memory". At most one device is claimed at a time. A connection inherited from the BBS
+  // (kStandardIoPort, "fd:N", "telnet:N", "telnet:stdio", port_table.h) is claimed without
+  // opening anything, and configuring and releasing it never closes it or leaves a file
+  // status flag of it changed (a terminal there is set raw); it has no modem lines, and its
+  // end of input, EIO, a reset or a hang-up is a hang-up. A value that begins as such a
+  // connection does but is none, or a descriptor number that is not open or is neither a
+  // socket nor a terminal, gives 68. On a Telnet connection the port speaks Telnet
+  // (telnet.h): the bytes given and taken here are the caller's data; the door's requests go
+  // out at the connection's first claim in this program, and later claims go on with what
+  // was agreed.
   virtual ErrorNumber Claim(const std::string& device) = 0;
   // Sets the claimed device to raw 8 data bits, no parity, 1 stop bit at `bitsPerSecond`
   // (one of the caller line's speeds), closing that would drop DTR switched off, then drops
@@ -78,6 +84,9 @@ class SerialPort {
   // True once the device has reported that its other side has gone (a pseudo-terminal's
   // master closed: EIO, POLLHUP, a read of nothing); stays true until the next Claim.
   virtual bool HungUp() = 0;
+  // The state of the Telnet connection this program has claimed (TelnetLayer::Saved), for a
+  // program started on the same connection; empty when it has claimed none.
+  virtual std::string TelnetState() = 0;
   // Blocks until one of the watched things happens or the time-out passes. With nothing
   // claimed only the time-out and the ending signal can end it.
   virtual PortWake Wait(const PortWait& what) = 0;

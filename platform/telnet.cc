@@ -49,6 +49,13 @@ std::string TelnetLayer::Start() {
   return requests;
 }
 
+bool TelnetLayer::AwaitingAnswers() const {
+  for (bool asked : asked_) {
+    if (asked) return true;
+  }
+  return false;
+}
+
 void TelnetLayer::Receive(std::string_view wire, std::string* data, std::string* reply) {
   for (char byte : wire) {
     auto c = static_cast<unsigned char>(byte);

@@ -9,6 +9,10 @@
 
 namespace tarvolin {
 
+// The environment variable through which a program hands the Telnet state of the caller's
+// connection (TelnetLayer::Saved) to the program it starts on it.
+inline constexpr char kTelnetStateVariable[] = "TARVOLIN_TELNET_STATE";
+
 // Which options are in force on one Telnet connection, as seen from our end (the door or the
 // adapter is the server). "we" = we WILL (option in force toward the client); "they" = the
 // client WILL (in force from the client).
@@ -33,6 +37,8 @@ class TelnetLayer {
   // BINARY, a CR not followed by LF in `data` goes out as CR NUL.
   std::string Send(std::string_view data) const;
   const TelnetOptions& options() const { return options_; }
+  // True while a request of Start has had no answer.
+  bool AwaitingAnswers() const;
   // The state as one line of printable ASCII, to hand to a program started on the same
   // connection (the adapter) through the environment variable TARVOLIN_TELNET_STATE, and back.
   // Restore gives nullopt for a text that is not such a state.

@@ -93,7 +93,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
   }
   if (options.outputFd >= 0) dup2(options.outputFd, 1);
   if (options.errorFd >= 0) dup2(options.errorFd, 2);
-  for (int fd : options.inherited) fcntl(fd, F_SETFD, 0);
+  for (auto [number, fd] : options.inherited) {
+    if (number == fd) {
+      fcntl(fd, F_SETFD, 0);  // dup2 onto itself would leave close-on-exec set
+    } else {
+      dup2(fd, number);
+    }
+  }
   for (int fd : options.closed) close(fd);
   if (options.userId >= 0 &&
       (setgroups(0, nullptr) != 0 || setgid(options.groupId) != 0 || setuid(options.userId) != 0)) {

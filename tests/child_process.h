@@ -58,9 +58,9 @@ struct ChildOptions {
   // the write end of a pipe whose reader has gone.
   int outputFd = -1;
   int errorFd = -1;
-  // Descriptors of the test (close-on-exec) the program inherits at the same numbers, as a
-  // BBS hands a door the caller's socket.
-  std::vector<int> inherited;
+  // Descriptors the program inherits besides 0, 1 and 2, as a BBS hands a door the caller's
+  // socket: the number in the program -> the test's descriptor put there.
+  std::map<int, int> inherited;
   // Of the descriptors 0, 1 and 2, the ones closed when the program starts.
   std::vector<int> closed;
   // Run as this user and group (the test must be root); -1: as the test's own.

@@ -4,6 +4,7 @@
 // client of the test's own (telnet_client_relay.h) on a real TCP connection on 127.0.0.1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -41,7 +42,7 @@ std::unique_ptr<ChildProcess> StartAdapter(const DoorNode& node, const TcpConnec
                                            const std::string& idleSeconds = "60") {
   ChildOptions options = TransferOptions(node);
   options.directory = node.directory.Path();
-  options.inherited = {connection.server};
+  options.inherited[connection.server] = connection.server;
   options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.server);
   options.environment["TARVOLIN_TELNET_STATE"] = telnetState;
   options.environment["TARVOLIN_DSZ_IDLE_SECONDS"] = idleSeconds;
@@ -114,6 +115,61 @@ TEST(DszTelnet, EveryByteValueCrossesBothWays) {
   }
 }
 
+// Reads from `fd` until `wanted` has come; false when it has not within the deadline.
+bool ReadUntil(int fd, const std::string& wanted) {
+  std::string seen;
+  for (long long deadline = NowMs() + kDeadlineMs; seen.find(wanted) == std::string::npos;) {
+    struct pollfd poller = {fd, POLLIN, 0};
+    int left = static_cast<int>(deadline - NowMs());
+    if (left <= 0 || poll(&poller, 1, left) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The whole way: the door on telnet:N negotiates with the caller, shows the menu, hands the
+// connection and its state to the real adapter for D or U, and takes it back.
+TEST(DszTelnet, TheDoorsTransfersCrossItsTelnetConnection) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  const std::string bytes = AwkwardBytes();
+  for (Direction direction : {Direction::kDownload, Direction::kUpload}) {
+    const char* name = direction == Direction::kDownload ? "Download" : "Upload";
+    DoorNode node;
+    TemporaryDirectory caller;
+    TcpConnection connection;
+    TelnetClientRelay client(connection.client, true);
+    ChildOptions options = TransferOptions(node);
+    options.inherited[connection.server] = connection.server;
+    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.server);
+    std::unique_ptr<ChildProcess> door = node.StartDoor(options);
+    ASSERT_TRUE(ReadUntil(client.ProgramFd(), "Q) Quit back to BBS\r\n\r")) << name;
+    ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs)) << name;
+
+    std::unique_ptr<ChildProcess> callers;
+    if (direction == Direction::kDownload) {
+      node.directory.Write("GAME/PLAYER3.RST", bytes);
+      ASSERT_EQ(write(client.ProgramFd(), "d", 1), 1);
+      callers = StartCallersProgram(client, {"rz", "--binary"}, caller.Path());
+    } else {
+      node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
+      caller.Write("MOVES", bytes);
+      ASSERT_EQ(write(client.ProgramFd(), "u", 1), 1);
+      callers = StartCallersProgram(client, {"sz", "--binary", "MOVES"}, caller.Path());
+    }
+    EXPECT_EQ(callers->Wait(kDeadlineMs), 0) << name;
+    EXPECT_EQ(door->Wait(kDeadlineMs), 0) << name;
+    std::string arrived = direction == Direction::kDownload
+                              ? caller.Read("PLAYER3.RST")
+                              : node.directory.Read("GAME/PLAYER3.TRN");
+    EXPECT_TRUE(arrived == bytes) << name << ": the file arrived changed";
+    EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+        << name << ": " << node.directory.Read("messages");
+  }
+}
+
 // An fd: port is 8-bit clean without Telnet: sz gets the inherited socket itself, and the
 // caller's rz on the other end of it receives every byte value as it is.
 TEST(DszTelnet, AnFdPortHandsTheSocketToSzAsItIs) {
@@ -124,7 +180,7 @@ TEST(DszTelnet, AnFdPortHandsTheSocketToSzAsItIs) {
   TemporaryDirectory caller;
   TcpConnection connection;
   ChildOptions options = TransferOptions(node);
-  options.inherited = {connection.server};
+  options.inherited[connection.server] = connection.server;
   options.environment["TARVOLIN_COM1"] = "fd:" + std::to_string(connection.server);
   ChildProcess dsz({BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on", "est", "0",
                     "9600", "sz", "C:\\GAME\\PLAYER3.RST"},

@@ -8,4 +8,8 @@ std::optional<std::string> FakeEnvironment::Get(const std::string& name) {
   return found->second;
 }
 
+void FakeEnvironment::Set(const std::string& name, const std::string& value) {
+  variables[name] = value;
+}
+
 }  // namespace tarvolin

@@ -13,6 +13,7 @@ class FakeEnvironment : public Environment {
  public:
   std::map<std::string, std::string> variables;
   std::optional<std::string> Get(const std::string& name) override;
+  void Set(const std::string& name, const std::string& value) override;
 };
 
 }  // namespace tarvolin

@@ -31,6 +31,7 @@ class FakeSerialPort : public SerialPort {
   size_t outputPending = 0;           // bytes taken and not yet on the wire
   bool hungUp = false;
   bool endingSignal = false;
+  std::string telnetState;  // what TelnetState gives
 
   // What the program did: the device it holds ("" when none), the line levels it set, the
   // speed, the bytes that left, and a log of "claim DEV", "dtr 1 rts 0", "speed 2400",
@@ -58,6 +59,7 @@ class FakeSerialPort : public SerialPort {
   size_t Send(std::string_view bytes) override;
   size_t OutputPending() override { return outputPending; }
   bool HungUp() override { return hungUp; }
+  std::string TelnetState() override { return telnetState; }
   // Returns at once when something watched is ready; otherwise moves the clock to the next
   // scheduled event or the time-out, whichever comes first. A wait without time-out that
   // nothing scheduled could end throws std::logic_error: the test forgot its caller.

@@ -13,6 +13,10 @@ class PosixEnvironmentImpl : public Environment {
     if (value == nullptr) return std::nullopt;
     return std::string(value);
   }
+
+  void Set(const std::string& name, const std::string& value) override {
+    setenv(name.c_str(), value.c_str(), 1);
+  }
 };
 
 }  // namespace

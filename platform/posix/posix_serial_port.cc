@@ -20,26 +20,37 @@
 //   that stays in the kernel's buffer, as it would in the queue of a door that reads on.
 // - A pseudo-terminal has no modem lines (every TIOCM* call fails): they count as high. When
 //   its master side closes, the slave polls POLLHUP and reads 0 or EIO: that is its hang-up.
-// - "stdio" is the program's own standard input and output, as BBS software that relays the
-//   caller's connection gives them (a pseudo-terminal, a pipe pair or a socket). They are
-//   shared with the BBS and with the transfer program, so they are never opened, closed,
-//   locked or made non-blocking here: every read and write is preceded by a poll that says it
-//   will not block, and writes go in pieces small enough for any of them to take at once. A
-//   terminal there is set raw; nothing else about it changes.
+// - A connection inherited from the BBS ("stdio", "fd:N", "telnet:N", "telnet:stdio",
+//   port_table.h) is shared with the BBS and with the transfer program, so it is never opened,
+//   closed, locked or made non-blocking here, and no file status flag of it changes: a socket
+//   is read and written with MSG_DONTWAIT, anything else only after a poll that says the call
+//   will not block, in pieces small enough for any of them to take at once. A terminal there
+//   is set raw; nothing else about it changes. Its end of input, EIO, ECONNRESET, EPIPE or a
+//   hang-up is a hang-up.
+// - On a Telnet connection the Telnet layer (telnet.h) stands between the descriptor and the
+//   line: the door's requests go out at the first claim of the connection in this program,
+//   and the layer, with what was agreed, outlives the release so that a later claim goes on
+//   with it. Answers go out as they arise. Since a byte from the wire gives at most one data
+//   byte, reading no more wire bytes than the line has room for keeps the receive limit. What
+//   the encoding adds to a send waits here until the descriptor takes it; no new byte is taken
+//   meanwhile.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/line_speeds.h"
 #include "platform/port_table.h"
+#include "platform/telnet.h"
 #include "platform/posix/marked_input.h"
 #include "platform/posix/posix.h"
 
@@ -58,8 +69,12 @@ speed_t SpeedConstant(int bitsPerSecond) {
   return B0;
 }
 
-// A write to standard output this small never blocks once poll has said it may write.
-constexpr size_t kStandardIoPiece = 256;
+// A write to a pipe or terminal this small never blocks once poll has said it may write.
+constexpr size_t kInheritedPiece = 256;
+// How long the first claim of a Telnet connection waits for the answers to its requests.
+constexpr int64_t kTelnetAnswerWaitMs = 2000;
+// The most data bytes encoded for a Telnet connection at once.
+constexpr size_t kTelnetPiece = 4096;
 
 bool Readable(int fd) {
   struct pollfd poller = {fd, POLLIN, 0};
@@ -69,6 +84,38 @@ bool Readable(int fd) {
 bool Writable(int fd) {
   struct pollfd poller = {fd, POLLOUT, 0};
   return poll(&poller, 1, 0) > 0 && !(poller.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
+bool IsSocket(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// An open descriptor that can carry a caller: a socket or a terminal.
+bool SocketOrTerminal(int fd) {
+  return fcntl(fd, F_GETFD) != -1 && (IsSocket(fd) || isatty(fd) == 1);
+}
+
+// One read of an inherited descriptor that never blocks and changes none of its flags: as
+// read(2), with -1 and EAGAIN when nothing is there.
+ssize_t ReadNow(int fd, bool socket, unsigned char* buffer, size_t size) {
+  if (socket) return recv(fd, buffer, size, MSG_DONTWAIT);
+  if (!Readable(fd)) {
+    errno = EAGAIN;
+    return -1;
+  }
+  return read(fd, buffer, size);
+}
+
+// One write to an inherited descriptor that never blocks and changes none of its flags: as
+// write(2), with -1 and EAGAIN when it takes nothing now.
+ssize_t WriteNow(int fd, bool socket, std::string_view bytes) {
+  if (socket) return send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (!Writable(fd)) {
+    errno = EAGAIN;
+    return -1;
+  }
+  return write(fd, bytes.data(), std::min(bytes.size(), kInheritedPiece));
 }
 
 // A serial port has modem lines; a pseudo-terminal has none (TIOCMGET fails).
@@ -99,12 +146,10 @@ class PosixSerialPortImpl : public SerialPort {
     Release();
     hungUp_ = false;
     marked_.Reset();
-    if (device == kStandardIoPort) {
-      standardIo_ = true;
-      fd_ = STDIN_FILENO;
-      outFd_ = STDOUT_FILENO;
-      return kNoError;
-    }
+    bool malformed = false;
+    std::optional<InheritedConnection> connection = ReadInheritedConnection(device, &malformed);
+    if (malformed) return kDeviceUnavailable;
+    if (connection) return ClaimInherited(*connection);
     int fd = -1;
     struct termios mode;
     if (ErrorNumber error = OpenAndHold(device, &fd, &mode)) return error;
@@ -118,7 +163,7 @@ class PosixSerialPortImpl : public SerialPort {
   }
 
   ErrorNumber Configure(int bitsPerSecond) override {
-    if (standardIo_) return ConfigureStandardIo();
+    if (inherited_) return ConfigureInherited();
     speed_t speed = SpeedConstant(bitsPerSecond);
     struct termios mode;
     if (fd_ < 0 || speed == B0 || tcgetattr(fd_, &mode) != 0) return kDeviceUnavailable;
@@ -143,7 +188,7 @@ class PosixSerialPortImpl : public SerialPort {
   }
 
   void SetModemLines(bool dtr, bool rts) override {
-    if (fd_ < 0 || standardIo_) return;
+    if (fd_ < 0 || inherited_) return;
     int raise = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
     int lower = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
     if (raise) ioctl(fd_, TIOCMBIS, &raise);
@@ -152,7 +197,7 @@ class PosixSerialPortImpl : public SerialPort {
 
   ModemLines ReadModemLines() override {
     int bits = 0;
-    if (fd_ < 0 || standardIo_ || ioctl(fd_, TIOCMGET, &bits) != 0) {
+    if (fd_ < 0 || inherited_ || ioctl(fd_, TIOCMGET, &bits) != 0) {
       return ModemLines{false, true, true, true};
     }
     return ModemLines{true, (bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0,
@@ -165,8 +210,8 @@ class PosixSerialPortImpl : public SerialPort {
     // Each byte of the stream completes at most one received byte, so reading no more bytes
     // than there is room for never takes in more than fits; the rest waits in the kernel.
     unsigned char buffer[4096];
-    if (standardIo_) {
-      ReceiveStandardIo(buffer, sizeof buffer, most, bytes);
+    if (inherited_) {
+      ReceiveInherited(buffer, sizeof buffer, most, bytes);
       return;
     }
     for (const size_t start = bytes->size(); bytes->size() - start < most;) {
@@ -185,10 +230,7 @@ class PosixSerialPortImpl : public SerialPort {
 
   size_t Send(std::string_view bytes) override {
     if (fd_ < 0 || bytes.empty()) return 0;
-    if (standardIo_) {
-      if (!Writable(outFd_)) return 0;
-      bytes = bytes.substr(0, kStandardIoPiece);
-    }
+    if (inherited_) return SendInherited(bytes);
     for (;;) {
       ssize_t n = write(outFd_, bytes.data(), bytes.size());
       if (n >= 0) return static_cast<size_t>(n);
@@ -200,11 +242,13 @@ class PosixSerialPortImpl : public SerialPort {
 
   size_t OutputPending() override {
     if (fd_ < 0) return 0;
+    if (inherited_) FlushWire();
     int queued = 0;
     if (ioctl(outFd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+    queued += static_cast<int>(wire_.size());
     // A UART's shift register may still hold the last byte after the queue has emptied.
     unsigned int status = 0;
-    if (queued == 0 && !standardIo_ && ioctl(fd_, TIOCSERGETLSR, &status) == 0 &&
+    if (queued == 0 && !inherited_ && ioctl(fd_, TIOCSERGETLSR, &status) == 0 &&
         !(status & TIOCSER_TEMT)) {
       queued = 1;
     }
@@ -212,6 +256,8 @@ class PosixSerialPortImpl : public SerialPort {
   }
 
   bool HungUp() override { return hungUp_; }
+
+  std::string TelnetState() override { return telnet_ ? telnet_->Saved() : ""; }
 
   PortWake Wait(const PortWait& what) override {
     int64_t deadline = what.timeoutMs < 0 ? -1 : clock_.NowMs() + what.timeoutMs;
@@ -257,8 +303,10 @@ class PosixSerialPortImpl : public SerialPort {
 
   void Release() override {
     if (fd_ < 0) return;
-    if (standardIo_) {  // shared with the BBS and the transfer program: kept open
-      standardIo_ = false;
+    if (inherited_) {  // shared with the BBS and the transfer program: kept open
+      FlushWire();  // what does not go now would come amid the transfer program's bytes
+      wire_.clear();
+      inherited_ = telnetOn_ = false;
       fd_ = outFd_ = -1;
       return;
     }
@@ -269,36 +317,129 @@ class PosixSerialPortImpl : public SerialPort {
  private:
   Clock& clock_;  // the Wait's time-out
 
-  ErrorNumber ConfigureStandardIo() {
-    struct termios mode;
-    if (tcgetattr(fd_, &mode) == 0) {
-      cfmakeraw(&mode);
-      mode.c_cc[VMIN] = 1;
-      mode.c_cc[VTIME] = 0;
-      tcsetattr(fd_, TCSANOW, &mode);
-      tcflush(fd_, TCIFLUSH);
-    } else {
-      // Not a terminal: drop what has arrived before, as a receiver's flush does.
-      unsigned char buffer[4096];
-      while (Readable(fd_) && read(fd_, buffer, sizeof buffer) > 0) {
-      }
+  ErrorNumber ClaimInherited(const InheritedConnection& connection) {
+    // Standard input and output are taken as they are (a pipe pair too); a descriptor named
+    // by its number must be one that can carry a caller.
+    if (!connection.standardIo && !SocketOrTerminal(connection.input)) {
+      return kDeviceUnavailable;
+    }
+    inherited_ = true;
+    fd_ = connection.input;
+    outFd_ = connection.output;
+    socket_ = IsSocket(fd_);
+    outSocket_ = IsSocket(outFd_);
+    telnetOn_ = connection.telnet;
+    if (telnetOn_ && (!telnet_ || telnetInput_ != fd_)) {
+      telnet_.emplace();
+      telnetInput_ = fd_;
+      wire_ = telnet_->Start();
+      FlushWire();
+      AwaitTelnetAnswers();
     }
     return kNoError;
   }
 
-  // Takes what standard input holds, byte for byte, up to `most` bytes; its end, EIO or a
-  // hang-up is a hang-up.
-  void ReceiveStandardIo(unsigned char* buffer, size_t size, size_t most,
-                         std::vector<ReceivedByte>* bytes) {
-    for (size_t taken = 0; !hungUp_ && taken < most && Readable(fd_);) {
-      ssize_t n = read(fd_, buffer, std::min(size, most - taken));
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+  // A client takes the door's data as BINARY from the moment it has agreed, while the door
+  // sends it so only once the agreement is back: so that nothing goes out in between, the
+  // first claim waits a little for the answers. Clients answer at once; a program that speaks
+  // no Telnet costs the wait once. What the caller types meanwhile is dropped, as the line's
+  // configuring drops it anyway. An ending signal cuts the wait short.
+  void AwaitTelnetAnswers() {
+    int64_t deadline = clock_.NowMs() + kTelnetAnswerWaitMs;
+    std::vector<ReceivedByte> dropped;
+    unsigned char buffer[4096];
+    while (!hungUp_ && telnet_->AwaitingAnswers()) {
+      int64_t left = deadline - clock_.NowMs();
+      if (left <= 0) return;
+      struct pollfd fds[2] = {{fd_, POLLIN, 0}, {EndingSignalFd(), POLLIN, 0}};
+      int ready = poll(fds, EndingSignalFd() >= 0 ? 2 : 1, static_cast<int>(left));
+      if (EndingSignalArrived() || ready == 0) return;
+      if (ready < 0 && errno != EINTR) return;
+      dropped.clear();
+      ReceiveInherited(buffer, sizeof buffer, sizeof buffer, &dropped);
+    }
+  }
+
+  ErrorNumber ConfigureInherited() {
+    struct termios mode;
+    bool terminal = tcgetattr(fd_, &mode) == 0;
+    if (terminal) {
+      cfmakeraw(&mode);
+      mode.c_cc[VMIN] = 1;
+      mode.c_cc[VTIME] = 0;
+      tcsetattr(fd_, TCSANOW, &mode);
+    }
+    if (terminal && !telnetOn_) {
+      tcflush(fd_, TCIFLUSH);
+      return kNoError;
+    }
+    // Drop what has arrived before, as a receiver's flush does; on a Telnet connection through
+    // the layer, so that the client's answers and requests among it still count.
+    unsigned char buffer[4096];
+    std::vector<ReceivedByte> dropped;
+    do {
+      dropped.clear();
+      ReceiveInherited(buffer, sizeof buffer, sizeof buffer, &dropped);
+    } while (!dropped.empty());
+    return kNoError;
+  }
+
+  // Takes what the connection holds, up to `most` data bytes.
+  void ReceiveInherited(unsigned char* buffer, size_t size, size_t most,
+                        std::vector<ReceivedByte>* bytes) {
+    std::string data;
+    for (size_t taken = 0; !hungUp_ && taken < most;) {
+      ssize_t n = ReadNow(fd_, socket_, buffer, std::min(size, most - taken));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       if (n <= 0) {
         hungUp_ = true;
         break;
       }
-      for (ssize_t i = 0; i < n; ++i) bytes->push_back(ReceivedByte{buffer[i], false});
-      taken += static_cast<size_t>(n);
+      std::string_view wire(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+      data.clear();
+      if (telnetOn_) {
+        telnet_->Receive(wire, &data, &wire_);
+      } else {
+        data = wire;
+      }
+      for (char c : data) bytes->push_back(ReceivedByte{static_cast<unsigned char>(c), false});
+      taken += data.size();
+    }
+    FlushWire();
+  }
+
+  // Takes leading bytes of `bytes` for the connection; none while Telnet's encoding of
+  // earlier ones still waits.
+  size_t SendInherited(std::string_view bytes) {
+    FlushWire();
+    if (!wire_.empty() || hungUp_) return 0;
+    if (!telnetOn_) {
+      ssize_t n = WriteNow(outFd_, outSocket_, bytes);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) hungUp_ = true;
+      return 0;
+    }
+    // A CR goes out with the LF after it, so that the encoding sees the pair.
+    size_t count = std::min(bytes.size(), kTelnetPiece);
+    if (count < bytes.size() && bytes[count - 1] == '\r') ++count;
+    wire_ = telnet_->Send(bytes.substr(0, count));
+    FlushWire();
+    return count;
+  }
+
+  // Writes what waits for the connection as far as it takes it now.
+  void FlushWire() {
+    while (!wire_.empty() && !hungUp_) {
+      ssize_t n = WriteNow(outFd_, outSocket_, wire_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n <= 0) {
+        hungUp_ = true;
+        wire_.clear();
+        return;
+      }
+      wire_.erase(0, static_cast<size_t>(n));
     }
   }
 
@@ -314,9 +455,14 @@ class PosixSerialPortImpl : public SerialPort {
     return LossCounts{counts.overrun, counts.buf_overrun};
   }
 
-  int fd_ = -1;     // the device, or standard input
-  int outFd_ = -1;  // the device, or standard output
-  bool standardIo_ = false;
+  int fd_ = -1;     // the device, or the inherited connection's input
+  int outFd_ = -1;  // the device, or the inherited connection's output
+  bool inherited_ = false;
+  bool socket_ = false, outSocket_ = false;  // fd_, outFd_ are sockets
+  bool telnetOn_ = false;                    // Telnet is spoken on the claimed connection
+  std::optional<TelnetLayer> telnet_;        // the Telnet connection claimed in this program
+  int telnetInput_ = -1;                     // its input descriptor
+  std::string wire_;                         // bytes for the connection it has not taken yet
   bool hungUp_ = false;
   MarkedInput marked_;
   LossCounts losses_;  // as last seen
