@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "dsz/dsz_command.h"
 #include "dsz/dsz_message.h"
+#include "dsz/telnet_filter.h"
 #include "dsz/transfer_files.h"
 #include "dsz/watched_transfer.h"
 #include "platform/line_speeds.h"
@@ -49,9 +50,23 @@ int RunDsz(const std::vector<std::string>& words) {
   std::string port = "COM" + std::to_string(command->port);
   TransferLine line;
   line.device = PortDevice(command->port, *Sys().environment);
-  if (line.device.empty()) {
+  bool malformed = false;
+  std::optional<InheritedConnection> connection =
+      ReadInheritedConnection(line.device, &malformed);
+  if (line.device.empty() || malformed) {
     TellSysop(port + " is not a port of this machine (see TARVOLIN_COM1 and TARVOLIN_COM2)");
     return kFailed;
+  }
+  // sz/rz get an fd: port as they get stdio; on a Telnet connection they run behind the
+  // relay, whose filter lives as long as they do.
+  std::optional<TelnetFilter> telnet;
+  if (connection && (connection->telnet || !connection->standardIo)) {
+    line.connectionIn = connection->input;
+    line.connectionOut = connection->output;
+  }
+  if (connection && connection->telnet) {
+    telnet.emplace(HandedOverTelnet(*Sys().environment));
+    line.relay = &*telnet;
   }
   if (!SpeedInTable(command->bitsPerSecond)) {
     TellSysop("speed " + std::to_string(command->bitsPerSecond) + " is not one " + port +

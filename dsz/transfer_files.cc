@@ -1,6 +1,7 @@
 #include "dsz/transfer_files.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -20,6 +21,18 @@ std::optional<std::string> Lrzsz(const std::string& name) {
   std::optional<std::string> path = Sys().process->FindProgram(name);
   if (!path) TellSysop(name + " was not found on PATH (it comes with lrzsz)");
   return path;
+}
+
+// `path` started with `arguments` in `directory` on `line`, with `environment` over ours.
+DeviceProgram OnLine(const TransferLine& line, const std::string& path,
+                     std::vector<std::string> arguments, const std::string& directory,
+                     std::vector<std::string> environment) {
+  DeviceProgram program{path, std::move(arguments), directory, line.device, line.bitsPerSecond,
+                        std::move(environment)};
+  program.connectionIn = line.connectionIn;
+  program.connectionOut = line.connectionOut;
+  program.relay = line.relay;
+  return program;
 }
 
 // The directory part of the host path `file`.
@@ -89,7 +102,7 @@ int SendResultFile(const std::string& dosPath, const std::string& resultFile,
   }
   std::optional<std::string> sz = Lrzsz("sz");
   if (!sz) return kFailed;
-  DeviceProgram program{*sz, {*sz, "--binary", resultFile}, "", line.device, line.bitsPerSecond};
+  DeviceProgram program = OnLine(line, *sz, {*sz, "--binary", resultFile}, "", {});
   TransferEnd end = RunWatchedTransfer(Transfer(), program, line.idleLimitMs, "");
   return TransferEndedWell(end, "sz", line.device, line.idleLimitMs) ? 0 : kFailed;
 }
@@ -114,8 +127,8 @@ int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
   // Restricted mode (never -U): rz refuses absolute names, "..", and dot-files. A second file
   // of a name rz already has gets a name of its own (--rename) instead of being skipped, and
   // rz speaks English, so that what it reports can be read.
-  DeviceProgram program{*rz, {*rz, "--binary", "--restricted", "--rename"}, directory,
-                        line.device, line.bitsPerSecond, {"LC_ALL=C"}};
+  DeviceProgram program =
+      OnLine(line, *rz, {*rz, "--binary", "--restricted", "--rename"}, directory, {"LC_ALL=C"});
   TransferEnd end = RunWatchedTransfer(Transfer(), program, line.idleLimitMs, directory);
   // rz reports a file it skipped as success: its exit code alone says too little.
   bool kept = TransferEndedWell(end, "rz", line.device, line.idleLimitMs) &&

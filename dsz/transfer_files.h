@@ -5,13 +5,21 @@
 
 #include <string>
 
+#include "platform/relay.h"
+
 namespace tarvolin {
 
-// The caller's line: its device and speed, and the watchdog's idle limit.
+// The caller's line: its device (or, for an inherited connection, the port value that names
+// it) and speed, and the watchdog's idle limit. With a connection (DeviceProgram's fields of
+// the same names), sz/rz get it as it is, or with a relay through a socket pair of their
+// own.
 struct TransferLine {
   std::string device;
   int bitsPerSecond = 0;
   int idleLimitMs = 0;
+  int connectionIn = -1;
+  int connectionOut = -1;
+  RelayFilter* relay = nullptr;
 };
 
 // Sends `resultFile` (a host path; `dosPath` is how the door named it) in binary with sz. A

@@ -83,6 +83,9 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, const DevicePro
       case ChildWait::kEndingSignal:
         process.EndChild();
         return PassOnMessages(process, &messages, true, TransferEnd{TransferEnd::kEndingSignal});
+      case ChildWait::kLineClosed:
+        process.EndChild();
+        return PassOnMessages(process, &messages, true, TransferEnd{TransferEnd::kLineClosed});
       case ChildWait::kRunning:
         PassOnMessages(process, &messages, false, TransferEnd{});
         break;
@@ -111,6 +114,9 @@ bool TransferEndedWell(const TransferEnd& end, const std::string& name, const st
     }
     case TransferEnd::kEndingSignal:
       TellSysop("asked to end: the transfer was stopped");
+      return false;
+    case TransferEnd::kLineClosed:
+      TellSysop("the caller's connection closed: the transfer was stopped");
       return false;
     case TransferEnd::kNotStarted:
       if (end.error == kDeviceUnavailable) {

@@ -33,6 +33,7 @@ struct TransferEnd {
     kEnded,         // the program ended by itself, with `exitCode`
     kSilent,        // the watchdog ended it after the idle limit without progress
     kEndingSignal,  // the adapter was asked to end (an ending signal) and ended it
+    kLineClosed,    // the caller's relayed connection closed, and it was ended at once
     kNotStarted,    // it never ran: `error` is StartOnDevice's run-time error number
   };
   Kind kind = kEnded;

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/error_number.h"
+#include "platform/relay.h"
 
 namespace tarvolin {
 
-// A program run with a serial device as its standard input and output: a transfer program
-// on the caller's line.
+// A program run with a serial device, or the caller's connection, as its standard input and
+// output: a transfer program on the caller's line.
 struct DeviceProgram {
   std::string path;                    // the program to start
   std::vector<std::string> arguments;  // its argv, argv[0] included
@@ -21,6 +22,16 @@ struct DeviceProgram {
   int bitsPerSecond = 0;               // the device's speed, one the caller line runs at
   // Variables ("NAME=value") set for it over this process's environment.
   std::vector<std::string> environment = {};
+  // The caller's connection when the line is not `device` (which is then not used):
+  // descriptors this process inherited, read from `connectionIn` and written to
+  // `connectionOut` (one socket may be both). -1: none.
+  int connectionIn = -1;
+  int connectionOut = -1;
+  // With a connection: null hands it to the program as its standard input and output as it
+  // is. Otherwise the program runs on a socket pair of this process's own, and while
+  // WaitForChild waits, the bytes are relayed between that and the connection through
+  // `relay`, which must outlive the program.
+  RelayFilter* relay = nullptr;
 };
 
 // How a wait for a started program ended.
@@ -28,6 +39,8 @@ enum class ChildWait {
   kEnded,         // the program has ended
   kRunning,       // the time-out passed first
   kEndingSignal,  // this program has been asked to end (SIGTERM, SIGHUP, once caught)
+  kLineClosed,    // the relayed connection has closed (end of file, reset, error); the
+                  // program still runs
 };
 
 // How starting a program went.
@@ -74,10 +87,14 @@ class Process {
   // "Illegal function call" when it could not start it for another reason. After a failure
   // nothing runs and the device is let go. The device kStandardIoPort (port_table.h) is this
   // process's own standard input and output: the program gets them as they are, neither
-  // opened nor set.
+  // opened nor set; so does a connection without a relay. A relayed connection is never made
+  // non-blocking, closed or changed; 68 "Device unavailable" when a connection's descriptor is
+  // not open or no socket pair can be made for the program.
   virtual ErrorNumber StartOnDevice(const DeviceProgram& program) = 0;
-  // Waits up to `timeoutMs` for the started program to end. kEnded: *exitCode is its exit
-  // code, or 128 + the number of the signal that ended it, and its device is let go.
+  // Waits up to `timeoutMs` for the started program to end, relaying meanwhile. kEnded:
+  // *exitCode is its exit code, or 128 + the number of the signal that ended it, what it wrote
+  // has been relayed to the connection (given a few seconds to take it) and its device is let
+  // go. kLineClosed comes at once when the relayed connection closes, and once only.
   virtual ChildWait WaitForChild(int timeoutMs, int* exitCode) = 0;
   // What the started program has written to its standard error since the last call; once
   // WaitForChild has seen it end, everything it wrote. Empty when nothing came.

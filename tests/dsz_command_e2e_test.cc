@@ -35,7 +35,8 @@ DszRun RunDsz(const TemporaryDirectory& node, const std::string& line,
   options.directory = node.Path();
   options.environment = environment;
   options.environment["TARVOLIN_DRIVE_C"] = node.Path();
-  options.environment["TARVOLIN_COM1"] = "/dev/null";  // never opened by these runs
+  // Never opened by these runs, unless a case names a port of its own.
+  options.environment.emplace("TARVOLIN_COM1", "/dev/null");
   options.outputFile = node.Path() + "/out";
   options.errorFile = node.Path() + "/err";
   ChildProcess dsz(argv, options);
@@ -93,6 +94,15 @@ TEST(DszCommand, WhatTheMachineLacksIsToldClearly) {
        "C:\\NONE\\PLAYER3.TRN: Path not found"},
       {"PortThatIsNoSerialDevice", "port 1 speed 2400 ha on rz C:\\PLAYER3.TRN", {},
        "cannot open /dev/null (missing, not a serial device, or in use)"},
+      {"PortValueWithoutADescriptor", "port 1 speed 2400 ha on rz C:\\PLAYER3.TRN",
+       {{"TARVOLIN_COM1", "telnet:one"}},
+       "COM1 is not a port of this machine (see TARVOLIN_COM1 and TARVOLIN_COM2)"},
+      {"DescriptorNotInherited", "port 1 speed 2400 ha on rz C:\\PLAYER3.TRN",
+       {{"TARVOLIN_COM1", "fd:999"}},
+       "cannot open fd:999 (missing, not a serial device, or in use)"},
+      {"TelnetDescriptorNotInherited", "port 1 speed 2400 ha on est 0 9600 sz C:\\GAME\\PLAYER4.RST",
+       {{"TARVOLIN_COM1", "telnet:999"}},
+       "cannot open telnet:999 (missing, not a serial device, or in use)"},
       {"IdleLimitThatIsNoNumber", "port 1 speed 2400 ha on rz C:\\PLAYER3.TRN",
        {{"TARVOLIN_DSZ_IDLE_SECONDS", "soon"}},
        "TARVOLIN_DSZ_IDLE_SECONDS=\"soon\" is not a number of seconds from 1 to 86400; using 60"},

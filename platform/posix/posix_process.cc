@@ -9,7 +9,9 @@
 // in poll() on a pidfd, together with the ending-signal pipe and the pipe of its standard
 // error, and what it has read so far is the "rchar" line of /proc/PID/io, which counts the
 // bytes its read calls returned. It gets SIGKILL when this process ends (PR_SET_PDEATHSIG), so
-// that a killed adapter leaves no transfer program holding the line.
+// that a killed adapter leaves no transfer program holding the line. One started with a relay
+// runs on a socket pair of this process's own, and the same poll moves its bytes
+// (posix_relay.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,6 +29,7 @@
 
 #include "platform/port_table.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/posix_relay.h"
 #include "platform/posix/write_all.h"
 
 extern char** environ;
@@ -112,9 +115,13 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings) {
 
 // What a program started on a device gets beyond what every started program gets.
 struct DeviceSetup {
-  int line = -1;         // its standard input and output; -1: this process's own
+  int lineIn = -1;       // its standard input; -1: this process's own
+  int lineOut = -1;      // its standard output; -1: this process's own
   int errorOut = -1;     // its standard error; -1: this process's own
   bool dieWithUs = false;  // killed when this process ends
+  // Inherited descriptors of the caller's connection it is not to keep (the relay's); -1: none.
+  int dropIn = -1;
+  int dropOut = -1;
 };
 
 // Starts `path` with `arguments` in `directory` (empty: this one) and `environment`, set up as
@@ -137,10 +144,13 @@ Spawned Spawn(const std::string& path, const std::vector<std::string>& arguments
       _exit(127);
     }
     RestoreKeyboardSignals(signals);
-    int line = device.line;
     RestoreBrokenPipeDefault();
+    for (int fd : {device.dropIn, device.dropOut}) {
+      if (fd > STDERR_FILENO) close(fd);
+    }
     if ((directory.empty() || chdir(directory.c_str()) == 0) &&
-        (line < 0 || (dup2(line, STDIN_FILENO) >= 0 && dup2(line, STDOUT_FILENO) >= 0)) &&
+        (device.lineIn < 0 || dup2(device.lineIn, STDIN_FILENO) >= 0) &&
+        (device.lineOut < 0 || dup2(device.lineOut, STDOUT_FILENO) >= 0) &&
         (device.errorOut < 0 || dup2(device.errorOut, STDERR_FILENO) >= 0)) {
       execve(path.c_str(), argv.data(), envp.data());
     }
@@ -174,7 +184,12 @@ struct DeviceChild {
   int device = -1;  // this process's own descriptor of the device, kept until the end
   int messages = -1;  // the read end of the pipe of its standard error, non-blocking
   KeyboardSignals signals;
+  bool lineClosedTold = false;  // WaitForChild has reported the relayed connection's close
 };
+
+// How long the caller's connection is given, once a relayed program has ended, to take what
+// the program wrote last.
+constexpr int kLastBytesMs = 5000;
 
 class PosixProcessImpl : public Process {
  public:
@@ -201,28 +216,51 @@ class PosixProcessImpl : public Process {
 
   ErrorNumber StartOnDevice(const DeviceProgram& program) override {
     if (child_.pid > 0) return kIllegalFunctionCall;
-    // The standard input and output that carry the caller are passed on as they are.
-    bool standardIo = program.device == kStandardIoPort;
+    // The standard input and output that carry the caller, and a connection without a relay,
+    // are passed on as they are.
+    DeviceSetup setup;
+    setup.dieWithUs = true;
     int device = -1;
-    if (!standardIo) {
+    int relayedLine = -1;
+    if (program.connectionIn >= 0 &&
+        (fcntl(program.connectionIn, F_GETFL) < 0 || fcntl(program.connectionOut, F_GETFL) < 0)) {
+      return kDeviceUnavailable;  // a descriptor that was not inherited
+    }
+    if (program.connectionIn >= 0 && program.relay != nullptr) {
+      if (ErrorNumber error = relay_.Open(program.connectionIn, program.connectionOut,
+                                          program.relay, &relayedLine)) {
+        return error;
+      }
+      setup.lineIn = setup.lineOut = relayedLine;
+      setup.dropIn = program.connectionIn;
+      setup.dropOut = program.connectionOut;
+    } else if (program.connectionIn >= 0) {
+      setup.lineIn = program.connectionIn;
+      setup.lineOut = program.connectionOut;
+    } else if (program.device != kStandardIoPort) {
       if (ErrorNumber error =
               OpenDeviceForProgram(program.device, program.bitsPerSecond, &device)) {
         return error;
       }
+      setup.lineIn = setup.lineOut = device;
     }
     int messages[2];
     if (pipe2(messages, O_CLOEXEC) != 0) {
+      int error = errno;
       if (device >= 0) LetDeviceGo(device);
-      return OutcomeOfStartError(errno) == StartOutcome::kNoMemory ? kOutOfMemory
+      if (relayedLine >= 0) close(relayedLine);
+      relay_.Close();
+      return OutcomeOfStartError(error) == StartOutcome::kNoMemory ? kOutOfMemory
                                                                    : kIllegalFunctionCall;
     }
     fcntl(messages[0], F_SETFL, O_NONBLOCK);
     messages_.clear();
     IgnoreKeyboardSignals(&child_.signals);
+    setup.errorOut = messages[1];
     Spawned child = Spawn(program.path, program.arguments, program.directory,
-                          program.environment, DeviceSetup{device, messages[1], true},
-                          child_.signals);
+                          program.environment, setup, child_.signals);
     close(messages[1]);
+    if (relayedLine >= 0) close(relayedLine);
     child_.pid = child.pid;
     child_.device = device;
     child_.messages = messages[0];
@@ -299,27 +337,33 @@ class PosixProcessImpl : public Process {
       return ChildWait::kEnded;
     }
     int64_t deadline = clock_.NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    std::vector<struct pollfd> fds;  // empty before the first poll: the relay tries each way
     for (;;) {
       int status = 0;
       pid_t reaped = waitpid(child_.pid, &status, WNOHANG);
       if (reaped == child_.pid || (reaped < 0 && errno == ECHILD)) {
         *exitCode = reaped == child_.pid ? ExitCodeOf(status) : 127;
+        if (relay_.Active()) relay_.Finish(clock_, kLastBytesMs);
         ReadMessages();
         Forget();
         return ChildWait::kEnded;
       }
       if (wakeOnEndingSignal && EndingSignalArrived()) return ChildWait::kEndingSignal;
+      if (relay_.Move(fds.empty() ? nullptr : &fds) && !child_.lineClosedTold) {
+        child_.lineClosedTold = true;
+        if (wakeOnEndingSignal) return ChildWait::kLineClosed;
+      }
       int64_t left = timeoutMs < 0 ? -1 : deadline - clock_.NowMs();
       if (timeoutMs >= 0 && left <= 0) return ChildWait::kRunning;
-      struct pollfd fds[3];
-      nfds_t count = 0;
-      if (child_.pidfd >= 0) fds[count++] = {child_.pidfd, POLLIN, 0};
-      if (child_.messages >= 0) fds[count++] = {child_.messages, POLLIN, 0};
+      fds.clear();
+      if (child_.pidfd >= 0) fds.push_back({child_.pidfd, POLLIN, 0});
+      if (child_.messages >= 0) fds.push_back({child_.messages, POLLIN, 0});
       if (wakeOnEndingSignal && EndingSignalFd() >= 0) {
-        fds[count++] = {EndingSignalFd(), POLLIN, 0};
+        fds.push_back({EndingSignalFd(), POLLIN, 0});
       }
+      relay_.Watch(&fds);
       int64_t slice = child_.pidfd >= 0 ? left : (left < 0 || left > 50 ? 50 : left);
-      poll(fds, count, static_cast<int>(slice));
+      poll(fds.data(), fds.size(), static_cast<int>(slice));
       ReadMessages();
     }
   }
@@ -346,11 +390,13 @@ class PosixProcessImpl : public Process {
     if (child_.pidfd >= 0) close(child_.pidfd);
     if (child_.messages >= 0) close(child_.messages);
     if (child_.device >= 0) LetDeviceGo(child_.device);
+    relay_.Close();
     RestoreKeyboardSignals(child_.signals);
     child_ = DeviceChild{};
   }
 
   DeviceChild child_;
+  ProgramRelay relay_;  // active while a program started with a relay runs
   std::string messages_;  // what the started program wrote and TakeChildMessages has not taken
 };
 

@@ -1,0 +1,153 @@
+// A 2 MB download on a caller's Telnet connection over TCP on 127.0.0.1, through the adapter
+// against lrzsz alone. Through the adapter: the built dsz on telnet:N (the door's negotiated
+// state handed over) runs sz behind its relay. Alone: sz on a socket pair whose other end a
+// bare relay in this file copies to the connection, doubling FFh and nothing else. On the
+// caller's side both times rz behind the tests' Telnet client (telnet_client_relay.h). Each
+// iteration times one whole transfer, from the start of dsz or sz until rz has ended; the
+// connection and its negotiation are not timed. The ratio of the two times is what the relay
+// costs, with the adapter's own start (a few milliseconds) in it. Run by hand, on a quiet
+// machine (the spread of single runs is wide):
+//   build/tarvolin_benchmarks --benchmark_filter=TelnetDownload
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <random>
+#include <thread>
+
+#include "tests/door_node.h"
+#include "tests/telnet_client_relay.h"
+#include "tests/telnet_door_side.h"
+#include "tests/zmodem_peer.h"
+
+namespace tarvolin::testing {
+namespace {
+
+constexpr size_t kFileBytes = 2 * 1024 * 1024;
+constexpr int kDeadlineMs = 60000;
+
+std::string FileBytes() {
+  std::mt19937 random(13);
+  std::string bytes(kFileBytes, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+// Copies between `program` and `connection` until `program` ends: FFh doubled toward the
+// connection, IAC IAC undone from it. Blocking, one thread each way.
+void BareIacRelay(int program, int connection) {
+  std::thread up([&] {
+    char buffer[16384];
+    bool afterIac = false;
+    for (ssize_t n; (n = read(connection, buffer, sizeof buffer)) > 0;) {
+      std::string data;
+      for (ssize_t i = 0; i < n; ++i) {
+        bool iac = buffer[i] == '\xFF';
+        if (!iac || afterIac) data += buffer[i];
+        afterIac = iac && !afterIac;
+      }
+      if (write(program, data.data(), data.size()) < 0) return;
+    }
+  });
+  char buffer[16384];
+  for (ssize_t n; (n = read(program, buffer, sizeof buffer)) > 0;) {
+    std::string wire;
+    for (ssize_t i = 0; i < n; ++i) {
+      wire += buffer[i];
+      if (buffer[i] == '\xFF') wire += buffer[i];
+    }
+    if (write(connection, wire.data(), wire.size()) < 0) break;
+  }
+  shutdown(connection, SHUT_RD);  // ends the other way's read
+  up.join();
+}
+
+// A connection as Telnet servers set theirs up: small writes go at once (TCP_NODELAY), so
+// that ZModem's short headers do not wait for the other end's delayed ACK, which on
+// loopback adds about 40 ms to some of the exchanges of either variant by chance.
+void NoDelay(const TcpConnection& connection) {
+  int on = 1;
+  setsockopt(connection.server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+ChildOptions CallersOptions(const TemporaryDirectory& caller, const TelnetClientRelay& client) {
+  ChildOptions options;
+  options.directory = caller.Path();
+  options.lineFd = client.ProgramFd();
+  options.errorFile = "/dev/null";
+  return options;
+}
+
+void BM_TelnetDownloadThroughTheAdapter(benchmark::State& state) {
+  const std::string bytes = FileBytes();
+  for (auto _ : state) {
+    state.PauseTiming();
+    DoorNode node;
+    node.directory.Write("GAME/PLAYER3.RST", bytes);
+    TemporaryDirectory caller;
+    TcpConnection connection;
+    NoDelay(connection);
+    TelnetClientRelay client(connection.client, true);
+    std::string telnetState = NegotiateAsTheDoor(connection.server, true);
+    ChildOptions options = TransferOptions(node);
+    options.inherited[connection.server] = connection.server;
+    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.server);
+    options.environment["TARVOLIN_TELNET_STATE"] = telnetState;
+    state.ResumeTiming();
+
+    ChildProcess dsz({BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on", "est", "0",
+                      "9600", "sz", "C:\\GAME\\PLAYER3.RST"},
+                     options);
+    ChildProcess rz({LrzszProgram("rz"), "--binary"}, CallersOptions(caller, client));
+    int received = rz.Wait(kDeadlineMs);
+
+    state.PauseTiming();
+    if (received != 0 || dsz.Wait(kDeadlineMs) != 0) state.SkipWithError("transfer failed");
+    if (caller.Read("PLAYER3.RST") != bytes) state.SkipWithError("the file arrived changed");
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+}
+
+void BM_TelnetDownloadWithABareRelay(benchmark::State& state) {
+  const std::string bytes = FileBytes();
+  for (auto _ : state) {
+    state.PauseTiming();
+    TemporaryDirectory sender;
+    sender.Write("PLAYER3.RST", bytes);
+    TemporaryDirectory caller;
+    TcpConnection connection;
+    NoDelay(connection);
+    TelnetClientRelay client(connection.client, true);
+    NegotiateAsTheDoor(connection.server, true);
+    int pair[2];
+    socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
+    ChildOptions options;
+    options.directory = sender.Path();
+    options.lineFd = pair[1];
+    options.errorFile = "/dev/null";
+    state.ResumeTiming();
+
+    ChildProcess sz({LrzszProgram("sz"), "--binary", "PLAYER3.RST"}, options);
+    close(pair[1]);
+    std::thread relay([&] { BareIacRelay(pair[0], connection.server); });
+    ChildProcess rz({LrzszProgram("rz"), "--binary"}, CallersOptions(caller, client));
+    int received = rz.Wait(kDeadlineMs);
+
+    state.PauseTiming();
+    if (received != 0 || sz.Wait(kDeadlineMs) != 0) state.SkipWithError("transfer failed");
+    relay.join();
+    close(pair[0]);
+    if (caller.Read("PLAYER3.RST") != bytes) state.SkipWithError("the file arrived changed");
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+}
+
+BENCHMARK(BM_TelnetDownloadThroughTheAdapter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TelnetDownloadWithABareRelay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace tarvolin::testing

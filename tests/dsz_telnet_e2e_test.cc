@@ -1,0 +1,254 @@
+// Transfers through the built adapter on a caller's Telnet connection: the adapter is run as
+// the door runs it, with the BBS's accepted socket inherited (TARVOLIN_COM1=telnet:N) and the
+// state the door negotiated in TARVOLIN_TELNET_STATE; the caller is lrzsz behind a Telnet
+// client of the test's own (telnet_client_relay.h) on a real TCP connection on 127.0.0.1.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/door_node.h"
+#include "tests/setup_session.h"
+#include "tests/telnet_client_relay.h"
+#include "tests/telnet_door_side.h"
+#include "tests/zmodem_peer.h"
+
+namespace tarvolin::testing {
+namespace {
+
+constexpr int kDeadlineMs = 30000;  // far beyond what any of these takes
+
+// Every byte value, runs of FFh (a lone one, two, a long run), the CR pairs Telnet treats
+// apart (CR NUL, CR LF, a CR at the very end follows below), then every byte value again.
+std::string AwkwardBytes() {
+  std::string bytes;
+  for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+  bytes += "\xFF" "a" "\xFF\xFF" "b" + std::string(3000, '\xFF');
+  bytes += std::string("\r\0\r\n\n\r\r\xFF\r", 9);
+  for (int round = 0; round < 40; ++round) {
+    for (int value = 255; value >= 0; --value) bytes += static_cast<char>(value);
+    bytes += std::string(round, '\xFF') + "\r";
+  }
+  return bytes;
+}
+
+enum class Direction { kDownload, kUpload };
+
+// The adapter, started as the door starts it for D or U, on the server's end of `connection`.
+std::unique_ptr<ChildProcess> StartAdapter(const DoorNode& node, const TcpConnection& connection,
+                                           const std::string& telnetState, Direction direction,
+                                           const std::string& idleSeconds = "60") {
+  ChildOptions options = TransferOptions(node);
+  options.directory = node.directory.Path();
+  options.inherited[connection.server] = connection.server;
+  options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.server);
+  options.environment["TARVOLIN_TELNET_STATE"] = telnetState;
+  options.environment["TARVOLIN_DSZ_IDLE_SECONDS"] = idleSeconds;
+  std::vector<std::string> words = {BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on"};
+  if (direction == Direction::kDownload) {
+    words.insert(words.end(), {"est", "0", "9600", "sz", "C:\\GAME\\PLAYER3.RST"});
+  } else {
+    words.insert(words.end(), {"rz", "C:\\GAME\\PLAYER3.TRN"});
+  }
+  return std::make_unique<ChildProcess>(words, options);
+}
+
+// lrzsz's `arguments` in `directory` behind `client`, as the caller's Telnet program runs it.
+std::unique_ptr<ChildProcess> StartCallersProgram(const TelnetClientRelay& client,
+                                                  const std::vector<std::string>& arguments,
+                                                  const std::string& directory) {
+  std::vector<std::string> argv = arguments;
+  argv[0] = LrzszProgram(arguments[0]);
+  ChildOptions options;
+  options.directory = directory;
+  options.lineFd = client.ProgramFd();
+  options.errorFile = "/dev/null";
+  return std::make_unique<ChildProcess>(argv, options);
+}
+
+TEST(DszTelnet, EveryByteValueCrossesBothWays) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  const std::string bytes = AwkwardBytes();
+  struct Case {
+    const char* name;
+    Direction direction;
+    bool clientTakesBinary;
+  } cases[] = {
+      {"DownloadInBinary", Direction::kDownload, true},
+      {"UploadInBinary", Direction::kUpload, true},
+      {"DownloadToAClientRefusingBinary", Direction::kDownload, false},
+      {"UploadFromAClientRefusingBinary", Direction::kUpload, false},
+  };
+  for (const Case& c : cases) {
+    DoorNode node;
+    TemporaryDirectory caller;
+    TcpConnection connection;
+    TelnetClientRelay client(connection.client, c.clientTakesBinary);
+    std::string state = NegotiateAsTheDoor(connection.server, c.clientTakesBinary);
+    ASSERT_NE(state, "") << c.name << ": the client negotiates as the door expects";
+
+    std::unique_ptr<ChildProcess> callers;
+    if (c.direction == Direction::kDownload) {
+      node.directory.Write("GAME/PLAYER3.RST", bytes);
+      callers = StartCallersProgram(client, {"rz", "--binary"}, caller.Path());
+    } else {
+      node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
+      caller.Write("MOVES", bytes);
+      callers = StartCallersProgram(client, {"sz", "--binary", "MOVES"}, caller.Path());
+    }
+    std::unique_ptr<ChildProcess> dsz = StartAdapter(node, connection, state, c.direction);
+    EXPECT_EQ(callers->Wait(kDeadlineMs), 0) << c.name;
+    EXPECT_EQ(dsz->Wait(kDeadlineMs), 0) << c.name << ": " << node.directory.Read("messages");
+
+    if (c.direction == Direction::kDownload) {
+      EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes) << c.name << ": the file arrived changed";
+    } else {
+      EXPECT_TRUE(node.directory.Read("GAME/PLAYER3.TRN") == bytes)
+          << c.name << ": the file arrived changed";
+      EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"), std::vector<std::string>{"PLAYER3.TRN"})
+          << c.name;
+    }
+    EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+        << c.name << ": " << node.directory.Read("messages");
+  }
+}
+
+// Reads from `fd` until `wanted` has come; false when it has not within the deadline.
+bool ReadUntil(int fd, const std::string& wanted) {
+  std::string seen;
+  for (long long deadline = NowMs() + kDeadlineMs; seen.find(wanted) == std::string::npos;) {
+    struct pollfd poller = {fd, POLLIN, 0};
+    int left = static_cast<int>(deadline - NowMs());
+    if (left <= 0 || poll(&poller, 1, left) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The whole way: the door on telnet:N negotiates with the caller, shows the menu, hands the
+// connection and its state to the real adapter for D or U, and takes it back.
+TEST(DszTelnet, TheDoorsTransfersCrossItsTelnetConnection) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  const std::string bytes = AwkwardBytes();
+  for (Direction direction : {Direction::kDownload, Direction::kUpload}) {
+    const char* name = direction == Direction::kDownload ? "Download" : "Upload";
+    DoorNode node;
+    TemporaryDirectory caller;
+    TcpConnection connection;
+    TelnetClientRelay client(connection.client, true);
+    ChildOptions options = TransferOptions(node);
+    options.inherited[connection.server] = connection.server;
+    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.server);
+    std::unique_ptr<ChildProcess> door = node.StartDoor(options);
+    ASSERT_TRUE(ReadUntil(client.ProgramFd(), "Q) Quit back to BBS\r\n\r")) << name;
+    ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs)) << name;
+
+    std::unique_ptr<ChildProcess> callers;
+    if (direction == Direction::kDownload) {
+      node.directory.Write("GAME/PLAYER3.RST", bytes);
+      ASSERT_EQ(write(client.ProgramFd(), "d", 1), 1);
+      callers = StartCallersProgram(client, {"rz", "--binary"}, caller.Path());
+    } else {
+      node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
+      caller.Write("MOVES", bytes);
+      ASSERT_EQ(write(client.ProgramFd(), "u", 1), 1);
+      callers = StartCallersProgram(client, {"sz", "--binary", "MOVES"}, caller.Path());
+    }
+    EXPECT_EQ(callers->Wait(kDeadlineMs), 0) << name;
+    EXPECT_EQ(door->Wait(kDeadlineMs), 0) << name;
+    std::string arrived = direction == Direction::kDownload
+                              ? caller.Read("PLAYER3.RST")
+                              : node.directory.Read("GAME/PLAYER3.TRN");
+    EXPECT_TRUE(arrived == bytes) << name << ": the file arrived changed";
+    EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+        << name << ": " << node.directory.Read("messages");
+  }
+}
+
+// An fd: port is 8-bit clean without Telnet: sz gets the inherited socket itself, and the
+// caller's rz on the other end of it receives every byte value as it is.
+TEST(DszTelnet, AnFdPortHandsTheSocketToSzAsItIs) {
+  if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  const std::string bytes = AwkwardBytes();
+  DoorNode node;
+  node.directory.Write("GAME/PLAYER3.RST", bytes);
+  TemporaryDirectory caller;
+  TcpConnection connection;
+  ChildOptions options = TransferOptions(node);
+  options.inherited[connection.server] = connection.server;
+  options.environment["TARVOLIN_COM1"] = "fd:" + std::to_string(connection.server);
+  ChildProcess dsz({BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on", "est", "0",
+                    "9600", "sz", "C:\\GAME\\PLAYER3.RST"},
+                   options);
+  ChildOptions callers;
+  callers.directory = caller.Path();
+  callers.lineFd = connection.client;
+  callers.errorFile = "/dev/null";
+  ChildProcess rz({LrzszProgram("rz"), "--binary"}, callers);
+  EXPECT_EQ(rz.Wait(kDeadlineMs), 0);
+  EXPECT_EQ(dsz.Wait(kDeadlineMs), 0) << node.directory.Read("messages");
+  EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes) << "the file arrived changed";
+}
+
+// The caller's connection closes halfway (the caller's program or network is gone): the
+// adapter ends sz or rz at once, long before its idle limit, and keeps nothing partial.
+TEST(DszTelnet, AConnectionClosedMidTransferEndsItAtOnce) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  std::string bytes(4 * 1024 * 1024, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  for (Direction direction : {Direction::kDownload, Direction::kUpload}) {
+    const char* name = direction == Direction::kDownload ? "Download" : "Upload";
+    DoorNode node;
+    TemporaryDirectory caller;
+    TcpConnection connection;
+    auto client = std::make_unique<TelnetClientRelay>(connection.client, true);
+    std::string state = NegotiateAsTheDoor(connection.server, true);
+    ASSERT_NE(state, "") << name;
+    std::unique_ptr<ChildProcess> callers;
+    std::string partial;  // where the partial file grows
+    if (direction == Direction::kDownload) {
+      node.directory.Write("GAME/PLAYER3.RST", bytes);
+      callers = StartCallersProgram(*client, {"rz", "--binary"}, caller.Path());
+      partial = caller.Path();
+    } else {
+      node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
+      caller.Write("MOVES", bytes);
+      callers = StartCallersProgram(*client, {"sz", "--binary", "MOVES"}, caller.Path());
+      partial = node.directory.Path() + "/GAME";
+    }
+    std::unique_ptr<ChildProcess> dsz = StartAdapter(node, connection, state, direction, "3600");
+
+    bool begun = false;
+    for (long long deadline = NowMs() + kDeadlineMs; !begun && NowMs() < deadline;) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(partial)) {
+        if (entry.is_regular_file() && entry.path().parent_path() != partial + "/GAME" &&
+            entry.path().filename() != "PLAYER3.TRN" && entry.file_size() > 0) {
+          begun = true;
+        }
+      }
+      usleep(5000);
+    }
+    ASSERT_TRUE(begun) << name << ": the transfer had begun";
+    client.reset();
+    connection.CloseClient();
+
+    EXPECT_EQ(dsz->Wait(kDeadlineMs), 1) << name;
+    EXPECT_NE(node.directory.Read("messages").find(
+                  "dsz: the caller's connection closed: the transfer was stopped\n"),
+              std::string::npos)
+        << name << ": " << node.directory.Read("messages");
+    if (direction == Direction::kUpload) {
+      EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"), std::vector<std::string>{"PLAYER3.TRN"})
+          << name << ": the partial upload is removed";
+      EXPECT_EQ(node.directory.Read("GAME/PLAYER3.TRN"), "the caller's old turn") << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin::testing
