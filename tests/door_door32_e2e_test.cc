@@ -13,6 +13,7 @@
 
 #include "tests/door_node.h"
 #include "tests/setup_session.h"
+#include "tests/telnet_peer.h"
 #include "tests/zmodem_peer.h"
 
 namespace tarvolin::testing {
@@ -114,6 +115,32 @@ TEST(Door32SysCaller, ASocketOnStandardInputWinsOverTelnetWithHandleMinusOne) {
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   EXPECT_EQ(ReadUntil(pair[0], "", 200), "") << "nothing after the menu, the socket closed";
   close(pair[0]);
+  EXPECT_EQ(node.LocalOutput(), LocalScreenBytes("The SysOp", "Some BBS"));
+}
+
+// Comm type 2 with the caller's Telnet socket passed on descriptor 7, the door started with
+// standard input on /dev/null as a BBS service has it: the door speaks Telnet on that socket.
+TEST(Door32SysCaller, TelnetOnThePassedSocketTheFileNames) {
+  constexpr int kPassedFd = 7;
+  DoorNode node;
+  WriteDoor32(node, {{1, "2"}, {2, std::to_string(kPassedFd)}, {10, "1"}});
+  LoopbackConnection connection;
+  TelnetPeer caller(connection.TakeClientFd(), {true, false});
+  ChildOptions options = node.Options();
+  options.environment["TARVOLIN_COM1"] = "/dev/no-such-port";
+  options.outputFile.clear();
+  options.inherited[kPassedFd] = connection.ServerFd();
+  options.errorFile = node.directory.Path() + "/local-screen";
+  std::unique_ptr<ChildProcess> door = node.StartDoor(options);
+  std::string menu = MenuBytes(true, "The SysOp", "Some BBS");
+  ASSERT_TRUE(caller.WaitFor(menu, kDeadlineMs)) << caller.Data();
+  ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
+  caller.Type("q");
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  connection.CloseServerFd();
+  caller.ReadQuiet(50, 2000);
+  EXPECT_EQ(caller.Data(), menu) << "exactly the menu, nothing local";
+  EXPECT_TRUE(caller.ServerBinary());
   EXPECT_EQ(node.LocalOutput(), LocalScreenBytes("The SysOp", "Some BBS"));
 }
 
