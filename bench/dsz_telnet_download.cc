@@ -67,9 +67,9 @@ void BareIacRelay(int program, int connection) {
 // A connection as Telnet servers set theirs up: small writes go at once (TCP_NODELAY), so
 // that ZModem's short headers do not wait for the other end's delayed ACK, which on
 // loopback adds about 40 ms to some of the exchanges of either variant by chance.
-void NoDelay(const TcpConnection& connection) {
+void NoDelay(const LoopbackConnection& connection) {
   int on = 1;
-  setsockopt(connection.server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(connection.ServerFd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 ChildOptions CallersOptions(const TemporaryDirectory& caller, const TelnetClientRelay& client) {
@@ -87,13 +87,13 @@ void BM_TelnetDownloadThroughTheAdapter(benchmark::State& state) {
     DoorNode node;
     node.directory.Write("GAME/PLAYER3.RST", bytes);
     TemporaryDirectory caller;
-    TcpConnection connection;
+    LoopbackConnection connection;
     NoDelay(connection);
-    TelnetClientRelay client(connection.client, true);
-    std::string telnetState = NegotiateAsTheDoor(connection.server, true);
+    TelnetClientRelay client(connection.ClientFd(), true);
+    std::string telnetState = NegotiateAsTheDoor(connection.ServerFd(), true);
     ChildOptions options = TransferOptions(node);
-    options.inherited[connection.server] = connection.server;
-    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.server);
+    options.inherited[connection.ServerFd()] = connection.ServerFd();
+    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.ServerFd());
     options.environment["TARVOLIN_TELNET_STATE"] = telnetState;
     state.ResumeTiming();
 
@@ -118,10 +118,10 @@ void BM_TelnetDownloadWithABareRelay(benchmark::State& state) {
     TemporaryDirectory sender;
     sender.Write("PLAYER3.RST", bytes);
     TemporaryDirectory caller;
-    TcpConnection connection;
+    LoopbackConnection connection;
     NoDelay(connection);
-    TelnetClientRelay client(connection.client, true);
-    NegotiateAsTheDoor(connection.server, true);
+    TelnetClientRelay client(connection.ClientFd(), true);
+    NegotiateAsTheDoor(connection.ServerFd(), true);
     int pair[2];
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
     ChildOptions options;
@@ -132,7 +132,7 @@ void BM_TelnetDownloadWithABareRelay(benchmark::State& state) {
 
     ChildProcess sz({LrzszProgram("sz"), "--binary", "PLAYER3.RST"}, options);
     close(pair[1]);
-    std::thread relay([&] { BareIacRelay(pair[0], connection.server); });
+    std::thread relay([&] { BareIacRelay(pair[0], connection.ServerFd()); });
     ChildProcess rz({LrzszProgram("rz"), "--binary"}, CallersOptions(caller, client));
     int received = rz.Wait(kDeadlineMs);
 

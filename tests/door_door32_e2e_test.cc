@@ -2,7 +2,6 @@
 // the door takes the caller's connection from the file's lines 1 and 2, or from a live
 // standard input. TARVOLIN_COM1 is set to a device that does not exist, so that only the
 // file can put the caller where the door finds them.
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,21 +78,6 @@ TEST(Door32SysCaller, TakesTheCallerOnStandardIoForCommTypeZeroOrALiveInputOverT
     EXPECT_EQ(node.caller.Output(), menu) << c.name << ": exactly the menu, nothing local";
     EXPECT_EQ(node.LocalOutput(), LocalScreenBytes(c.sysop, c.bbs)) << c.name;
   }
-}
-
-// What the door wrote on `fd` until `wanted` has come or `timeoutMs` has passed.
-std::string ReadUntil(int fd, const std::string& wanted, int timeoutMs) {
-  std::string got;
-  long long deadline = NowMs() + timeoutMs;
-  while (got.find(wanted) == std::string::npos && NowMs() < deadline) {
-    struct pollfd ready = {fd, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(deadline - NowMs())) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<size_t>(n));
-  }
-  return got;
 }
 
 TEST(Door32SysCaller, ASocketOnStandardInputWinsOverTelnetWithHandleMinusOne) {

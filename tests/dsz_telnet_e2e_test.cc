@@ -4,7 +4,6 @@
 // client of the test's own (telnet_client_relay.h) on a real TCP connection on 127.0.0.1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -37,13 +36,13 @@ std::string AwkwardBytes() {
 enum class Direction { kDownload, kUpload };
 
 // The adapter, started as the door starts it for D or U, on the server's end of `connection`.
-std::unique_ptr<ChildProcess> StartAdapter(const DoorNode& node, const TcpConnection& connection,
+std::unique_ptr<ChildProcess> StartAdapter(const DoorNode& node, const LoopbackConnection& connection,
                                            const std::string& telnetState, Direction direction,
                                            const std::string& idleSeconds = "60") {
   ChildOptions options = TransferOptions(node);
   options.directory = node.directory.Path();
-  options.inherited[connection.server] = connection.server;
-  options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.server);
+  options.inherited[connection.ServerFd()] = connection.ServerFd();
+  options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.ServerFd());
   options.environment["TARVOLIN_TELNET_STATE"] = telnetState;
   options.environment["TARVOLIN_DSZ_IDLE_SECONDS"] = idleSeconds;
   std::vector<std::string> words = {BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on"};
@@ -84,9 +83,9 @@ TEST(DszTelnet, EveryByteValueCrossesBothWays) {
   for (const Case& c : cases) {
     DoorNode node;
     TemporaryDirectory caller;
-    TcpConnection connection;
-    TelnetClientRelay client(connection.client, c.clientTakesBinary);
-    std::string state = NegotiateAsTheDoor(connection.server, c.clientTakesBinary);
+    LoopbackConnection connection;
+    TelnetClientRelay client(connection.ClientFd(), c.clientTakesBinary);
+    std::string state = NegotiateAsTheDoor(connection.ServerFd(), c.clientTakesBinary);
     ASSERT_NE(state, "") << c.name << ": the client negotiates as the door expects";
 
     std::unique_ptr<ChildProcess> callers;
@@ -115,21 +114,6 @@ TEST(DszTelnet, EveryByteValueCrossesBothWays) {
   }
 }
 
-// Reads from `fd` until `wanted` has come; false when it has not within the deadline.
-bool ReadUntil(int fd, const std::string& wanted) {
-  std::string seen;
-  for (long long deadline = NowMs() + kDeadlineMs; seen.find(wanted) == std::string::npos;) {
-    struct pollfd poller = {fd, POLLIN, 0};
-    int left = static_cast<int>(deadline - NowMs());
-    if (left <= 0 || poll(&poller, 1, left) <= 0) return false;
-    char buffer[4096];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    seen.append(buffer, static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // The whole way: the door on telnet:N negotiates with the caller, shows the menu, hands the
 // connection and its state to the real adapter for D or U, and takes it back.
 TEST(DszTelnet, TheDoorsTransfersCrossItsTelnetConnection) {
@@ -139,13 +123,16 @@ TEST(DszTelnet, TheDoorsTransfersCrossItsTelnetConnection) {
     const char* name = direction == Direction::kDownload ? "Download" : "Upload";
     DoorNode node;
     TemporaryDirectory caller;
-    TcpConnection connection;
-    TelnetClientRelay client(connection.client, true);
+    LoopbackConnection connection;
+    TelnetClientRelay client(connection.ClientFd(), true);
     ChildOptions options = TransferOptions(node);
-    options.inherited[connection.server] = connection.server;
-    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.server);
+    options.inherited[connection.ServerFd()] = connection.ServerFd();
+    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.ServerFd());
     std::unique_ptr<ChildProcess> door = node.StartDoor(options);
-    ASSERT_TRUE(ReadUntil(client.ProgramFd(), "Q) Quit back to BBS\r\n\r")) << name;
+    const std::string menuEnd = "Q) Quit back to BBS\r\n\r";
+    ASSERT_NE(ReadUntil(client.ProgramFd(), menuEnd, kDeadlineMs).find(menuEnd),
+              std::string::npos)
+        << name;
     ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs)) << name;
 
     std::unique_ptr<ChildProcess> callers;
@@ -178,16 +165,16 @@ TEST(DszTelnet, AnFdPortHandsTheSocketToSzAsItIs) {
   DoorNode node;
   node.directory.Write("GAME/PLAYER3.RST", bytes);
   TemporaryDirectory caller;
-  TcpConnection connection;
+  LoopbackConnection connection;
   ChildOptions options = TransferOptions(node);
-  options.inherited[connection.server] = connection.server;
-  options.environment["TARVOLIN_COM1"] = "fd:" + std::to_string(connection.server);
+  options.inherited[connection.ServerFd()] = connection.ServerFd();
+  options.environment["TARVOLIN_COM1"] = "fd:" + std::to_string(connection.ServerFd());
   ChildProcess dsz({BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on", "est", "0",
                     "9600", "sz", "C:\\GAME\\PLAYER3.RST"},
                    options);
   ChildOptions callers;
   callers.directory = caller.Path();
-  callers.lineFd = connection.client;
+  callers.lineFd = connection.ClientFd();
   callers.errorFile = "/dev/null";
   ChildProcess rz({LrzszProgram("rz"), "--binary"}, callers);
   EXPECT_EQ(rz.Wait(kDeadlineMs), 0);
@@ -205,9 +192,9 @@ TEST(DszTelnet, AConnectionClosedMidTransferEndsItAtOnce) {
     const char* name = direction == Direction::kDownload ? "Download" : "Upload";
     DoorNode node;
     TemporaryDirectory caller;
-    TcpConnection connection;
-    auto client = std::make_unique<TelnetClientRelay>(connection.client, true);
-    std::string state = NegotiateAsTheDoor(connection.server, true);
+    LoopbackConnection connection;
+    auto client = std::make_unique<TelnetClientRelay>(connection.ClientFd(), true);
+    std::string state = NegotiateAsTheDoor(connection.ServerFd(), true);
     ASSERT_NE(state, "") << name;
     std::unique_ptr<ChildProcess> callers;
     std::string partial;  // where the partial file grows
@@ -235,7 +222,7 @@ TEST(DszTelnet, AConnectionClosedMidTransferEndsItAtOnce) {
     }
     ASSERT_TRUE(begun) << name << ": the transfer had begun";
     client.reset();
-    connection.CloseClient();
+    connection.CloseClientFd();
 
     EXPECT_EQ(dsz->Wait(kDeadlineMs), 1) << name;
     EXPECT_NE(node.directory.Read("messages").find(

@@ -19,6 +19,20 @@ long long NowMs() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
+std::string ReadUntil(int fd, const std::string& wanted, int timeoutMs) {
+  std::string got;
+  long long deadline = NowMs() + timeoutMs;
+  while ((wanted.empty() || got.find(wanted) == std::string::npos) && NowMs() < deadline) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(deadline - NowMs())) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
 PseudoTerminal::PseudoTerminal(int rows, int columns, Mode mode) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {

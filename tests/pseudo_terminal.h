@@ -9,6 +9,10 @@ namespace tarvolin::testing {
 // Milliseconds of the monotonic clock, for the tests' deadlines.
 long long NowMs();
 
+// What arrives on `fd` until `wanted` is among it (`wanted` empty: for the whole time), the
+// other side closes, or `timeoutMs` has passed.
+std::string ReadUntil(int fd, const std::string& wanted, int timeoutMs);
+
 class PseudoTerminal {
  public:
   // How the slave side starts: raw (bytes pass unchanged both ways), or in the normal mode a

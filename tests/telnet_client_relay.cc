@@ -1,9 +1,6 @@
 #include "tests/telnet_client_relay.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,44 +40,6 @@ bool WriteFrom(int fd, std::string* from) {
 }
 
 }  // namespace
-
-TcpConnection::TcpConnection() {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    throw std::runtime_error("no listening socket");
-  }
-  client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  // As Telnet programs do, the caller's end sends each small write at once (no Nagle delay).
-  int noDelay = 1;
-  if (client < 0 || setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay) != 0 ||
-      connect(client, reinterpret_cast<sockaddr*>(&address), size) != 0) {
-    throw std::runtime_error("cannot connect");
-  }
-  server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
-  if (server < 0) throw std::runtime_error("cannot accept");
-}
-
-TcpConnection::~TcpConnection() {
-  CloseServer();
-  CloseClient();
-}
-
-void TcpConnection::CloseServer() {
-  if (server >= 0) close(server);
-  server = -1;
-}
-
-void TcpConnection::CloseClient() {
-  if (client >= 0) close(client);
-  client = -1;
-}
 
 TelnetClientRelay::TelnetClientRelay(int client, bool acceptBinary)
     : client_(client), acceptBinary_(acceptBinary) {

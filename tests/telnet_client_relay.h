@@ -11,20 +11,9 @@
 #include <string>
 #include <thread>
 
-namespace tarvolin::testing {
+#include "tests/loopback_connection.h"
 
-// A connected pair of TCP sockets on 127.0.0.1, both close-on-exec; the client's with
-// TCP_NODELAY.
-struct TcpConnection {
-  TcpConnection();
-  ~TcpConnection();
-  TcpConnection(const TcpConnection&) = delete;
-  TcpConnection& operator=(const TcpConnection&) = delete;
-  void CloseServer();
-  void CloseClient();
-  int server = -1;  // the BBS's accepted socket, handed to the adapter
-  int client = -1;  // the caller's
-};
+namespace tarvolin::testing {
 
 class TelnetClientRelay {
  public:

@@ -1,13 +1,10 @@
 #include "tests/telnet_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "tests/pseudo_terminal.h"
 
@@ -31,42 +28,6 @@ std::string VerbName(unsigned char verb) {
 }
 
 }  // namespace
-
-LoopbackConnection::LoopbackConnection() {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("no listener on 127.0.0.1");
-  }
-  client_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (client_ < 0 || connect(client_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    throw std::runtime_error("no connection on 127.0.0.1");
-  }
-  server_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
-  if (server_ < 0) throw std::runtime_error("no accepted connection");
-}
-
-LoopbackConnection::~LoopbackConnection() {
-  CloseServerFd();
-  if (client_ >= 0) close(client_);
-}
-
-int LoopbackConnection::TakeClientFd() {
-  int fd = client_;
-  client_ = -1;
-  return fd;
-}
-
-void LoopbackConnection::CloseServerFd() {
-  if (server_ >= 0) close(server_);
-  server_ = -1;
-}
 
 TelnetPeer::TelnetPeer(int fd, Habits habits) : fd_(fd), habits_(habits) {
   if (habits_.opensWithRequests) {

@@ -6,26 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/loopback_connection.h"
+
 namespace tarvolin::testing {
-
-// A TCP connection on 127.0.0.1 made for the test: `server` is the end a BBS would hand the
-// door, `client` the caller's. Both close with the object unless taken.
-class LoopbackConnection {
- public:
-  LoopbackConnection();
-  ~LoopbackConnection();
-  LoopbackConnection(const LoopbackConnection&) = delete;
-  LoopbackConnection& operator=(const LoopbackConnection&) = delete;
-  int ServerFd() const { return server_; }
-  // The caller's end, for the peer to own from now on.
-  int TakeClientFd();
-  // Closes the server's end in the test (the door keeps its own copy).
-  void CloseServerFd();
-
- private:
-  int server_ = -1;
-  int client_ = -1;
-};
 
 class TelnetPeer {
  public:
