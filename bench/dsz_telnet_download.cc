@@ -1,12 +1,16 @@
 // A 2 MB download on a caller's Telnet connection over TCP on 127.0.0.1, through the adapter
-// against lrzsz alone. Through the adapter: the built dsz on telnet:N (the door's negotiated
-// state handed over) runs sz behind its relay. Alone: sz on a socket pair whose other end a
-// bare relay in this file copies to the connection, doubling FFh and nothing else. On the
-// caller's side both times rz behind the tests' Telnet client (telnet_client_relay.h). Each
-// iteration times one whole transfer, from the start of dsz or sz until rz has ended; the
-// connection and its negotiation are not timed. The ratio of the two times is what the relay
-// costs, with the adapter's own start (a few milliseconds) in it. Run by hand, on a quiet
-// machine (the spread of single runs is wide):
+// and through the door and the adapter, against lrzsz alone. Through the adapter: the built
+// dsz on telnet:N (the door's negotiated state handed over) runs sz behind its relay. Through
+// the door: the built door on telnet:N, at its key wait, gets D and starts the adapter itself.
+// Alone: sz on a socket pair whose other end a bare relay in this file copies to the
+// connection, doubling FFh and nothing else. On the caller's side each time rz behind the
+// tests' Telnet client (telnet_client_relay.h), started as a caller's terminal program starts
+// it: once the sender's first header has come (an rz started before its sender is up costs
+// lrzsz tens of milliseconds of retries, by chance). Each iteration times one whole transfer, from
+// the start of dsz or sz (or the caller's D) until rz has ended; the connection, its
+// negotiation and the door's start and menu are not timed. The ratios to the bare relay are
+// what the relay costs, and the door's and the adapter's own starts (a few milliseconds).
+// Run by hand, on a quiet machine (the spread of single runs is wide):
 //   build/tarvolin_benchmarks --benchmark_filter=TelnetDownload
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -18,6 +22,7 @@
 #include <thread>
 
 #include "tests/door_node.h"
+#include "tests/pseudo_terminal.h"
 #include "tests/telnet_client_relay.h"
 #include "tests/telnet_door_side.h"
 #include "tests/zmodem_peer.h"
@@ -72,12 +77,20 @@ void NoDelay(const LoopbackConnection& connection) {
   setsockopt(connection.ServerFd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-ChildOptions CallersOptions(const TemporaryDirectory& caller, const TelnetClientRelay& client) {
+// The sender's first header (ZRQINIT), on which a terminal program starts its receiver.
+const char kSendersRequest[] = "**\x18" "B00000000000000\r\x8a\x11";
+
+// The caller's rz into `caller`, started once the sender has asked for a receiver on `client`,
+// as a terminal program does: the request is taken off the line, rz starts with its ZRINIT.
+std::unique_ptr<ChildProcess> StartRzWhenAsked(const TemporaryDirectory& caller,
+                                               const TelnetClientRelay& client) {
+  ReadUntil(client.ProgramFd(), kSendersRequest, kDeadlineMs);
   ChildOptions options;
   options.directory = caller.Path();
   options.lineFd = client.ProgramFd();
   options.errorFile = "/dev/null";
-  return options;
+  return std::make_unique<ChildProcess>(std::vector<std::string>{LrzszProgram("rz"), "--binary"},
+                                        options);
 }
 
 void BM_TelnetDownloadThroughTheAdapter(benchmark::State& state) {
@@ -100,11 +113,43 @@ void BM_TelnetDownloadThroughTheAdapter(benchmark::State& state) {
     ChildProcess dsz({BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on", "est", "0",
                       "9600", "sz", "C:\\GAME\\PLAYER3.RST"},
                      options);
-    ChildProcess rz({LrzszProgram("rz"), "--binary"}, CallersOptions(caller, client));
-    int received = rz.Wait(kDeadlineMs);
+    int received = StartRzWhenAsked(caller, client)->Wait(kDeadlineMs);
 
     state.PauseTiming();
     if (received != 0 || dsz.Wait(kDeadlineMs) != 0) state.SkipWithError("transfer failed");
+    if (caller.Read("PLAYER3.RST") != bytes) state.SkipWithError("the file arrived changed");
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+}
+
+void BM_TelnetDownloadThroughTheDoorAndTheAdapter(benchmark::State& state) {
+  const std::string bytes = FileBytes();
+  const std::string menuEnd = "Q) Quit back to BBS\r\n\r";
+  for (auto _ : state) {
+    state.PauseTiming();
+    DoorNode node;
+    node.directory.Write("GAME/PLAYER3.RST", bytes);
+    TemporaryDirectory caller;
+    LoopbackConnection connection;
+    NoDelay(connection);
+    TelnetClientRelay client(connection.ClientFd(), true);
+    ChildOptions options = TransferOptions(node);
+    options.inherited[connection.ServerFd()] = connection.ServerFd();
+    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.ServerFd());
+    std::unique_ptr<ChildProcess> door = node.StartDoor(options);
+    if (ReadUntil(client.ProgramFd(), menuEnd, kDeadlineMs).find(menuEnd) == std::string::npos ||
+        !WaitUntilInKeyWait(door->Pid(), kDeadlineMs)) {
+      state.SkipWithError("the door did not reach its key wait");
+      break;
+    }
+    state.ResumeTiming();
+
+    if (write(client.ProgramFd(), "d", 1) != 1) state.SkipWithError("the key was not sent");
+    int received = StartRzWhenAsked(caller, client)->Wait(kDeadlineMs);
+
+    state.PauseTiming();
+    if (received != 0 || door->Wait(kDeadlineMs) != 0) state.SkipWithError("transfer failed");
     if (caller.Read("PLAYER3.RST") != bytes) state.SkipWithError("the file arrived changed");
     state.ResumeTiming();
   }
@@ -133,8 +178,7 @@ void BM_TelnetDownloadWithABareRelay(benchmark::State& state) {
     ChildProcess sz({LrzszProgram("sz"), "--binary", "PLAYER3.RST"}, options);
     close(pair[1]);
     std::thread relay([&] { BareIacRelay(pair[0], connection.ServerFd()); });
-    ChildProcess rz({LrzszProgram("rz"), "--binary"}, CallersOptions(caller, client));
-    int received = rz.Wait(kDeadlineMs);
+    int received = StartRzWhenAsked(caller, client)->Wait(kDeadlineMs);
 
     state.PauseTiming();
     if (received != 0 || sz.Wait(kDeadlineMs) != 0) state.SkipWithError("transfer failed");
@@ -147,6 +191,9 @@ void BM_TelnetDownloadWithABareRelay(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TelnetDownloadThroughTheAdapter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TelnetDownloadThroughTheDoorAndTheAdapter)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_TelnetDownloadWithABareRelay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
