@@ -15,6 +15,9 @@ class TelnetFilter : public RelayFilter {
   // Undone: the caller's data to the program, the answers to requests back to the caller.
   void FromCaller(std::string_view wire, std::string* toProgram, std::string* toCaller) override;
   void FromProgram(std::string_view bytes, std::string* toCaller) override;
+  // Telnet does nothing of its own in time.
+  int64_t WakeAtMs() const override { return kNoWake; }
+  void AtTime(int64_t, std::string*) override {}
 
  private:
   TelnetLayer layer_;

@@ -27,10 +27,10 @@ struct DeviceProgram {
   // `connectionOut` (one socket may be both). -1: none.
   int connectionIn = -1;
   int connectionOut = -1;
-  // With a connection: null hands it to the program as its standard input and output as it
-  // is. Otherwise the program runs on a socket pair of this process's own, and while
-  // WaitForChild waits, the bytes are relayed between that and the connection through
-  // `relay`, which must outlive the program.
+  // Whatever the line is (the device, standard input and output, or the connection), the
+  // program runs on a socket pair of this process's own, and while WaitForChild waits the
+  // bytes are relayed between that and the line through `relay` (required), which must
+  // outlive the program.
   RelayFilter* relay = nullptr;
 };
 

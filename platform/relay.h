@@ -1,10 +1,11 @@
-// The portable half of a relay between the caller's connection and a transfer program that
-// runs on a socket pair of the adapter's own (Process::StartOnDevice with a connection and
-// a relay). The platform moves the bytes; the filter decides what passes each way, so that
-// everything done to the bytes (Telnet undone and applied, what is counted as moved) is
-// portable and lives with the transfer.
+// The portable half of the relay between the caller's line and a transfer program that runs on
+// a socket pair of the adapter's own (Process::StartOnDevice). The platform moves the bytes;
+// the filter decides what passes each way and when something is to be done without a byte
+// having come, so that everything done to the bytes (Telnet undone and applied, the ZModem
+// session followed, what is counted as moved) is portable and lives with the transfer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,15 +13,24 @@ namespace tarvolin {
 
 class RelayFilter {
  public:
+  // WakeAtMs's answer when nothing is to be done at a time of its own.
+  static constexpr int64_t kNoWake = -1;
+
   virtual ~RelayFilter() = default;
-  // `wire` has come from the caller's connection (split anywhere). Appends to *toProgram what
-  // the program is to read, and to *toCaller what goes back on the connection (such as the
-  // answers to Telnet requests), both in order after what is already there.
+  // `wire` has come from the caller's line (split anywhere). Appends to *toProgram what the
+  // program is to read, and to *toCaller what goes back on the line (such as the answers to
+  // Telnet requests), both in order after what is already there.
   virtual void FromCaller(std::string_view wire, std::string* toProgram,
                           std::string* toCaller) = 0;
   // `bytes` have come from the program (split anywhere). Appends to *toCaller what goes out on
-  // the connection for them.
+  // the line for them.
   virtual void FromProgram(std::string_view bytes, std::string* toCaller) = 0;
+  // The time, on the clock of the process's waits (Clock::NowMs), at which AtTime is to be
+  // called while the program runs; kNoWake for none. Asked again after every call above.
+  virtual int64_t WakeAtMs() const = 0;
+  // That time has come (`nowMs` is at or after it): appends to *toProgram what the program is
+  // to read now.
+  virtual void AtTime(int64_t nowMs, std::string* toProgram) = 0;
 };
 
 }  // namespace tarvolin
