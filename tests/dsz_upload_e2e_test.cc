@@ -104,7 +104,6 @@ TEST(DszUpload, LandsOnlyAsTheCallersOwnTurnFile) {
                                                  c.senderDirectory, node.directory.Path() +
                                                  "/peer-messages");
     sz->Wait(kDeadlineMs);
-    RepeatSessionEnd(node.caller);
     EXPECT_EQ(door->Wait(kDeadlineMs), 0) << c.name;
 
     std::string game = node.directory.Path() + "/GAME";
@@ -139,7 +138,6 @@ TEST(DszUpload, TheKeptFileHasPlainPermissionsAndTheTimeItArrived) {
   std::unique_ptr<ChildProcess> sz = StartPeer(node.caller, {"sz", "--binary", "moves"},
                                                caller.Path(), "/dev/null");
   EXPECT_EQ(sz->Wait(kDeadlineMs), 0);
-  RepeatSessionEnd(node.caller);
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   EXPECT_EQ(node.directory.Read("GAME/PLAYER3.TRN"), "my moves");
   struct stat info;
@@ -174,7 +172,6 @@ TEST(DszUpload, NoControlByteTheCallerSendsReachesStandardError) {
     ASSERT_TRUE(WaitForSessionStart(node.caller)) << c.name;
     std::unique_ptr<ChildProcess> sz = StartPeer(node.caller, c.sz, caller.Path(), "/dev/null");
     sz->Wait(kDeadlineMs);
-    RepeatSessionEnd(node.caller);
     dsz->Wait(kDeadlineMs);
 
     std::string messages = node.directory.Read("messages");
@@ -216,7 +213,6 @@ TEST(DszUpload, AKilledAdapterTakesRzAlongAndTheNextUploadClearsUp) {
   std::unique_ptr<ChildProcess> sz = StartPeer(line, {"sz", "--binary", "moves"}, caller.Path(),
                                                "/dev/null");
   EXPECT_EQ(sz->Wait(kDeadlineMs), 0);
-  RepeatSessionEnd(line);
   EXPECT_EQ(dsz->Wait(kDeadlineMs), 0) << node.directory.Read("messages");
   EXPECT_EQ(NamesIn(game), (std::vector<std::string>{"PLAYER3.TRN", "PLAYER7.TRN"}));
   EXPECT_EQ(node.directory.Read("GAME/PLAYER3.TRN"), "my moves");

@@ -35,8 +35,6 @@ std::unique_ptr<ChildProcess> StartPeer(const PseudoTerminal& line,
   return std::make_unique<ChildProcess>(argv, options);
 }
 
-void RepeatSessionEnd(PseudoTerminal& line) { line.Type("OO"); }
-
 ChildOptions TransferOptions(const DoorNode& node) {
   ChildOptions options = node.Options();
   options.environment["TARVOLIN_DRIVE_C"] = node.directory.Path();

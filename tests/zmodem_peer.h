@@ -29,13 +29,6 @@ std::unique_ptr<ChildProcess> StartPeer(const PseudoTerminal& line,
                                         const std::string& directory,
                                         const std::string& errorFile = "");
 
-// Sends "OO", the last two bytes of a sending session, once more. sz flushes its terminal
-// straight after writing them; a pseudo-terminal has no wire to drain first, so the flush can
-// drop them before the receiver has read them, and the receiver then waits 30 s for them. On
-// a real line they have left before the flush. Call it once the peer's sz has ended; a
-// receiver that has already ended never sees the repeat (the door drops it).
-void RepeatSessionEnd(PseudoTerminal& line);
-
 // The door's options for transfers through the built dsz: drive C: is the node's directory
 // (the game directory C:\GAME is node/GAME), the build directory comes first on PATH so that
 // DSZ is found, COMSPEC is unset, and the door's standard error, which the adapter shares,
