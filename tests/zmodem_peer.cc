@@ -1,22 +1,8 @@
 #include "tests/zmodem_peer.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 namespace tarvolin::testing {
 
-std::string LrzszProgram(const std::string& name) {
-  const char* path = getenv("PATH");
-  std::string directories = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    size_t end = directories.find(':', start);
-    std::string candidate = directories.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) return "";
-    start = end + 1;
-  }
-}
+std::string LrzszProgram(const std::string& name) { return ProgramOnPath(name); }
 
 bool WaitForSessionStart(PseudoTerminal& line, int timeoutMs) {
   return line.WaitFor("**\x18" "B", timeoutMs);
