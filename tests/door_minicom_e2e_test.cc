@@ -114,7 +114,8 @@ TEST(DoorMinicom, DownloadArrivesIntactInMinicomsDownloadDirectory) {
       << caller.console->Screen();
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   EXPECT_TRUE(caller.directory.Read("down/PLAYER3.RST") == result) << "the file arrived changed";
-  EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+  EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), "sent", "PLAYER3.RST",
+                                 result.size()))
       << node.directory.Read("messages");
 }
 
@@ -144,7 +145,8 @@ TEST(DoorMinicom, UploadPickedInMinicomBecomesTheTurnFileIntact) {
   EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"), std::vector<std::string>{"PLAYER3.TRN"});
   EXPECT_EQ(Occurrences(caller.ToCaller(), kZfinHeader), 1)
       << "rz sent its ZFIN again: it waited for the \"OO\"";
-  EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+  EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), "received", "PLAYER3.TRN",
+                                 moves.size()))
       << node.directory.Read("messages");
 }
 

@@ -50,7 +50,8 @@ TEST(DoorUploadSessionEnd, SzOnTheLineItselfEndsTheDoorWithTheTurnFileIntact) {
   EXPECT_EQ(Occurrences(node.caller.Output(), kZfinHeader), 0)
       << "rz sent its ZFIN again: it waited for the \"OO\"";
   EXPECT_TRUE(node.directory.Read("GAME/PLAYER3.TRN") == moves) << "the turn file arrived changed";
-  EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+  EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), "received", "PLAYER3.TRN",
+                                 moves.size()))
       << node.directory.Read("messages");
 }
 
@@ -79,7 +80,8 @@ TEST(DoorUploadSessionEnd, ASenderWhoseOoIsLostEndsTheDoorWithTheTurnFileIntact)
       << "rz sent its ZFIN again: it waited for the \"OO\"";
   EXPECT_TRUE(node.directory.Read("GAME/PLAYER3.TRN") == moves) << "the turn file arrived changed";
   EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"), std::vector<std::string>{"PLAYER3.TRN"});
-  EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+  EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), "received", "PLAYER3.TRN",
+                                 moves.size()))
       << node.directory.Read("messages");
 }
 

@@ -49,7 +49,8 @@ TEST(DszDownload, AResultFileStoredInLowerCaseArrivesIntact) {
   EXPECT_EQ(NamesIn(caller.Path()), std::vector<std::string>{"player3.rst"});
   EXPECT_TRUE(caller.Read("player3.rst") == bytes) << "the file arrived changed";
   EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"), std::vector<std::string>{"player3.rst"});
-  EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+  EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), "sent", "player3.rst",
+                                 bytes.size()))
       << node.directory.Read("messages");
 }
 
@@ -90,7 +91,7 @@ TEST(DszDownload, ReachesLrzszsRzIntactInEightKilobyteSubpackets) {
 }
 
 // When the BBS hands the caller to the door on standard input and output, the adapter, which
-// the door starts with them, gives them to sz as they are.
+// the door starts with them, sends the file on them.
 TEST(DszDownload, TheCallerOnStandardInputAndOutputGetsTheFileToo) {
   if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   DoorNode node;

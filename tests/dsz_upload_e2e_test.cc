@@ -115,7 +115,8 @@ TEST(DszUpload, LandsOnlyAsTheCallersOwnTurnFile) {
     }
     EXPECT_EQ(node.directory.Read("GAME/PLAYER7.TRN"), kOtherPlayers) << c.name;
     std::string messages = node.directory.Read("messages");
-    EXPECT_EQ(messages.find("dsz:") == std::string::npos, c.kept) << c.name << ": " << messages;
+    EXPECT_EQ(AdapterReportsDone(messages, "received", "PLAYER3.TRN", moves.size()), c.kept)
+        << c.name << ": " << messages;
   }
 }
 
@@ -285,7 +286,7 @@ TEST(DszUpload, AnAdapterAskedToEndStopsRzAndLeavesNothing) {
   std::unique_ptr<ChildProcess> dsz = StartUpload(node);
   ASSERT_TRUE(WaitForSessionStart(node.caller)) << "rz has begun";
   dsz->Signal(SIGTERM);
-  EXPECT_EQ(dsz->Wait(kDeadlineMs), 1);
+  EXPECT_EQ(dsz->Wait(kDeadlineMs), 7);
 
   EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"),
             (std::vector<std::string>{"PLAYER3.TRN", "PLAYER7.TRN"}));

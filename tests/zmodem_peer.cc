@@ -21,6 +21,16 @@ std::unique_ptr<ChildProcess> StartPeer(const PseudoTerminal& line,
   return std::make_unique<ChildProcess>(argv, options);
 }
 
+bool AdapterReportsDone(const std::string& messages, const std::string& verb,
+                        const std::string& name, size_t bytes) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; (at = messages.find("dsz: ", at)) != std::string::npos; ++at) {
+    lines.push_back(messages.substr(at, messages.find('\n', at) - at));
+  }
+  std::string done = "dsz: " + verb + " " + name + ", " + std::to_string(bytes) + " bytes in ";
+  return lines.size() == 1 && lines[0].rfind(done, 0) == 0;
+}
+
 ChildOptions TransferOptions(const DoorNode& node) {
   ChildOptions options = node.Options();
   options.environment["TARVOLIN_DRIVE_C"] = node.directory.Path();

@@ -29,6 +29,11 @@ std::unique_ptr<ChildProcess> StartPeer(const PseudoTerminal& line,
                                         const std::string& directory,
                                         const std::string& errorFile = "");
 
+// True when the adapter's one line among `messages` (what it wrote to standard error, with
+// lrzsz's) tells that it `verb` ("sent", "received") the file `name` of `bytes` bytes.
+bool AdapterReportsDone(const std::string& messages, const std::string& verb,
+                        const std::string& name, size_t bytes);
+
 // The door's options for transfers through the built dsz: drive C: is the node's directory
 // (the game directory C:\GAME is node/GAME), the build directory comes first on PATH so that
 // DSZ is found, COMSPEC is unset, and the door's standard error, which the adapter shares,
