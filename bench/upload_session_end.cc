@@ -43,18 +43,15 @@ void BM_UploadSessionEndWithTheOoLost(benchmark::State& state) {
       break;
     }
     CallerLineTap tap(node.caller.MasterFd(), CallerLineTap::SendersEnd::kLost);
-    ChildOptions options;
-    options.directory = caller.Path();
-    options.lineFd = tap.ProgramFd();
-    options.errorFile = "/dev/null";
-    ChildProcess sz({LrzszProgram("sz"), "--binary", "moves.trn"}, options);
+    std::unique_ptr<ChildProcess> sz =
+        StartPeer(tap.ProgramFd(), {"sz", "--binary", "moves.trn"}, caller.Path());
     for (long long deadline = NowMs() + kDeadlineMs; door->Running() && NowMs() < deadline;) {
       usleep(1000);
     }
     long long ended = NowMs();
 
     size_t endOfFile = SendersEndOfFile(tap.FromProgram());
-    if (door->Wait(0) != 0 || sz.Wait(kDeadlineMs) != 0 || endOfFile == std::string::npos ||
+    if (door->Wait(0) != 0 || sz->Wait(kDeadlineMs) != 0 || endOfFile == std::string::npos ||
         tap.Lost() != 2 || node.directory.Read("GAME/PLAYER3.TRN") != bytes) {
       state.SkipWithError("the upload failed");
       break;

@@ -79,12 +79,7 @@ TEST(DszDownload, ReachesLrzszsRzIntactInEightKilobyteSubpackets) {
   ASSERT_TRUE(PressAtTheMenu(node, TransferOptions(node), "d", &door));
   ASSERT_TRUE(WaitForSessionStart(node.caller));
   CallerLineTap tap(node.caller.MasterFd(), CallerLineTap::SendersEnd::kPassed);
-  ChildOptions options;
-  options.directory = caller.Path();
-  options.lineFd = tap.ProgramFd();
-  options.errorFile = "/dev/null";
-  ChildProcess rz({LrzszProgram("rz"), "--binary"}, options);
-  EXPECT_EQ(rz.Wait(kDeadlineMs), 0);
+  EXPECT_EQ(StartPeer(tap.ProgramFd(), {"rz", "--binary"}, caller.Path())->Wait(kDeadlineMs), 0);
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes) << "the file arrived changed";
   EXPECT_GT(LongestSubpacket(tap.ToProgram()), 4096u) << "no subpacket beyond 1 KiB";

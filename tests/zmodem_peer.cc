@@ -21,6 +21,17 @@ std::unique_ptr<ChildProcess> StartPeer(const PseudoTerminal& line,
   return std::make_unique<ChildProcess>(argv, options);
 }
 
+std::unique_ptr<ChildProcess> StartPeer(int lineFd, const std::vector<std::string>& arguments,
+                                        const std::string& directory) {
+  std::vector<std::string> argv = arguments;
+  argv[0] = LrzszProgram(arguments[0]);
+  ChildOptions options;
+  options.directory = directory;
+  options.lineFd = lineFd;
+  options.errorFile = "/dev/null";
+  return std::make_unique<ChildProcess>(argv, options);
+}
+
 bool AdapterReportsDone(const std::string& messages, const std::string& verb,
                         const std::string& name, size_t bytes) {
   std::vector<std::string> lines;

@@ -28,6 +28,9 @@ std::unique_ptr<ChildProcess> StartPeer(const PseudoTerminal& line,
                                         const std::vector<std::string>& arguments,
                                         const std::string& directory,
                                         const std::string& errorFile = "");
+// The same on `lineFd`, such as a relay's end of a socket pair, with standard error discarded.
+std::unique_ptr<ChildProcess> StartPeer(int lineFd, const std::vector<std::string>& arguments,
+                                        const std::string& directory);
 
 // True when the adapter's one line among `messages` (what it wrote to standard error, with
 // lrzsz's) tells that it `verb` ("sent", "received") the file `name` of `bytes` bytes.
