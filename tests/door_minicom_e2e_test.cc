@@ -78,8 +78,9 @@ class MinicomCaller {
 
   // The door's end of the line.
   const std::string& DoorsLine() const { return doorsLine_; }
-  // What the door's end sent toward minicom so far.
+  // What the door's end sent toward minicom so far, and what minicom sent toward the door.
   std::string ToCaller() const { return directory.Read("to-caller"); }
+  std::string FromCaller() const { return directory.Read("from-caller"); }
 
   // Starts the door on the line and waits until minicom shows its menu and the door waits for
   // a key.
@@ -114,6 +115,8 @@ TEST(DoorMinicom, DownloadArrivesIntactInMinicomsDownloadDirectory) {
       << caller.console->Screen();
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   EXPECT_TRUE(caller.directory.Read("down/PLAYER3.RST") == result) << "the file arrived changed";
+  EXPECT_EQ(Occurrences(caller.FromCaller(), kZfinHeader), 1)
+      << "minicom's rz sent its ZFIN again: the sender's \"OO\" was lost";
   EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), "sent", "PLAYER3.RST",
                                  result.size()))
       << node.directory.Read("messages");
