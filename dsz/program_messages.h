@@ -16,7 +16,7 @@ namespace tarvolin {
 struct ProgramMessages {
   std::string line;          // the unfinished line so far
   int filesTakenUp = 0;      // rz's "Receiving: NAME" lines: the files it began to receive
-  bool fileSkipped = false;  // rz told that it skipped a file the caller offered
+  bool fileSkipped = false;  // rz skipped a file the caller offered, or sz one the caller declined
   bool nameRefused = false;  // rz refused the caller's file name (a path, a dot-file)
   // The last "Bytes Sent: N/T" (sz) or "Bytes received: N/T" (rz) line: N, and T when the
   // line had it.

@@ -128,8 +128,15 @@ int SendResultFile(const std::string& dosPath, const std::string& resultFile,
       OnLine(line, *sz, {*sz, "--binary", "--try-8k", resultFile}, "", {"LC_ALL=C"});
   TransferEnd end = RunWatchedTransfer(Transfer(), program, *line.relay, watch);
   int result = FailureExitCode(end, "sz", line.device, line.idleLimitMs);
-  if (result == kDszDone) TellMoved("sent", watch, *watch.size, end.elapsedMs);
-  return result;
+  if (result != kDszDone) return result;
+  // The caller's program may decline the file (one of that name is there already), and sz
+  // still ends with 0.
+  if (end.fileSkipped) {
+    TellSysop("the caller's program skipped " + watch.name + ": nothing was sent");
+    return kDszFailed;
+  }
+  TellMoved("sent", watch, *watch.size, end.elapsedMs);
+  return kDszDone;
 }
 
 int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {

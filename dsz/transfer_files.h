@@ -27,7 +27,8 @@ struct TransferLine {
 
 // Sends `resultFile` (a host path; `dosPath` is how the door named it) in binary with sz,
 // offering subpackets of up to 8 KiB. A missing file is reported and sends nothing, and so is
-// anything but a regular file inside the result file's directory once links are followed.
+// anything but a regular file inside the result file's directory once links are followed. A
+// file the caller's program skipped has failed, although sz ends with 0.
 int SendResultFile(const std::string& dosPath, const std::string& resultFile,
                    const TransferLine& line);
 

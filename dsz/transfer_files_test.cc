@@ -231,6 +231,17 @@ TEST(SendResultFile, SendsTheFileInBinaryOrTellsItIsMissing) {
   }
 }
 
+TEST(SendResultFile, AFileTheCallersProgramSkippedWasNotSent) {
+  FakePlatform fake;
+  fake.process.programs["sz"] = "/usr/bin/sz";
+  fake.files.AddFile("/game/player3.rst", "results");
+  fake.process.childMessages = "sz: skipped: player3.rst\n\r\nTransfer complete\n";
+  EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), kDszFailed);
+  EXPECT_EQ(fake.process.errorOutput,
+            "sz: skipped: player3.rst\n"
+            "dsz: the caller's program skipped player3.rst: nothing was sent\n");
+}
+
 TEST(SendResultFile, TheCallersAbortIsACancel) {
   FakePlatform fake;
   fake.process.programs["sz"] = "/usr/bin/sz";
