@@ -150,18 +150,20 @@ TEST(DszUpload, TheKeptFileHasPlainPermissionsAndTheTimeItArrived) {
 // Bytes that clear a terminal's screen, ring its bell and set its title.
 const std::string kTerminalControl = "\x1b[2J\x07\x1b]0;owned\x07";
 
-// Everything the caller's program chooses that rz prints (a file name, a name it cannot open,
+// Nothing the caller's program chooses that rz prints (a file name, a name it cannot open,
 // the text of a command it refuses) reaches the adapter's standard error, the SysOp's console
-// or the BBS's log, with its control bytes written out.
+// or the BBS's log, with a control byte in it: what is shown has them written out (rz's
+// "Receiving: NAME" is its progress, which the adapter does not show).
 TEST(DszUpload, NoControlByteTheCallerSendsReachesStandardError) {
   if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   struct Case {
     const char* name;
     std::vector<std::string> sz;
+    bool shown;  // what rz prints of it reaches standard error
   } cases[] = {
-      {"FileName", {"sz", "--binary", kTerminalControl + ".trn"}},
-      {"NameRzCannotOpen", {"sz", "--binary", "--full-path", kTerminalControl + "/x"}},
-      {"Command", {"sz", "--command", "echo " + kTerminalControl}},
+      {"FileName", {"sz", "--binary", kTerminalControl + ".trn"}, false},
+      {"NameRzCannotOpen", {"sz", "--binary", "--full-path", kTerminalControl + "/x"}, true},
+      {"Command", {"sz", "--command", "echo " + kTerminalControl}, true},
   };
   for (const Case& c : cases) {
     DoorNode node;
@@ -176,7 +178,7 @@ TEST(DszUpload, NoControlByteTheCallerSendsReachesStandardError) {
     dsz->Wait(kDeadlineMs);
 
     std::string messages = node.directory.Read("messages");
-    EXPECT_NE(messages.find("\\x1b[2J\\x07\\x1b]0;owned\\x07"), std::string::npos)
+    EXPECT_EQ(messages.find("\\x1b[2J\\x07\\x1b]0;owned\\x07") != std::string::npos, c.shown)
         << c.name << ": " << messages;
     for (char byte : messages) {
       auto value = static_cast<unsigned char>(byte);
