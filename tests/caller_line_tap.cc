@@ -46,17 +46,17 @@ CallerLineTap::CallerLineTap(int line, SendersEnd sendersEnd)
   }
   pair_ = pair[0];
   programFd_ = pair[1];
+  lineFlags_ = fcntl(line_, F_GETFL);
   NonBlocking(line_);
   NonBlocking(pair_);
   thread_ = std::thread([this] { Run(); });
 }
 
 CallerLineTap::~CallerLineTap() {
-  char stop = 0;
-  if (write(stopPipe_[1], &stop, 1) != 1) {
-    // The thread then ends with the pipe's close below only if it already has.
-  }
+  ssize_t stopped = write(stopPipe_[1], "!", 1);
+  (void)stopped;
   thread_.join();
+  fcntl(line_, F_SETFL, lineFlags_);
   close(stopPipe_[0]);
   close(stopPipe_[1]);
   close(pair_);
@@ -129,16 +129,17 @@ void CallerLineTap::Run() {
     if (poll(fds, programOpen ? 3 : 2, -1) < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
     char buffer[16384];
-    if (fds[1].revents & POLLIN) {
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t n = read(line_, buffer, sizeof buffer);
       if (n > 0) {
         Passed(buffer, static_cast<size_t>(n), false);
         if (programOpen) toProgram.append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno == EIO) {
+        // No one holds the door's side just now (the door hands the line over, or has
+        // ended): look again in a while.
+        struct pollfd stop = {stopPipe_[0], POLLIN, 0};
+        if (poll(&stop, 1, 10) > 0) return;
       }
-    } else if (fds[1].revents & (POLLHUP | POLLERR)) {
-      // No one holds the door's side just now (the door hands the line over, or has ended).
-      struct pollfd stop = {stopPipe_[0], POLLIN, 0};
-      if (poll(&stop, 1, 10) > 0) return;
     }
     if (programOpen && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t n = read(pair_, buffer, sizeof buffer);

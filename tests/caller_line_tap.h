@@ -25,7 +25,8 @@ int Occurrences(const std::string& bytes, const std::string& pattern);
 class CallerLineTap {
  public:
   enum class SendersEnd { kPassed, kLost };
-  // Relays between `line` (not taken over) and a new socket pair.
+  // Relays between `line` (not taken over; non-blocking until the destructor puts its flags
+  // back) and a new socket pair.
   CallerLineTap(int line, SendersEnd sendersEnd);
   ~CallerLineTap();  // stops the thread, closes the pair
   CallerLineTap(const CallerLineTap&) = delete;
@@ -51,6 +52,7 @@ class CallerLineTap {
   std::string LoseSendersEnd(const std::string& bytes, std::string* tail);
 
   int line_;
+  int lineFlags_ = 0;
   int pair_ = -1;  // our end
   int programFd_ = -1;
   SendersEnd sendersEnd_;

@@ -13,7 +13,9 @@ TmuxConsole::TmuxConsole(const std::vector<std::string>& command,
     : environment_(environment) {
   std::vector<std::string> arguments = {"-f", "/dev/null", "new-session", "-d", "-x", "80",
                                         "-y", "25"};
-  for (const auto& [name, value] : environment) arguments.insert(arguments.end(), {"-e", name + "=" + value});
+  for (const auto& [name, value] : environment) {
+    arguments.insert(arguments.end(), {"-e", name + "=" + value});
+  }
   arguments.push_back(ProgramOnPath(command[0]));
   arguments.insert(arguments.end(), command.begin() + 1, command.end());
   Tmux(arguments);

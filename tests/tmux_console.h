@@ -4,7 +4,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,8 @@ namespace tarvolin::testing {
 
 class TmuxConsole {
  public:
-  // Starts `command` (argv[0] looked up on PATH) with `environment` on top of the test's own.
-  // Running() tells whether it came up.
+  // Starts `command` (argv[0] looked up on PATH) with `environment` on top of the test's own
+  // (and tmux's). Where it does not come up, or has ended, Screen() is empty.
   TmuxConsole(const std::vector<std::string>& command,
               const std::map<std::string, std::string>& environment);
   ~TmuxConsole();  // ends the server and the program with it
