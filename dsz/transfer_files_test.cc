@@ -149,6 +149,24 @@ TEST(ReceiveTurnFile, ADirectoryThatCannotBeListedKeepsNothing) {
                                           "; /game/PLAYER3.TRN was not written\n");
 }
 
+TEST(ReceiveTurnFile, AHangUpEndsRzAtOnceAndKeepsNothingPartial) {
+  FakePlatform fake;
+  fake.files.directories.insert("/game");
+  fake.process.programs["rz"] = "/usr/bin/rz";
+  fake.process.childRunsForMs = -1;
+  fake.process.lineClosesAfterMs = 300;
+  fake.process.duringRun = [&] {
+    fake.files.AddFile(fake.process.deviceRuns.back().directory + "/x", "par");
+  };
+  int64_t start = fake.clock.now;
+  EXPECT_EQ(Receive(fake), kDszLineClosed);
+  EXPECT_EQ(fake.clock.now - start, 300);
+  EXPECT_EQ(fake.process.childEnded, 1);
+  EXPECT_EQ(LeftInGame(fake.files), std::vector<std::string>{});
+  EXPECT_EQ(fake.process.errorOutput,
+            "dsz: the caller's connection closed: the transfer was stopped\n");
+}
+
 TEST(ReceiveTurnFile, DirectoriesOfEarlierUploadsGoUnlessHeld) {
   FakePlatform fake;
   fake.files.AddFile("/game/PLAYER3.TRN.upload-old/part", "half");

@@ -45,6 +45,8 @@ TEST(ZmodemFollower, GivesRzTheSendersLostOOHalfASecondAfterItsZfin) {
       {"BinaryZfin", true, kFileSent + kBinaryZfin, kHexZfin, "", 10500},
       {"Binary32Zfin", true, kFileSent + kBinary32Zfin, kHexZfin, "", 10500},
       {"OInTheZfinsCrc", true, kFileSent + kZfinWithOInItsCrc, kHexZfin, "", 10500},
+      {"ZfinFromASenderEscapingControlBytes", true,
+       kFileSent + "*\x18" "A\x18H\x18@\x18@\x18@\x18@\x18" "B-"s, kHexZfin, "", 10500},
       {"ZfinAgainAfterAGarbledOne", true, kFileSent + "**\x18" "B08zz" + kHexZfin, kHexZfin, "",
        10500},
       {"OOAfterRzsZfin", true, kFileSent + kHexZfin, kHexZfin, "OO", -1},

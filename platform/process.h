@@ -106,9 +106,6 @@ class Process {
   // What the started program has written to its standard error since the last call; once
   // WaitForChild has seen it end, everything it wrote. Empty when nothing came.
   virtual std::string TakeChildMessages() = 0;
-  // How many bytes the started program has read so far, from its device and its files: the
-  // count grows while data reaches it. nullopt when the host does not tell.
-  virtual std::optional<uint64_t> ChildBytesRead() = 0;
   // Ends the started program (SIGTERM, then SIGKILL when it has not ended within 2 s), waits
   // for it and lets its device go. Does nothing when none runs.
   virtual void EndChild() = 0;

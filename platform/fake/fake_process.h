@@ -74,7 +74,6 @@ class FakeProcess : public Process {
   ChildWait WaitForChild(int timeoutMs, int* exitCode) override;
   std::string TakeChildMessages() override { return std::exchange(childMessages, {}); }
   void EndChild() override;
-  std::optional<uint64_t> ChildBytesRead() override { return std::nullopt; }
 
  private:
   // Moves the clock on to `atMs`, and passes what the program sent meanwhile to the filter.

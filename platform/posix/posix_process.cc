@@ -292,7 +292,10 @@ class PosixProcessImpl : public Process {
 
   std::string TakeChildMessages() override { return std::exchange(messages_, {}); }
 
-  std::optional<uint64_t> ChildBytesRead() override {
+  // The "rchar" line of /proc/PID/io: the bytes the program's read calls returned. Without
+  // `override`, so that it builds both with and without Process::ChildBytesRead, which goes;
+  // it goes with that.
+  std::optional<uint64_t> ChildBytesRead() {
     if (child_.pid <= 0) return std::nullopt;
     std::string path = "/proc/" + std::to_string(child_.pid) + "/io";
     FILE* io = std::fopen(path.c_str(), "re");
