@@ -1,6 +1,7 @@
-// Test helper: the caller's end of a transfer. lrzsz's sz or rz runs directly on the master
-// side of the pseudo-terminal that is the door's caller line, as a caller's terminal program
-// sits at the far end of a modem line; no relay stands between.
+// Test helper: the caller's end of a transfer. lrzsz's sz or rz runs on the master side of the
+// pseudo-terminal that is the door's caller line, as a caller's terminal program sits at the
+// far end of a modem line, or behind a relay of the test's (caller_line_tap.h); it gets no
+// help the real programs would not give each other (no second "OO", no retry).
 #pragma once
 
 #include <memory>
