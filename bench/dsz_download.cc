@@ -1,10 +1,11 @@
-// A 2 MB download through the door against lrzsz alone. Through the door: the caller presses
-// D, the door lends its line to DSZ (the built dsz adapter, found on PATH), which runs sz on
-// the line's pseudo-terminal; rz receives on the master side. Alone: sz on the slave side of
-// the same kind of pseudo-terminal, rz on its master. Each iteration times one whole transfer,
-// from the key (or from sz's start) until rz has ended; the door's start and its menu are not
-// timed. The two times differ by what the door and the adapter add. Run by hand:
-//   build/tarvolin_benchmarks --benchmark_filter=Download
+// A download of 2 MB and of 20 MB through the door against lrzsz alone. Through the door: the
+// caller presses D, the door lends its line to DSZ (the built dsz adapter, found on PATH),
+// whose sz runs behind the adapter's relay to the line's pseudo-terminal; rz receives on the
+// master side. Alone: sz on the slave side of the same kind of pseudo-terminal, rz on its
+// master. Each iteration times one whole transfer, from the key (or from sz's start) until rz
+// has ended; the door's start and its menu are not timed. The two times differ by what the
+// door, the adapter and its relay add. Run by hand:
+//   build/tarvolin_benchmarks --benchmark_filter='^BM_Download'
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -15,12 +16,13 @@
 namespace tarvolin::testing {
 namespace {
 
-constexpr size_t kFileBytes = 2 * 1024 * 1024;
+constexpr int64_t kSmallFile = 2 * 1024 * 1024;
+constexpr int64_t kLargeFile = 20 * 1000 * 1000;
 constexpr int kDeadlineMs = 60000;
 
-std::string FileBytes() {
+std::string FileBytes(int64_t size) {
   std::mt19937 random(11);
-  std::string bytes(kFileBytes, '\0');
+  std::string bytes(static_cast<size_t>(size), '\0');
   for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
   return bytes;
 }
@@ -31,7 +33,7 @@ void CheckReceived(benchmark::State& state, const TemporaryDirectory& caller,
 }
 
 void BM_DownloadThroughTheDoor(benchmark::State& state) {
-  const std::string bytes = FileBytes();
+  const std::string bytes = FileBytes(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     DoorNode node;
@@ -56,11 +58,11 @@ void BM_DownloadThroughTheDoor(benchmark::State& state) {
     CheckReceived(state, caller, "player3.rst", bytes);
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+  state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void BM_DownloadWithLrzszAlone(benchmark::State& state) {
-  const std::string bytes = FileBytes();
+  const std::string bytes = FileBytes(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     PseudoTerminal line;
@@ -84,11 +86,19 @@ void BM_DownloadWithLrzszAlone(benchmark::State& state) {
     CheckReceived(state, caller, "player3.rst", bytes);
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+  state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_DownloadThroughTheDoor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DownloadWithLrzszAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadThroughTheDoor)
+    ->Arg(kSmallFile)
+    ->Arg(kLargeFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DownloadWithLrzszAlone)
+    ->Arg(kSmallFile)
+    ->Arg(kLargeFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tarvolin::testing

@@ -6,8 +6,8 @@
 #include "common/errors.h"
 #include "dsz/dsz_command.h"
 #include "dsz/dsz_message.h"
-#include "dsz/telnet_filter.h"
 #include "dsz/transfer_files.h"
+#include "dsz/transfer_relay.h"
 #include "dsz/watched_transfer.h"
 #include "platform/line_speeds.h"
 #include "platform/platform.h"
@@ -15,8 +15,6 @@
 
 namespace tarvolin {
 namespace {
-
-constexpr int kFailed = 1;
 
 // The host path of `dosPath`, made absolute so that no program takes it for an option;
 // nullopt, after telling why, when it cannot be mapped.
@@ -55,27 +53,30 @@ int RunDsz(const std::vector<std::string>& words) {
       ReadInheritedConnection(line.device, &malformed);
   if (line.device.empty() || malformed) {
     TellSysop(port + " is not a port of this machine (see TARVOLIN_COM1 and TARVOLIN_COM2)");
-    return kFailed;
+    return kDszFailed;
   }
-  // sz/rz get an fd: port as they get stdio; on a Telnet connection they run behind the
-  // relay, whose filter lives as long as they do.
-  std::optional<TelnetFilter> telnet;
-  if (connection && (connection->telnet || !connection->standardIo)) {
+  // Whatever the line, sz/rz run behind the relay, through a filter that lives as long as
+  // they do. With an inherited connection (stdio included) the console is apart from the
+  // caller, on standard error, and shows only the result; at a device port a terminal on
+  // standard output shows the progress too.
+  std::optional<TelnetLayer> telnet;
+  if (connection) {
     line.connectionIn = connection->input;
     line.connectionOut = connection->output;
+    if (connection->telnet) telnet = HandedOverTelnet(*Sys().environment);
+  } else if (Sys().terminal->OutputIsTerminal()) {
+    line.console = Sys().terminal;
   }
-  if (connection && connection->telnet) {
-    telnet.emplace(HandedOverTelnet(*Sys().environment));
-    line.relay = &*telnet;
-  }
+  TransferRelay relay(command->direction, telnet, *Sys().clock);
+  line.relay = &relay;
   if (!SpeedInTable(command->bitsPerSecond)) {
     TellSysop("speed " + std::to_string(command->bitsPerSecond) + " is not one " + port +
               " can be set to");
-    return kFailed;
+    return kDszFailed;
   }
   line.bitsPerSecond = command->bitsPerSecond;
   std::optional<std::string> file = HostFile(command->file);
-  if (!file) return kFailed;
+  if (!file) return kDszFailed;
   line.idleLimitMs = IdleLimitMs(*Sys().environment);
 
   if (command->direction == TransferDirection::kSend) {

@@ -14,24 +14,33 @@ TEST(ProgramMessages, NoControlByteReachesTheSysopAndOffersAreCounted) {
     std::string shown;
     int filesTakenUp;
     bool fileSkipped;
+    bool nameRefused;
   } cases[] = {
-      {"ProgressRedrawnWithCarriageReturns",
-       {"rz waiting to receive.\r          \rReceiving: x\n\rBytes received:   4/   4\r\n"},
-       "rz waiting to receive.\nReceiving: x\nBytes received:   4/   4\n", 1, false},
+      {"ProgressRedrawnWithCarriageReturnsIsNotShown",
+       {"rz waiting to receive.\r          \rReceiving: x\n\rBytes received:   4/   4\r\n"
+        "\r\nTransfer complete\n"},
+       "", 1, false, false},
+      {"SendersProgressIsNotShown",
+       {"Sending: player3.rst\n\rBytes Sent:   1024/ 300000   BPS:2565691  ETA 00:00  \r"
+        "Bytes Sent: 300000   BPS:112488038                        \n\r\nTransfer complete\n"},
+       "", 0, false, false},
+      {"MessageRunOnAfterWaiting", {"rz waiting to receive.Retry 0: Got ZCAN\ngot ZCAN\r\n"},
+       "Retry 0: Got ZCAN\ngot ZCAN\n", 0, false, false},
       {"ClearScreenBellAndTitleInAName",
-       {"\rReceiving: \x1b[2J\x07\x1b]0;owned\x07.trn\n"},
-       "Receiving: \\x1b[2J\\x07\\x1b]0;owned\\x07.trn\n", 1, false},
+       {"\rReceiving: \x1b[2J.trn\nrz: cannot open \x1b[2J\x07\x1b]0;owned\x07.trn\n"},
+       "rz: cannot open \\x1b[2J\\x07\\x1b]0;owned\\x07.trn\n", 1, false, false},
       {"BytesAboveAscii", {"cannot open \x9b" "6n \xff\x7f\n"},
-       "cannot open \\x9b6n \\xff\\x7f\n", 0, false},
-      {"LineSplitAcrossWrites", {"\rRecei", "ving: a", "\n\rReceiving: b\n"},
-       "Receiving: a\nReceiving: b\n", 2, false},
+       "cannot open \\x9b6n \\xff\\x7f\n", 0, false, false},
+      {"LineSplitAcrossWrites", {"\rRecei", "ving: a", "\n\rReceiving: b\n", "rz: can", "not\n"},
+       "rz: cannot\n", 2, false, false},
       {"SkippedForAnExistingName", {"file exists, skipped: x\nSkipped\r\n"},
-       "file exists, skipped: x\nSkipped\n", 0, true},
-      {"NameThatSaysSkippedIsNoSkip", {"\rReceiving: skipped.trn\n"},
-       "Receiving: skipped.trn\n", 1, false},
-      {"UnfinishedLastLine", {"Transfer incomplete"}, "Transfer incomplete\n", 0, false},
+       "file exists, skipped: x\nSkipped\n", 0, true, false},
+      {"NameThatSaysSkippedIsNoSkip", {"\rReceiving: skipped.trn\n"}, "", 1, false, false},
+      {"NameRefused", {"\rReceiving: /tmp/x\n\r\nrz:\tSecurity Violation\r\n"},
+       "rz:\\x09Security Violation\n", 1, false, true},
+      {"UnfinishedLastLine", {"Transfer incomplete"}, "Transfer incomplete\n", 0, false, false},
       {"EndlessLineIsCut", {std::string(kLongestMessageLine + 5, 'n')},
-       std::string(kLongestMessageLine, 'n') + "\n" + "nnnnn\n", 0, false},
+       std::string(kLongestMessageLine, 'n') + "\n" + "nnnnn\n", 0, false, false},
   };
   for (const Case& c : cases) {
     ProgramMessages messages;
@@ -41,6 +50,31 @@ TEST(ProgramMessages, NoControlByteReachesTheSysopAndOffersAreCounted) {
     EXPECT_EQ(shown, c.shown) << c.name;
     EXPECT_EQ(messages.filesTakenUp, c.filesTakenUp) << c.name;
     EXPECT_EQ(messages.fileSkipped, c.fileSkipped) << c.name;
+    EXPECT_EQ(messages.nameRefused, c.nameRefused) << c.name;
+  }
+}
+
+TEST(ProgramMessages, CountsAreReadFromLrzszsProgress) {
+  struct Case {
+    const char* name;
+    std::string written;
+    std::optional<uint64_t> done;
+    std::optional<uint64_t> total;
+  } cases[] = {
+      {"None", "Sending: x\n", {}, {}},
+      {"SzWhileSending", "\rBytes Sent:  27648/ 300000   BPS:46311548 ETA 00:00  \r", 27648,
+       300000},
+      {"SzAtTheEndWithoutTotal",
+       "\rBytes Sent:  27648/ 300000   BPS:4 ETA 00:00  \rBytes Sent: 300000   BPS:1   \n",
+       300000, 300000},
+      {"Rz", "\rBytes received:  109568/ 300000   BPS:124779120 ETA 00:00  \r", 109568, 300000},
+      {"Garbled", "\rBytes received: lots\r", {}, {}},
+  };
+  for (const Case& c : cases) {
+    ProgramMessages messages;
+    ShowableLines(&messages, c.written);
+    EXPECT_EQ(messages.bytesDone, c.done) << c.name;
+    EXPECT_EQ(messages.bytesTotal, c.total) << c.name;
   }
 }
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "dsz/dsz.h"
 #include "dsz/dsz_message.h"
+#include "dsz/progress_line.h"
 #include "dsz/watched_transfer.h"
 #include "platform/platform.h"
 
@@ -14,8 +16,6 @@ namespace {
 
 // The installed platform's services for a watched transfer.
 TransferServices Transfer() { return TransferServices{*Sys().process, *Sys().clock, *Sys().files}; }
-
-constexpr int kFailed = 1;
 
 std::optional<std::string> Lrzsz(const std::string& name) {
   std::optional<std::string> path = Sys().process->FindProgram(name);
@@ -31,8 +31,22 @@ DeviceProgram OnLine(const TransferLine& line, const std::string& path,
                         std::move(environment)};
   program.connectionIn = line.connectionIn;
   program.connectionOut = line.connectionOut;
-  program.relay = line.relay;
   return program;
+}
+
+// What is watched of a transfer of the file `hostFile` on `line`.
+TransferWatch WatchOf(const TransferLine& line, const std::string& hostFile) {
+  TransferWatch watch;
+  watch.idleLimitMs = line.idleLimitMs;
+  watch.name = hostFile.substr(hostFile.find_last_of('/') + 1);
+  watch.console = line.console;
+  return watch;
+}
+
+// Tells the SysOp what was moved: "sent NAME, N bytes in S s (RATE)".
+void TellMoved(const char* verb, const TransferWatch& watch, uint64_t bytes, int64_t ms) {
+  TellSysop(std::string(verb) + " " + watch.name + ", " + std::to_string(bytes) + " bytes in " +
+            SecondsText(ms) + " (" + RateText(bytes, ms) + ")");
 }
 
 // The directory part of the host path `file`.
@@ -42,47 +56,51 @@ std::string DirectoryOf(const std::string& file) {
 }
 
 // Moves the one file rz left in `directory` to `turnFile`, with the permissions and the time
-// of a file made now; false, after telling why, when the caller offered more than that one
-// file, when there is not exactly one regular file or when it cannot be moved.
-bool KeepReceivedFile(const std::string& directory, const std::string& turnFile,
-                      const TransferEnd& end) {
+// of a file made now, and sets *bytes to its size: kDszDone. Otherwise, after telling why,
+// kDszRefused when the caller offered more than that one file, when there is not exactly one
+// regular file or when the turn file may not be replaced, and kDszFailed when nothing came or
+// it cannot be moved.
+int KeepReceivedFile(const std::string& directory, const std::string& turnFile,
+                     const TransferEnd& end, uint64_t* bytes) {
   if (end.filesTakenUp > 1 || end.fileSkipped) {
     TellSysop("the caller sent more than one file; none was kept");
-    return false;
+    return kDszRefused;
   }
   FileSystem& files = *Sys().files;
   std::vector<std::string> names;
   if (!files.ListDirectory(directory, &names)) {
     TellSysop("cannot look into " + directory + "; " + turnFile + " was not written");
-    return false;
+    return kDszFailed;
   }
   if (names.empty()) {
     TellSysop("no file was received; " + turnFile + " was not written");
-    return false;
+    return kDszFailed;
   }
   if (names.size() > 1) {
     TellSysop("the caller sent " + std::to_string(names.size()) + " files; none was kept");
-    return false;
+    return kDszRefused;
   }
   std::string received = directory + "/" + names[0];
   if (!files.IsRegularFile(received)) {
     TellSysop("the caller's file name had a directory in it; the file was not kept");
-    return false;
+    return kDszRefused;
   }
   if (ErrorNumber error = files.CheckWritable(turnFile)) {
     TellSysop(turnFile + " may not be replaced (" + ErrorMessage(error) +
               "); the upload was not kept");
-    return false;
+    return kDszRefused;
   }
+  int64_t size = files.FileSize(received);
+  *bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
   // The caller's program sends a mode and a time with the file; neither is kept.
   ErrorNumber error = files.SetPlainPermissions(received);
   if (error == kNoError) error = files.SetTimesToNow(received);
   if (error == kNoError) error = files.Rename(received, turnFile);
   if (error != kNoError) {
     TellSysop("the upload could not be moved to " + turnFile + " (" + ErrorMessage(error) + ")");
-    return false;
+    return kDszFailed;
   }
-  return true;
+  return kDszDone;
 }
 
 }  // namespace
@@ -92,29 +110,43 @@ int SendResultFile(const std::string& dosPath, const std::string& resultFile,
   FileSystem& files = *Sys().files;
   if (!files.Exists(resultFile) || files.IsDirectory(resultFile)) {
     TellSysop("no result file to send: " + dosPath + " (" + resultFile + ") does not exist");
-    return kFailed;
+    return kDszFailed;
   }
   // A link may lead anywhere, a device or a FIFO never ends: only a file of the game's own.
   if (!files.IsRegularFileWithin(resultFile, DirectoryOf(resultFile))) {
     TellSysop("no result file to send: " + dosPath + " (" + resultFile +
               ") is not a regular file in its directory");
-    return kFailed;
+    return kDszFailed;
   }
   std::optional<std::string> sz = Lrzsz("sz");
-  if (!sz) return kFailed;
-  DeviceProgram program = OnLine(line, *sz, {*sz, "--binary", resultFile}, "", {});
-  TransferEnd end = RunWatchedTransfer(Transfer(), program, line.idleLimitMs, "");
-  return TransferEndedWell(end, "sz", line.device, line.idleLimitMs) ? 0 : kFailed;
+  if (!sz) return kDszFailed;
+  int64_t size = files.FileSize(resultFile);
+  TransferWatch watch = WatchOf(line, resultFile);
+  watch.size = size > 0 ? static_cast<uint64_t>(size) : 0;
+  // sz speaks English, so that its progress can be read.
+  DeviceProgram program =
+      OnLine(line, *sz, {*sz, "--binary", "--try-8k", resultFile}, "", {"LC_ALL=C"});
+  TransferEnd end = RunWatchedTransfer(Transfer(), program, *line.relay, watch);
+  int result = FailureExitCode(end, "sz", line.device, line.idleLimitMs);
+  if (result != kDszDone) return result;
+  // The caller's program may decline the file (one of that name is there already), and sz
+  // still ends with 0.
+  if (end.fileSkipped) {
+    TellSysop("the caller's program skipped " + watch.name + ": nothing was sent");
+    return kDszFailed;
+  }
+  TellMoved("sent", watch, *watch.size, end.elapsedMs);
+  return kDszDone;
 }
 
 int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
   FileSystem& files = *Sys().files;
   if (files.IsDirectory(turnFile)) {
     TellSysop(turnFile + " is a directory; nothing was received");
-    return kFailed;
+    return kDszFailed;
   }
   std::optional<std::string> rz = Lrzsz("rz");
-  if (!rz) return kFailed;
+  if (!rz) return kDszFailed;
   // What an adapter that was killed during an upload left behind goes first.
   std::string prefix = turnFile + ".upload-";
   files.RemoveAbandonedDirectories(prefix);
@@ -122,22 +154,26 @@ int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
   FileHandle hold = kNoFile;
   if (ErrorNumber error = files.CreatePrivateDirectory(prefix, &directory, &hold)) {
     TellSysop("cannot make a directory beside " + turnFile + " (" + ErrorMessage(error) + ")");
-    return kFailed;
+    return kDszFailed;
   }
   // Restricted mode (never -U): rz refuses absolute names, "..", and dot-files. A second file
   // of a name rz already has gets a name of its own (--rename) instead of being skipped, and
   // rz speaks English, so that what it reports can be read.
   DeviceProgram program =
       OnLine(line, *rz, {*rz, "--binary", "--restricted", "--rename"}, directory, {"LC_ALL=C"});
-  TransferEnd end = RunWatchedTransfer(Transfer(), program, line.idleLimitMs, directory);
+  TransferWatch watch = WatchOf(line, turnFile);
+  watch.uploadDirectory = directory;
+  TransferEnd end = RunWatchedTransfer(Transfer(), program, *line.relay, watch);
   // rz reports a file it skipped as success: its exit code alone says too little.
-  bool kept = TransferEndedWell(end, "rz", line.device, line.idleLimitMs) &&
-              KeepReceivedFile(directory, turnFile, end);
+  int result = FailureExitCode(end, "rz", line.device, line.idleLimitMs);
+  uint64_t bytes = 0;
+  if (result == kDszDone) result = KeepReceivedFile(directory, turnFile, end, &bytes);
   if (ErrorNumber error = files.RemoveTree(directory)) {
     TellSysop("cannot remove " + directory + " (" + ErrorMessage(error) + ")");
   }
   files.Close(hold);
-  return kept ? 0 : kFailed;
+  if (result == kDszDone) TellMoved("received", watch, bytes, end.elapsedMs);
+  return result;
 }
 
 }  // namespace tarvolin

@@ -1,30 +1,34 @@
 // The two transfers: the result file to the caller with sz, the turn file from the caller
-// with rz. Each returns the adapter's exit code: 0 when the transfer went well, 1 otherwise,
-// after telling the SysOp why on standard error.
+// with rz. Each returns the adapter's exit code (dsz.h) after one line on standard error that
+// tells the result: what was moved, or why nothing was.
 #pragma once
 
 #include <string>
 
-#include "platform/relay.h"
+#include "dsz/transfer_relay.h"
+#include "platform/terminal.h"
 
 namespace tarvolin {
 
 // The caller's line: its device (or, for an inherited connection, the port value that names
-// it) and speed, and the watchdog's idle limit. With a connection (DeviceProgram's fields of
-// the same names), sz/rz get it as it is, or with a relay through a socket pair of their
-// own.
+// it, and the connection's descriptors as DeviceProgram has them) and speed, the watchdog's
+// idle limit, the relay filter of this transfer (required; sz/rz run on a socket pair of
+// their own and their bytes pass through it), and the terminal the progress line is shown on
+// (nullptr: none).
 struct TransferLine {
   std::string device;
   int bitsPerSecond = 0;
   int idleLimitMs = 0;
   int connectionIn = -1;
   int connectionOut = -1;
-  RelayFilter* relay = nullptr;
+  TransferRelay* relay = nullptr;
+  Terminal* console = nullptr;
 };
 
-// Sends `resultFile` (a host path; `dosPath` is how the door named it) in binary with sz. A
-// missing file is reported and sends nothing, and so is anything but a regular file inside
-// the result file's directory once links are followed.
+// Sends `resultFile` (a host path; `dosPath` is how the door named it) in binary with sz,
+// offering subpackets of up to 8 KiB. A missing file is reported and sends nothing, and so is
+// anything but a regular file inside the result file's directory once links are followed. A
+// file the caller's program skipped has failed, although sz ends with 0.
 int SendResultFile(const std::string& dosPath, const std::string& resultFile,
                    const TransferLine& line);
 
@@ -32,7 +36,8 @@ int SendResultFile(const std::string& dosPath, const std::string& resultFile,
 // `turnFile` (a host path), and moves it to `turnFile` when the transfer ended well, the
 // caller offered no other file and it left exactly one regular file there; the caller's name
 // for it is never used. The file gets the permissions of a newly created one and the time it
-// arrived. A turn file that may not be written is left as it is. The directory is removed in
+// arrived. A turn file that may not be written is left as it is (kDszRefused, as for a second
+// file or a name rz refuses). The directory is removed in
 // every case, with anything partial in it; so are the ones that earlier adapters that were
 // killed left beside `turnFile`.
 int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line);

@@ -5,13 +5,36 @@
 #include <map>
 #include <optional>
 
+#include "dsz/dsz.h"
 #include "platform/fake/fake_platform.h"
 
 namespace tarvolin {
 namespace {
 
-const TransferLine kLine{"/dev/ttyS1", 9600, 60000};
+using namespace std::string_literals;
+
 const std::string kTurnFile = "/game/PLAYER3.TRN";
+const std::string kAbort = std::string(8, '\x18') + std::string(8, '\b');
+
+// The caller's line on the fake platform for a transfer in `direction`, with its relay.
+struct FakeLine {
+  FakeLine(FakePlatform& fake, TransferDirection direction)
+      : relay(direction, std::nullopt, fake.clock) {
+    line.relay = &relay;
+  }
+  TransferRelay relay;
+  TransferLine line{"/dev/ttyS1", 9600, 60000};
+};
+
+// Uploads and downloads on the fake's line.
+int Receive(FakePlatform& fake) {
+  FakeLine line(fake, TransferDirection::kReceive);
+  return ReceiveTurnFile(kTurnFile, line.line);
+}
+int Send(FakePlatform& fake, const std::string& dosPath, const std::string& hostPath) {
+  FakeLine line(fake, TransferDirection::kSend);
+  return SendResultFile(dosPath, hostPath, line.line);
+}
 
 // Every file, and every directory but /game itself (with a trailing slash), left in the fake.
 std::vector<std::string> LeftInGame(FakeFileSystem& files) {
@@ -29,29 +52,36 @@ TEST(ReceiveTurnFile, KeepsOnlyOneCompleteRegularFileAsTheTurnFile) {
     std::map<std::string, std::string> received;  // what rz leaves in its directory
     std::string messages;                          // what rz writes on its standard error
     int exitCode;
-    bool silent;                  // rz never ends and reads nothing: the watchdog ends it
+    bool silent;                  // rz never ends and its file does not grow: the watchdog ends it
+    std::string fromCaller;       // what the caller sends meanwhile
     std::optional<std::string> oldTurnFile;
     bool oldReadOnly;
     std::optional<std::string> turnFile;  // what PLAYER3.TRN holds afterwards
     int result;
   } cases[] = {
       {"OneFileUnderAnotherName", {{"player7.trn", "moves"}}, "\rReceiving: player7.trn\n", 0,
-       false, {}, false, "moves", 0},
-      {"ReplacesAnOldTurnFile", {{"x", "new"}}, "", 0, false, "old", false, "new", 0},
-      {"AFileNamedSkipped", {{"skipped", "new"}}, "\rReceiving: skipped\n", 0, false, {}, false,
-       "new", 0},
-      {"SkippedFileReportedAsSuccess", {}, "", 0, false, {}, false, {}, 1},
-      {"FailedWithAPartialFile", {{"x", "par"}}, "", 1, false, {}, false, {}, 1},
-      {"TwoFiles", {{"a", "1"}, {"b", "2"}}, "", 0, false, {}, false, {}, 1},
+       false, "", {}, false, "moves", kDszDone},
+      {"ReplacesAnOldTurnFile", {{"x", "new"}}, "", 0, false, "", "old", false, "new", kDszDone},
+      {"AFileNamedSkipped", {{"skipped", "new"}}, "\rReceiving: skipped\n", 0, false, "", {},
+       false, "new", kDszDone},
+      {"SkippedFileReportedAsSuccess", {}, "", 0, false, "", {}, false, {}, kDszFailed},
+      {"FailedWithAPartialFile", {{"x", "par"}}, "", 1, false, "", {}, false, {}, kDszFailed},
+      {"TwoFiles", {{"a", "1"}, {"b", "2"}}, "", 0, false, "", {}, false, {}, kDszRefused},
       {"SecondFileTakenUpButNotOpened", {{"x", "1"}},
        "\rReceiving: x\n\rReceiving: sub/x\nrz: cannot open sub/x: No such file or directory\n"
        "Skipped\r\n",
-       0, false, {}, false, {}, 1},
+       0, false, "", {}, false, {}, kDszRefused},
       {"SecondFileOfTheSameNameSkipped", {{"x", "1"}},
-       "\rReceiving: x\nfile exists, skipped: x\nSkipped\r\n", 0, false, {}, false, {}, 1},
-      {"NameWithADirectory", {{"sub/x", "1"}}, "", 0, false, {}, false, {}, 1},
-      {"SilentCaller", {{"x", "par"}}, "", 0, true, {}, false, {}, 1},
-      {"ReadOnlyOldTurnFileStays", {{"x", "new"}}, "", 0, false, "old", true, "old", 1},
+       "\rReceiving: x\nfile exists, skipped: x\nSkipped\r\n", 0, false, "", {}, false, {},
+       kDszRefused},
+      {"NameWithADirectory", {{"sub/x", "1"}}, "", 0, false, "", {}, false, {}, kDszRefused},
+      {"NameRefusedByRz", {}, "\rReceiving: .profile\n\r\nrz:\tSecurity Violation\r\n", 127,
+       false, "", {}, false, {}, kDszRefused},
+      {"CancelledByTheCaller", {{"x", "par"}}, "", 128, false, kAbort, {}, false, {},
+       kDszCancelled},
+      {"SilentCaller", {{"x", "par"}}, "", 0, true, "", {}, false, {}, kDszIdle},
+      {"ReadOnlyOldTurnFileStays", {{"x", "new"}}, "", 0, false, "", "old", true, "old",
+       kDszRefused},
   };
   for (const Case& c : cases) {
     FakePlatform fake;
@@ -62,7 +92,7 @@ TEST(ReceiveTurnFile, KeepsOnlyOneCompleteRegularFileAsTheTurnFile) {
     fake.process.programs["rz"] = "/usr/bin/rz";
     fake.process.childExitCode = c.exitCode;
     fake.process.childRunsForMs = c.silent ? -1 : 1000;
-    fake.process.childReadsForMs = c.silent ? 0 : -1;
+    fake.process.callerSends = {{10, c.fromCaller}};
     fake.process.duringRun = [&] {
       for (const auto& [name, bytes] : c.received) {
         fake.files.AddFile(fake.process.deviceRuns.back().directory + "/" + name, bytes);
@@ -70,7 +100,7 @@ TEST(ReceiveTurnFile, KeepsOnlyOneCompleteRegularFileAsTheTurnFile) {
       fake.process.childMessages = c.messages;
     };
 
-    EXPECT_EQ(ReceiveTurnFile(kTurnFile, kLine), c.result) << c.name;
+    EXPECT_EQ(Receive(fake), c.result) << c.name;
 
     ASSERT_EQ(fake.process.deviceRuns.size(), 1u) << c.name;
     const DeviceProgram& rz = fake.process.deviceRuns[0];
@@ -88,8 +118,16 @@ TEST(ReceiveTurnFile, KeepsOnlyOneCompleteRegularFileAsTheTurnFile) {
       EXPECT_EQ(fake.files.files[kTurnFile], *c.turnFile) << c.name;
     }
     EXPECT_EQ(fake.files.files["/game/PLAYER7.TRN"], "another player's") << c.name;
-    EXPECT_EQ(c.result == 0, fake.process.errorOutput.find("dsz:") == std::string::npos)
-        << c.name << ": " << fake.process.errorOutput;
+    const std::string& told = fake.process.errorOutput;
+    size_t result = told.find("dsz: ");
+    EXPECT_EQ(told.find("dsz: ", result + 1), std::string::npos)
+        << c.name << ": one result, " << told;
+    EXPECT_EQ(c.result == kDszDone, told == "dsz: received PLAYER3.TRN, " +
+                                             std::to_string(c.turnFile ? c.turnFile->size() : 0) +
+                                             " bytes in 1.0 s (" +
+                                             std::to_string(c.turnFile ? c.turnFile->size() : 0) +
+                                             " B/s)\n")
+        << c.name << ": " << told;
     EXPECT_EQ(fake.files.OpenCount(), 0) << c.name << ": the directory is no longer held";
   }
 }
@@ -104,11 +142,29 @@ TEST(ReceiveTurnFile, ADirectoryThatCannotBeListedKeepsNothing) {
     fake.files.AddFile(directory + "/x", "moves");
     fake.files.unlistable.insert(directory);
   };
-  EXPECT_EQ(ReceiveTurnFile(kTurnFile, kLine), 1);
+  EXPECT_EQ(Receive(fake), 1);
   EXPECT_EQ(LeftInGame(fake.files), std::vector<std::string>{});
   EXPECT_EQ(fake.process.errorOutput, "dsz: cannot look into " +
                                           fake.process.deviceRuns[0].directory +
                                           "; /game/PLAYER3.TRN was not written\n");
+}
+
+TEST(ReceiveTurnFile, AHangUpEndsRzAtOnceAndKeepsNothingPartial) {
+  FakePlatform fake;
+  fake.files.directories.insert("/game");
+  fake.process.programs["rz"] = "/usr/bin/rz";
+  fake.process.childRunsForMs = -1;
+  fake.process.lineClosesAfterMs = 300;
+  fake.process.duringRun = [&] {
+    fake.files.AddFile(fake.process.deviceRuns.back().directory + "/x", "par");
+  };
+  int64_t start = fake.clock.now;
+  EXPECT_EQ(Receive(fake), kDszLineClosed);
+  EXPECT_EQ(fake.clock.now - start, 300);
+  EXPECT_EQ(fake.process.childEnded, 1);
+  EXPECT_EQ(LeftInGame(fake.files), std::vector<std::string>{});
+  EXPECT_EQ(fake.process.errorOutput,
+            "dsz: the caller's connection closed: the transfer was stopped\n");
 }
 
 TEST(ReceiveTurnFile, DirectoriesOfEarlierUploadsGoUnlessHeld) {
@@ -121,7 +177,7 @@ TEST(ReceiveTurnFile, DirectoriesOfEarlierUploadsGoUnlessHeld) {
             kNoError);
   fake.process.programs["rz"] = "/usr/bin/rz";
   fake.process.childRunsForMs = 10;
-  ReceiveTurnFile(kTurnFile, kLine);
+  Receive(fake);
   EXPECT_EQ(LeftInGame(fake.files), (std::vector<std::string>{"/game/PLAYER7.TRN.upload-old/part",
                                                                held + "/"}));
 }
@@ -134,7 +190,7 @@ TEST(ReceiveTurnFile, TheKeptFileGetsPlainPermissionsAndTheTimeItArrived) {
   fake.process.duringRun = [&] {
     fake.files.AddFile(fake.process.deviceRuns.back().directory + "/x", "moves");
   };
-  ASSERT_EQ(ReceiveTurnFile(kTurnFile, kLine), 0);
+  ASSERT_EQ(Receive(fake), 0);
   std::string received = fake.process.deviceRuns[0].directory + "/x";
   std::vector<std::string> wanted = {"permissions " + received, "times " + received,
                                      "rename " + received + " " + kTurnFile};
@@ -153,7 +209,7 @@ TEST(ReceiveTurnFile, NothingStartsWithoutItsDirectoryOrRz) {
   {
     FakePlatform fake;  // no game directory
     fake.process.programs["rz"] = "/usr/bin/rz";
-    EXPECT_EQ(ReceiveTurnFile(kTurnFile, kLine), 1);
+    EXPECT_EQ(Receive(fake), 1);
     EXPECT_TRUE(fake.process.deviceRuns.empty());
     EXPECT_EQ(fake.process.errorOutput,
               "dsz: cannot make a directory beside /game/PLAYER3.TRN (File not found)\n");
@@ -161,7 +217,7 @@ TEST(ReceiveTurnFile, NothingStartsWithoutItsDirectoryOrRz) {
   {
     FakePlatform fake;
     fake.files.directories.insert("/game");
-    EXPECT_EQ(ReceiveTurnFile(kTurnFile, kLine), 1);
+    EXPECT_EQ(Receive(fake), 1);
     EXPECT_TRUE(fake.process.deviceRuns.empty());
     EXPECT_EQ(fake.process.errorOutput, "dsz: rz was not found on PATH (it comes with lrzsz)\n");
   }
@@ -172,21 +228,91 @@ TEST(SendResultFile, SendsTheFileInBinaryOrTellsItIsMissing) {
     FakePlatform fake;
     fake.process.programs["sz"] = "/usr/bin/sz";
     fake.files.AddFile("/game/player3.rst", "results");
-    EXPECT_EQ(SendResultFile("C:\\GAME\\PLAYER3.RST", "/game/player3.rst", kLine), 0);
+    fake.process.childRunsForMs = 1000;
+    EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), 0);
     ASSERT_EQ(fake.process.deviceRuns.size(), 1u);
     EXPECT_EQ(fake.process.deviceRuns[0].arguments,
-              (std::vector<std::string>{"/usr/bin/sz", "--binary", "/game/player3.rst"}));
+              (std::vector<std::string>{"/usr/bin/sz", "--binary", "--try-8k",
+                                        "/game/player3.rst"}));
     EXPECT_EQ(fake.process.deviceRuns[0].device, "/dev/ttyS1");
+    EXPECT_EQ(fake.process.errorOutput, "dsz: sent player3.rst, 7 bytes in 1.0 s (7 B/s)\n");
   }
   {
     FakePlatform fake;
     fake.process.programs["sz"] = "/usr/bin/sz";
     fake.files.directories.insert("/game");
-    EXPECT_EQ(SendResultFile("C:\\GAME\\PLAYER3.RST", "/game/PLAYER3.RST", kLine), 1);
+    EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/PLAYER3.RST"), 1);
     EXPECT_TRUE(fake.process.deviceRuns.empty());
     EXPECT_EQ(fake.process.errorOutput,
               "dsz: no result file to send: C:\\GAME\\PLAYER3.RST (/game/PLAYER3.RST) does not "
               "exist\n");
+  }
+}
+
+TEST(SendResultFile, AFileTheCallersProgramSkippedWasNotSent) {
+  FakePlatform fake;
+  fake.process.programs["sz"] = "/usr/bin/sz";
+  fake.files.AddFile("/game/player3.rst", "results");
+  fake.process.childMessages = "sz: skipped: player3.rst\n\r\nTransfer complete\n";
+  EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), kDszFailed);
+  EXPECT_EQ(fake.process.errorOutput,
+            "sz: skipped: player3.rst\n"
+            "dsz: the caller's program skipped player3.rst: nothing was sent\n");
+}
+
+TEST(SendResultFile, TheCallersAbortIsACancel) {
+  FakePlatform fake;
+  fake.process.programs["sz"] = "/usr/bin/sz";
+  fake.files.AddFile("/game/player3.rst", "results");
+  fake.process.childSendsForMs = -1;
+  fake.process.childRunsForMs = -1;
+  fake.process.callerSends = {{500, kAbort}};
+  fake.process.childEndsOnReading = kAbort;
+  fake.process.childExitCode = 128;
+  EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), kDszCancelled);
+  EXPECT_EQ(fake.process.errorOutput,
+            "dsz: the caller cancelled the transfer (sz ended with exit code 128)\n");
+}
+
+// A sender's session as rz sees it: a file offered and sent, its end, and the sender's ZFIN;
+// rz's answers, its ZFIN last.
+const std::string kSenderSession =
+    "**\x18" "B00000000000000\r\x8a\x11"s +
+    "*\x18" "C\x04\x00\x00\x00\x00\x01\x02\x03\x04" "x\x00" "5\x00\x18" "k\x01\x02\x03\x04\x11"s +
+    "*\x18" "C\x0a\x00\x00\x00\x00\x01\x02\x03\x04" "moves\x18h\x01\x02\x03\x04"s +
+    "*\x18" "C\x0b\x05\x00\x00\x00\x01\x02\x03\x04"s + "**\x18" "B0800000000022d\r\x8a"s;
+const std::string kRzZrinit = "**\x18" "B0100000023be50\r\x8a\x11"s;
+const std::string kRzZfin = "**\x18" "B0800000000022d\r\x8a"s;
+
+TEST(ReceiveTurnFile, RzGetsTheSendersLostOOHalfASecondAfterItsZfin) {
+  struct Case {
+    const char* name;
+    std::vector<FakeProcess::Timed> fromCaller;
+    int64_t rzEndsAfterMs;  // rz ends on its "OO"
+    std::string rzRead;
+  } cases[] = {
+      {"OOLost", {{100, kSenderSession}}, 700, kSenderSession + "OO"},
+      {"OOCame", {{100, kSenderSession}, {300, "OO"}}, 300, kSenderSession + "OO"},
+      {"NoZfinFromTheSender", {{100, kSenderSession.substr(0, kSenderSession.size() - 18)}}, -1,
+       kSenderSession.substr(0, kSenderSession.size() - 18)},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.files.directories.insert("/game");
+    fake.process.programs["rz"] = "/usr/bin/rz";
+    fake.process.childRunsForMs = 30000;  // rz gives up waiting for "OO" by itself
+    fake.process.childEndsOnReading = "OO";
+    fake.process.programSends = {{0, kRzZrinit}, {200, kRzZfin}};
+    fake.process.callerSends = c.fromCaller;
+    fake.process.duringRun = [&] {
+      fake.files.AddFile(fake.process.deviceRuns.back().directory + "/x", "moves");
+    };
+    int64_t start = fake.clock.now;
+    EXPECT_EQ(Receive(fake), kDszDone) << c.name;
+    EXPECT_EQ(fake.clock.now - start, c.rzEndsAfterMs < 0 ? 30000 : c.rzEndsAfterMs) << c.name;
+    EXPECT_EQ(fake.process.toProgram, c.rzRead) << c.name;
+    EXPECT_EQ(fake.process.toCaller, kRzZrinit + kRzZfin) << c.name;
+    EXPECT_EQ(fake.files.files[kTurnFile], "moves") << c.name;
   }
 }
 

@@ -2,41 +2,73 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <vector>
 
 #include "common/errors.h"
+#include "dsz/dsz.h"
 #include "dsz/dsz_message.h"
 #include "dsz/program_messages.h"
+#include "dsz/progress_line.h"
 
 namespace tarvolin {
 namespace {
 
 constexpr unsigned kLargestIdleSeconds = 86400;
+constexpr int64_t kProgressLineEveryMs = 1000;
+constexpr int kColumnsWhenUnknown = 80;
 
-// What has moved so far: bytes read by the program and bytes in the watched files.
-uint64_t ProgressMark(const TransferServices& services, const std::string& watchedDirectory) {
-  uint64_t mark = services.process.ChildBytesRead().value_or(0);
-  if (watchedDirectory.empty()) return mark;
+// The bytes of the files in `directory`.
+uint64_t BytesIn(FileSystem& files, const std::string& directory) {
+  uint64_t bytes = 0;
   std::vector<std::string> names;
-  services.files.ListDirectory(watchedDirectory, &names);
+  files.ListDirectory(directory, &names);
   for (const std::string& name : names) {
-    int64_t size = services.files.FileSize(watchedDirectory + "/" + name);
-    if (size > 0) mark += static_cast<uint64_t>(size);
+    int64_t size = files.FileSize(directory + "/" + name);
+    if (size > 0) bytes += static_cast<uint64_t>(size);
   }
-  return mark;
+  return bytes;
+}
+
+// What has moved so far: the bytes of an upload's files, or what sz has sent.
+uint64_t ProgressMark(const TransferServices& services, const TransferRelay& relay,
+                      const TransferWatch& watch) {
+  if (watch.uploadDirectory.empty()) return relay.BytesFromProgram();
+  return BytesIn(services.files, watch.uploadDirectory);
+}
+
+// The progress line at the console, redrawn in place: a carriage return, the line, and an
+// erase to the end of the row (ESC [K, which every terminal since the VT100 knows).
+struct ConsoleLine {
+  Terminal* console = nullptr;
+  int64_t shownAtMs = -1;  // -1: not shown yet
+
+  void Show(const TransferFigures& figures, int64_t nowMs) {
+    int rows = 0, columns = kColumnsWhenUnknown;
+    if (!console->Size(&rows, &columns)) columns = kColumnsWhenUnknown;
+    console->Write("\r" + ProgressLine(figures, columns) + "\x1b[K");
+    shownAtMs = nowMs;
+  }
+};
+
+// What the SysOp is to see of the transfer now.
+TransferFigures Figures(const TransferServices& services, const TransferWatch& watch,
+                        const ProgramMessages& messages, int64_t elapsedMs) {
+  TransferFigures figures{watch.name, 0, watch.size, elapsedMs};
+  if (watch.uploadDirectory.empty()) {
+    figures.done = std::min(messages.bytesDone.value_or(0), watch.size.value_or(UINT64_MAX));
+  } else {
+    figures.done = BytesIn(services.files, watch.uploadDirectory);
+    figures.total = messages.bytesTotal;
+  }
+  return figures;
 }
 
 // Passes on what the program has written on its standard error since the last look; with
-// `ended`, the rest of it too. Returns `end` with what rz told of the caller's files.
-TransferEnd PassOnMessages(Process& process, ProgramMessages* messages, bool ended,
-                           TransferEnd end) {
+// `ended`, the rest of it too.
+void PassOnMessages(Process& process, ProgramMessages* messages, bool ended) {
   std::string shown = ShowableLines(messages, process.TakeChildMessages());
   if (ended) shown += RestOfMessages(messages);
   if (!shown.empty()) process.WriteError(shown);
-  end.filesTakenUp = messages->filesTakenUp;
-  end.fileSkipped = messages->fileSkipped;
-  return end;
 }
 
 }  // namespace
@@ -57,76 +89,110 @@ int IdleLimitMs(Environment& environment) {
   return static_cast<int>(seconds) * 1000;
 }
 
-TransferEnd RunWatchedTransfer(const TransferServices& services, const DeviceProgram& program,
-                               int idleLimitMs, const std::string& watchedDirectory) {
+TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram program,
+                               TransferRelay& relay, const TransferWatch& watch) {
   Process& process = services.process;
   Clock& clock = services.clock;
-  if (ErrorNumber error = process.StartOnDevice(program))
+  program.relay = &relay;
+  if (ErrorNumber error = process.StartOnDevice(program)) {
     return TransferEnd{TransferEnd::kNotStarted, 0, error};
+  }
   ProgramMessages messages;
+  ConsoleLine line{watch.console};
+  const int64_t startMs = clock.NowMs();
+  // Ends the watch: the program's last messages passed on, the progress line finished.
+  auto finish = [&](TransferEnd::Kind kind, int exitCode) {
+    PassOnMessages(process, &messages, true);
+    TransferEnd end{kind, exitCode};
+    end.elapsedMs = clock.NowMs() - startMs;
+    if (line.shownAtMs >= 0) {
+      line.Show(Figures(services, watch, messages, end.elapsedMs), clock.NowMs());
+      watch.console->Write("\n");
+    }
+    end.filesTakenUp = messages.filesTakenUp;
+    end.fileSkipped = messages.fileSkipped;
+    end.nameRefused = messages.nameRefused;
+    end.callerAborted = relay.CallerAborted();
+    return end;
+  };
 
   // Looking a few times within the limit keeps the end close to it without waking often.
-  const int lookEveryMs = std::clamp(idleLimitMs / 4, 50, 1000);
-  uint64_t mark = ProgressMark(services, watchedDirectory);
-  int64_t lastProgressMs = clock.NowMs();
+  const int lookEveryMs = std::clamp(watch.idleLimitMs / 4, 50, 1000);
+  uint64_t mark = ProgressMark(services, relay, watch);
+  int64_t lastProgressMs = startMs;
   for (;;) {
     int64_t quietMs = clock.NowMs() - lastProgressMs;
-    if (quietMs >= idleLimitMs) {
+    if (quietMs >= watch.idleLimitMs) {
       process.EndChild();
-      return PassOnMessages(process, &messages, true, TransferEnd{TransferEnd::kSilent});
+      return finish(TransferEnd::kSilent, 0);
     }
     int exitCode = 0;
-    int waitMs = static_cast<int>(std::min<int64_t>(lookEveryMs, idleLimitMs - quietMs));
+    int waitMs = static_cast<int>(std::min<int64_t>(lookEveryMs, watch.idleLimitMs - quietMs));
     switch (process.WaitForChild(waitMs, &exitCode)) {
       case ChildWait::kEnded:
-        return PassOnMessages(process, &messages, true, TransferEnd{TransferEnd::kEnded, exitCode});
+        return finish(TransferEnd::kEnded, exitCode);
       case ChildWait::kEndingSignal:
         process.EndChild();
-        return PassOnMessages(process, &messages, true, TransferEnd{TransferEnd::kEndingSignal});
+        return finish(TransferEnd::kEndingSignal, 0);
       case ChildWait::kLineClosed:
         process.EndChild();
-        return PassOnMessages(process, &messages, true, TransferEnd{TransferEnd::kLineClosed});
+        return finish(TransferEnd::kLineClosed, 0);
       case ChildWait::kRunning:
-        PassOnMessages(process, &messages, false, TransferEnd{});
+        PassOnMessages(process, &messages, false);
         break;
     }
-    uint64_t now = ProgressMark(services, watchedDirectory);
+    int64_t nowMs = clock.NowMs();
+    uint64_t now = ProgressMark(services, relay, watch);
     if (now != mark) {
       mark = now;
-      lastProgressMs = clock.NowMs();
+      lastProgressMs = nowMs;
+    }
+    if (watch.console != nullptr &&
+        (line.shownAtMs < 0 || nowMs - line.shownAtMs >= kProgressLineEveryMs)) {
+      line.Show(Figures(services, watch, messages, nowMs - startMs), nowMs);
     }
   }
 }
 
-bool TransferEndedWell(const TransferEnd& end, const std::string& name, const std::string& device,
-                       int idleLimitMs) {
+int FailureExitCode(const TransferEnd& end, const std::string& name, const std::string& device,
+                    int idleLimitMs) {
   switch (end.kind) {
     case TransferEnd::kEnded:
-      if (end.exitCode == 0) return true;
+      if (end.exitCode == 0) return kDszDone;
+      if (end.callerAborted) {
+        TellSysop("the caller cancelled the transfer (" + name + " ended with exit code " +
+                  std::to_string(end.exitCode) + ")");
+        return kDszCancelled;
+      }
+      if (end.nameRefused) {
+        TellSysop("the caller's file name was refused (a path, or a name that begins with a "
+                  "dot): nothing was kept");
+        return kDszRefused;
+      }
       TellSysop(name + " ended with exit code " + std::to_string(end.exitCode) +
                 ": the transfer failed");
-      return false;
+      return kDszFailed;
     case TransferEnd::kSilent: {
       int seconds = idleLimitMs / 1000;
       TellSysop("nothing came from the caller for " + std::to_string(seconds) +
                 (seconds == 1 ? " second" : " seconds") + ": the transfer was ended");
-      return false;
+      return kDszIdle;
     }
     case TransferEnd::kEndingSignal:
       TellSysop("asked to end: the transfer was stopped");
-      return false;
+      return kDszAskedToEnd;
     case TransferEnd::kLineClosed:
       TellSysop("the caller's connection closed: the transfer was stopped");
-      return false;
+      return kDszLineClosed;
     case TransferEnd::kNotStarted:
       if (end.error == kDeviceUnavailable) {
         TellSysop("cannot open " + device + " (missing, not a serial device, or in use)");
       } else {
         TellSysop(name + " could not be started: " + ErrorMessage(end.error));
       }
-      return false;
+      return kDszFailed;
   }
-  return false;
+  return kDszFailed;
 }
 
 }  // namespace tarvolin

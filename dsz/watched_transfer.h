@@ -1,14 +1,18 @@
-// A transfer program (lrzsz's sz or rz) run on the caller's line, with a watchdog for a peer
-// that has gone silent: rz never gives up on a silent sender by itself, so without one the
-// door would wait for ever.
+// A transfer program (lrzsz's sz or rz) run on the caller's line through the relay, with a
+// watchdog for a peer that has gone silent (rz never gives up on a silent sender by itself, so
+// without one the door would wait for ever) and the progress shown at the console.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "dsz/transfer_relay.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace tarvolin {
 
@@ -28,33 +32,50 @@ struct TransferServices {
   FileSystem& files;
 };
 
+// What counts as progress, and where it is shown.
+struct TransferWatch {
+  int idleLimitMs = 0;
+  // An upload's directory (rz's), whose files' growth is its progress. Empty for a download,
+  // whose progress is what sz sends toward the caller; bytes from the caller never count.
+  std::string uploadDirectory = {};
+  // The progress line: the door's name of the file, and a download's size.
+  std::string name = {};
+  std::optional<uint64_t> size = {};
+  // The terminal the progress line is redrawn on in place, at most once a second; nullptr for
+  // none.
+  Terminal* console = nullptr;
+};
+
 struct TransferEnd {
   enum Kind {
     kEnded,         // the program ended by itself, with `exitCode`
     kSilent,        // the watchdog ended it after the idle limit without progress
     kEndingSignal,  // the adapter was asked to end (an ending signal) and ended it
-    kLineClosed,    // the caller's relayed connection closed, and it was ended at once
+    kLineClosed,    // the caller's line closed, and it was ended at once
     kNotStarted,    // it never ran: `error` is StartOnDevice's run-time error number
   };
   Kind kind = kEnded;
   int exitCode = 0;
   ErrorNumber error = kNoError;
+  int64_t elapsedMs = 0;  // from the start to the end
   // What rz told of the caller's files on its standard error (program_messages.h).
   int filesTakenUp = 0;
   bool fileSkipped = false;
+  bool nameRefused = false;
+  bool callerAborted = false;  // the caller sent the ZModem abort
 };
 
-// Starts `program` on its device with `services` and waits until it ends. Progress is the count of bytes the
-// program has read (from the line and from its files) together with the sizes of the files
-// in `watchedDirectory` (none when it is empty): when neither has grown for `idleLimitMs`,
-// the program is ended. Meanwhile what it writes on its standard error goes on to standard
-// error as ShowableLines shows it.
-TransferEnd RunWatchedTransfer(const TransferServices& services, const DeviceProgram& program,
-                               int idleLimitMs, const std::string& watchedDirectory);
+// Starts `program` on its line with `services`, its bytes relayed through `relay` (which
+// becomes the program's relay), and waits until it ends. When nothing has progressed (see
+// TransferWatch) for `watch.idleLimitMs`, the program is ended. Meanwhile what it writes on
+// its standard error goes on to standard error as ShowableLines shows it.
+TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram program,
+                               TransferRelay& relay, const TransferWatch& watch);
 
-// True when the transfer ended by itself with exit code 0. Otherwise tells the SysOp on
-// standard error what went wrong (`name` is the program's, `device` the line's).
-bool TransferEndedWell(const TransferEnd& end, const std::string& name, const std::string& device,
-                       int idleLimitMs);
+// 0 when the transfer ended by itself with exit code 0. Otherwise tells the SysOp on standard
+// error what went wrong (`name` is the program's, `device` the line's) and returns the
+// adapter's exit code for it (dsz.h).
+int FailureExitCode(const TransferEnd& end, const std::string& name, const std::string& device,
+                    int idleLimitMs);
 
 }  // namespace tarvolin

@@ -39,8 +39,8 @@ enum class ChildWait {
   kEnded,         // the program has ended
   kRunning,       // the time-out passed first
   kEndingSignal,  // this program has been asked to end (SIGTERM, SIGHUP, once caught)
-  kLineClosed,    // the relayed connection has closed (end of file, reset, error); the
-                  // program still runs
+  kLineClosed,    // the caller's line has closed (end of file, a hang-up, a reset, an
+                  // error); the program still runs
 };
 
 // How starting a program went.
@@ -74,34 +74,38 @@ class Process {
   // stands): an executable regular file; nullopt when there is none.
   virtual std::optional<std::string> FindProgram(const std::string& name) = 0;
 
-  // Claims `program.device` for the program alone, as the caller line claims its port (no
-  // wait for carrier; DTR and RTS stay up, also after the last close), sets it to raw 8 data
-  // bits, no parity, 1 stop bit at its speed with RTS/CTS flow control, and starts the program
-  // with the device as its standard input and output (environment passed on with
-  // `program.environment` over it, no shell) without waiting for it. Its standard error is a
-  // pipe to this process, which the waits below empty (TakeChildMessages). It never outlives
-  // this process: it is killed when this one ends in any way. Until it has ended, keyboard
-  // signals (SIGINT, SIGQUIT) do not end this process. One such program runs at a time.
-  // kNoError when it runs; 68 "Device unavailable" when the device cannot be opened, claimed
-  // or set; 7 "Out of memory" when the host had not the memory to start the program, 5
-  // "Illegal function call" when it could not start it for another reason. After a failure
-  // nothing runs and the device is let go. The device kStandardIoPort (port_table.h) is this
-  // process's own standard input and output: the program gets them as they are, neither
-  // opened nor set; so does a connection without a relay. A relayed connection is never made
-  // non-blocking, closed or changed; 68 "Device unavailable" when a connection's descriptor is
-  // not open or no socket pair can be made for the program.
+  // Starts the program on a socket pair of this process's own as its standard input and
+  // output (environment passed on with `program.environment` over it, no shell) without
+  // waiting for it, and relays its bytes to and from the caller's line through
+  // `program.relay` while the waits below wait. The line is `program.device`, claimed for the
+  // program alone as the caller line claims its port (no wait for carrier; DTR and RTS stay
+  // up, also after the last close) and set to raw 8 data bits, no parity, 1 stop bit at its
+  // speed with RTS/CTS flow control; where it has modem lines and carrier is up, a carrier
+  // drop hangs it up. The device kStandardIoPort (port_table.h) is this process's own
+  // standard input and output, and a connection is its inherited descriptors: neither is
+  // closed or has its file flags changed, and one that is a terminal is set to raw 8-bit mode
+  // at its speed for the program. Once the program has ended (WaitForChild has seen it end,
+  // or EndChild has ended it), the device is let go and a terminal's settings are put back,
+  // unless it has hung up. Its standard error is a pipe to this process, which the waits
+  // below empty (TakeChildMessages). It never outlives this process: it is killed when this
+  // one ends in any way. Until it has ended, keyboard signals (SIGINT, SIGQUIT) do not end
+  // this process. One such program runs at a time. kNoError when it runs; 68 "Device
+  // unavailable" when the device cannot be opened, claimed or set, a connection's descriptor
+  // is not open or no socket pair can be made for the program; 7 "Out of memory" when the
+  // host had not the memory to start the program, 5 "Illegal function call" when it could
+  // not start it for another reason, or `program.relay` is null. After a failure nothing runs
+  // and the line is as it was.
   virtual ErrorNumber StartOnDevice(const DeviceProgram& program) = 0;
-  // Waits up to `timeoutMs` for the started program to end, relaying meanwhile. kEnded:
-  // *exitCode is its exit code, or 128 + the number of the signal that ended it, what it wrote
-  // has been relayed to the connection (given a few seconds to take it) and its device is let
-  // go. kLineClosed comes at once when the relayed connection closes, and once only.
+  // Waits up to `timeoutMs` for the started program to end, relaying meanwhile, and calls the
+  // relay's AtTime when its WakeAtMs comes within the wait. kEnded: *exitCode is its exit
+  // code, or 128 + the number of the signal that ended it, and what it wrote has been relayed
+  // to the line (given 5 s to take it). kLineClosed comes at once when the caller's line
+  // closes (end of file, a hang-up, a reset, an error), and once only; nothing more is read
+  // from the line then, and what the program writes is dropped.
   virtual ChildWait WaitForChild(int timeoutMs, int* exitCode) = 0;
   // What the started program has written to its standard error since the last call; once
   // WaitForChild has seen it end, everything it wrote. Empty when nothing came.
   virtual std::string TakeChildMessages() = 0;
-  // How many bytes the started program has read so far, from its device and its files: the
-  // count grows while data reaches it. nullopt when the host does not tell.
-  virtual std::optional<uint64_t> ChildBytesRead() = 0;
   // Ends the started program (SIGTERM, then SIGKILL when it has not ended within 2 s), waits
   // for it and lets its device go. Does nothing when none runs.
   virtual void EndChild() = 0;

@@ -19,6 +19,19 @@ namespace tarvolin::testing {
 
 std::string BuiltProgram(const std::string& name) { return std::string(TARVOLIN_BUILD_DIR) + "/" + name; }
 
+std::string ProgramOnPath(const std::string& name) {
+  const char* path = getenv("PATH");
+  std::string directories = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t end = directories.find(':', start);
+    std::string candidate = directories.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}
+
 TemporaryDirectory::TemporaryDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarvolin-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");

@@ -10,6 +10,8 @@ namespace tarvolin::testing {
 
 // The path of a built program, such as "tarvolin".
 std::string BuiltProgram(const std::string& name);
+// The path of the program `name` on PATH, such as "sz"; empty when it is not installed.
+std::string ProgramOnPath(const std::string& name);
 
 // A fresh, empty directory under the system's temporary directory, removed with the object.
 class TemporaryDirectory {

@@ -1,8 +1,9 @@
-// A caller who hangs up while DSZ holds the line: the transfer program sees the line go, and
-// the door, taking the line back, ends as after any transfer.
+// A caller who hangs up while DSZ holds the line: the adapter sees the line go and ends the
+// transfer at once, and the door, taking the line back, ends as after any transfer.
 #include <gtest/gtest.h>
 
 #include "tests/door_node.h"
+#include "tests/setup_session.h"
 #include "tests/zmodem_peer.h"
 
 namespace tarvolin::testing {
@@ -20,7 +21,12 @@ TEST(DoorTransferHangUp, AHangUpDuringAnyTransferEndsTheDoorNormally) {
     ASSERT_TRUE(WaitForSessionStart(node.caller)) << key;
     node.caller.HangUp();
     EXPECT_EQ(door->Wait(kDeadlineMs), 0) << key;
-    EXPECT_FALSE(node.directory.Exists("GAME/PLAYER3.TRN")) << key << ": no turn file";
+    EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"), std::vector<std::string>{"PLAYER3.RST"})
+        << key << ": no turn file, nothing partial";
+    EXPECT_NE(node.directory.Read("messages").find(
+                  "dsz: the caller's connection closed: the transfer was stopped\n"),
+              std::string::npos)
+        << key << ": " << node.directory.Read("messages");
   }
 }
 

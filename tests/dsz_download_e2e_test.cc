@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <random>
 
 #include "platform/port_table.h"
+#include "tests/caller_line_tap.h"
 #include "tests/door_node.h"
 #include "tests/setup_session.h"
 #include "tests/zmodem_peer.h"
@@ -47,12 +49,44 @@ TEST(DszDownload, AResultFileStoredInLowerCaseArrivesIntact) {
   EXPECT_EQ(NamesIn(caller.Path()), std::vector<std::string>{"player3.rst"});
   EXPECT_TRUE(caller.Read("player3.rst") == bytes) << "the file arrived changed";
   EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"), std::vector<std::string>{"player3.rst"});
-  EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+  EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), "sent", "player3.rst",
+                                 bytes.size()))
       << node.directory.Read("messages");
 }
 
+// The wire bytes of the longest data subpacket in `wire`: the distance between two frame ends
+// (ZDLE and one of h, i, j, k, which no escaped data byte gives).
+size_t LongestSubpacket(const std::string& wire) {
+  size_t longest = 0, last = 0;
+  for (size_t at = 0; (at = wire.find('\x18', at)) != std::string::npos; ++at) {
+    if (at + 1 < wire.size() && wire[at + 1] >= 'h' && wire[at + 1] <= 'k') {
+      if (last != 0) longest = std::max(longest, at - last);
+      last = at;
+    }
+  }
+  return longest;
+}
+
+// A receiver that takes subpackets of any length (lrzsz's rz) gets 8 KiB ones, and every byte
+// value crosses in them.
+TEST(DszDownload, ReachesLrzszsRzIntactInEightKilobyteSubpackets) {
+  if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  const std::string bytes = ResultBytes(300000);
+  node.directory.Write("GAME/PLAYER3.RST", bytes);
+  TemporaryDirectory caller;
+  std::unique_ptr<ChildProcess> door;
+  ASSERT_TRUE(PressAtTheMenu(node, TransferOptions(node), "d", &door));
+  ASSERT_TRUE(WaitForSessionStart(node.caller));
+  CallerLineTap tap(node.caller.MasterFd(), CallerLineTap::SendersEnd::kPassed);
+  EXPECT_EQ(StartPeer(tap.ProgramFd(), {"rz", "--binary"}, caller.Path())->Wait(kDeadlineMs), 0);
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes) << "the file arrived changed";
+  EXPECT_GT(LongestSubpacket(tap.ToProgram()), 4096u) << "no subpacket beyond 1 KiB";
+}
+
 // When the BBS hands the caller to the door on standard input and output, the adapter, which
-// the door starts with them, gives them to sz as they are.
+// the door starts with them, sends the file on them.
 TEST(DszDownload, TheCallerOnStandardInputAndOutputGetsTheFileToo) {
   if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   DoorNode node;

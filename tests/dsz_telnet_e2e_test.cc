@@ -109,7 +109,9 @@ TEST(DszTelnet, EveryByteValueCrossesBothWays) {
       EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"), std::vector<std::string>{"PLAYER3.TRN"})
           << c.name;
     }
-    EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+    bool download = c.direction == Direction::kDownload;
+    EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), download ? "sent" : "received",
+                                   download ? "PLAYER3.RST" : "PLAYER3.TRN", bytes.size()))
         << c.name << ": " << node.directory.Read("messages");
   }
 }
@@ -152,14 +154,16 @@ TEST(DszTelnet, TheDoorsTransfersCrossItsTelnetConnection) {
                               ? caller.Read("PLAYER3.RST")
                               : node.directory.Read("GAME/PLAYER3.TRN");
     EXPECT_TRUE(arrived == bytes) << name << ": the file arrived changed";
-    EXPECT_EQ(node.directory.Read("messages").find("dsz:"), std::string::npos)
+    bool download = direction == Direction::kDownload;
+    EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), download ? "sent" : "received",
+                                   download ? "PLAYER3.RST" : "PLAYER3.TRN", bytes.size()))
         << name << ": " << node.directory.Read("messages");
   }
 }
 
-// An fd: port is 8-bit clean without Telnet: sz gets the inherited socket itself, and the
-// caller's rz on the other end of it receives every byte value as it is.
-TEST(DszTelnet, AnFdPortHandsTheSocketToSzAsItIs) {
+// An fd: port is 8-bit clean without Telnet: the caller's rz on the other end of the inherited
+// socket receives every byte value as it is.
+TEST(DszTelnet, AnFdPortCarriesEveryByteValueAsItIs) {
   if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   const std::string bytes = AwkwardBytes();
   DoorNode node;
@@ -224,7 +228,7 @@ TEST(DszTelnet, AConnectionClosedMidTransferEndsItAtOnce) {
     client.reset();
     connection.CloseClientFd();
 
-    EXPECT_EQ(dsz->Wait(kDeadlineMs), 1) << name;
+    EXPECT_EQ(dsz->Wait(kDeadlineMs), 6) << name;
     EXPECT_NE(node.directory.Read("messages").find(
                   "dsz: the caller's connection closed: the transfer was stopped\n"),
               std::string::npos)

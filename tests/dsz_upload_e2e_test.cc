@@ -104,7 +104,6 @@ TEST(DszUpload, LandsOnlyAsTheCallersOwnTurnFile) {
                                                  c.senderDirectory, node.directory.Path() +
                                                  "/peer-messages");
     sz->Wait(kDeadlineMs);
-    RepeatSessionEnd(node.caller);
     EXPECT_EQ(door->Wait(kDeadlineMs), 0) << c.name;
 
     std::string game = node.directory.Path() + "/GAME";
@@ -116,7 +115,8 @@ TEST(DszUpload, LandsOnlyAsTheCallersOwnTurnFile) {
     }
     EXPECT_EQ(node.directory.Read("GAME/PLAYER7.TRN"), kOtherPlayers) << c.name;
     std::string messages = node.directory.Read("messages");
-    EXPECT_EQ(messages.find("dsz:") == std::string::npos, c.kept) << c.name << ": " << messages;
+    EXPECT_EQ(AdapterReportsDone(messages, "received", "PLAYER3.TRN", moves.size()), c.kept)
+        << c.name << ": " << messages;
   }
 }
 
@@ -139,7 +139,6 @@ TEST(DszUpload, TheKeptFileHasPlainPermissionsAndTheTimeItArrived) {
   std::unique_ptr<ChildProcess> sz = StartPeer(node.caller, {"sz", "--binary", "moves"},
                                                caller.Path(), "/dev/null");
   EXPECT_EQ(sz->Wait(kDeadlineMs), 0);
-  RepeatSessionEnd(node.caller);
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   EXPECT_EQ(node.directory.Read("GAME/PLAYER3.TRN"), "my moves");
   struct stat info;
@@ -151,18 +150,20 @@ TEST(DszUpload, TheKeptFileHasPlainPermissionsAndTheTimeItArrived) {
 // Bytes that clear a terminal's screen, ring its bell and set its title.
 const std::string kTerminalControl = "\x1b[2J\x07\x1b]0;owned\x07";
 
-// Everything the caller's program chooses that rz prints (a file name, a name it cannot open,
+// Nothing the caller's program chooses that rz prints (a file name, a name it cannot open,
 // the text of a command it refuses) reaches the adapter's standard error, the SysOp's console
-// or the BBS's log, with its control bytes written out.
+// or the BBS's log, with a control byte in it: what is shown has them written out (rz's
+// "Receiving: NAME" is its progress, which the adapter does not show).
 TEST(DszUpload, NoControlByteTheCallerSendsReachesStandardError) {
   if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   struct Case {
     const char* name;
     std::vector<std::string> sz;
+    bool shown;  // what rz prints of it reaches standard error
   } cases[] = {
-      {"FileName", {"sz", "--binary", kTerminalControl + ".trn"}},
-      {"NameRzCannotOpen", {"sz", "--binary", "--full-path", kTerminalControl + "/x"}},
-      {"Command", {"sz", "--command", "echo " + kTerminalControl}},
+      {"FileName", {"sz", "--binary", kTerminalControl + ".trn"}, false},
+      {"NameRzCannotOpen", {"sz", "--binary", "--full-path", kTerminalControl + "/x"}, true},
+      {"Command", {"sz", "--command", "echo " + kTerminalControl}, true},
   };
   for (const Case& c : cases) {
     DoorNode node;
@@ -174,11 +175,10 @@ TEST(DszUpload, NoControlByteTheCallerSendsReachesStandardError) {
     ASSERT_TRUE(WaitForSessionStart(node.caller)) << c.name;
     std::unique_ptr<ChildProcess> sz = StartPeer(node.caller, c.sz, caller.Path(), "/dev/null");
     sz->Wait(kDeadlineMs);
-    RepeatSessionEnd(node.caller);
     dsz->Wait(kDeadlineMs);
 
     std::string messages = node.directory.Read("messages");
-    EXPECT_NE(messages.find("\\x1b[2J\\x07\\x1b]0;owned\\x07"), std::string::npos)
+    EXPECT_EQ(messages.find("\\x1b[2J\\x07\\x1b]0;owned\\x07") != std::string::npos, c.shown)
         << c.name << ": " << messages;
     for (char byte : messages) {
       auto value = static_cast<unsigned char>(byte);
@@ -216,7 +216,6 @@ TEST(DszUpload, AKilledAdapterTakesRzAlongAndTheNextUploadClearsUp) {
   std::unique_ptr<ChildProcess> sz = StartPeer(line, {"sz", "--binary", "moves"}, caller.Path(),
                                                "/dev/null");
   EXPECT_EQ(sz->Wait(kDeadlineMs), 0);
-  RepeatSessionEnd(line);
   EXPECT_EQ(dsz->Wait(kDeadlineMs), 0) << node.directory.Read("messages");
   EXPECT_EQ(NamesIn(game), (std::vector<std::string>{"PLAYER3.TRN", "PLAYER7.TRN"}));
   EXPECT_EQ(node.directory.Read("GAME/PLAYER3.TRN"), "my moves");
@@ -289,7 +288,7 @@ TEST(DszUpload, AnAdapterAskedToEndStopsRzAndLeavesNothing) {
   std::unique_ptr<ChildProcess> dsz = StartUpload(node);
   ASSERT_TRUE(WaitForSessionStart(node.caller)) << "rz has begun";
   dsz->Signal(SIGTERM);
-  EXPECT_EQ(dsz->Wait(kDeadlineMs), 1);
+  EXPECT_EQ(dsz->Wait(kDeadlineMs), 7);
 
   EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"),
             (std::vector<std::string>{"PLAYER3.TRN", "PLAYER7.TRN"}));

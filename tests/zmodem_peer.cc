@@ -1,22 +1,8 @@
 #include "tests/zmodem_peer.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 namespace tarvolin::testing {
 
-std::string LrzszProgram(const std::string& name) {
-  const char* path = getenv("PATH");
-  std::string directories = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    size_t end = directories.find(':', start);
-    std::string candidate = directories.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) return "";
-    start = end + 1;
-  }
-}
+std::string LrzszProgram(const std::string& name) { return ProgramOnPath(name); }
 
 bool WaitForSessionStart(PseudoTerminal& line, int timeoutMs) {
   return line.WaitFor("**\x18" "B", timeoutMs);
@@ -35,7 +21,26 @@ std::unique_ptr<ChildProcess> StartPeer(const PseudoTerminal& line,
   return std::make_unique<ChildProcess>(argv, options);
 }
 
-void RepeatSessionEnd(PseudoTerminal& line) { line.Type("OO"); }
+std::unique_ptr<ChildProcess> StartPeer(int lineFd, const std::vector<std::string>& arguments,
+                                        const std::string& directory) {
+  std::vector<std::string> argv = arguments;
+  argv[0] = LrzszProgram(arguments[0]);
+  ChildOptions options;
+  options.directory = directory;
+  options.lineFd = lineFd;
+  options.errorFile = "/dev/null";
+  return std::make_unique<ChildProcess>(argv, options);
+}
+
+bool AdapterReportsDone(const std::string& messages, const std::string& verb,
+                        const std::string& name, size_t bytes) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; (at = messages.find("dsz: ", at)) != std::string::npos; ++at) {
+    lines.push_back(messages.substr(at, messages.find('\n', at) - at));
+  }
+  std::string done = "dsz: " + verb + " " + name + ", " + std::to_string(bytes) + " bytes in ";
+  return lines.size() == 1 && lines[0].rfind(done, 0) == 0;
+}
 
 ChildOptions TransferOptions(const DoorNode& node) {
   ChildOptions options = node.Options();

@@ -1,6 +1,7 @@
-// Test helper: the caller's end of a transfer. lrzsz's sz or rz runs directly on the master
-// side of the pseudo-terminal that is the door's caller line, as a caller's terminal program
-// sits at the far end of a modem line; no relay stands between.
+// Test helper: the caller's end of a transfer. lrzsz's sz or rz runs on the master side of the
+// pseudo-terminal that is the door's caller line, as a caller's terminal program sits at the
+// far end of a modem line, or behind a relay of the test's (caller_line_tap.h); it gets no
+// help the real programs would not give each other (no second "OO", no retry).
 #pragma once
 
 #include <memory>
@@ -28,13 +29,14 @@ std::unique_ptr<ChildProcess> StartPeer(const PseudoTerminal& line,
                                         const std::vector<std::string>& arguments,
                                         const std::string& directory,
                                         const std::string& errorFile = "");
+// The same on `lineFd`, such as a relay's end of a socket pair, with standard error discarded.
+std::unique_ptr<ChildProcess> StartPeer(int lineFd, const std::vector<std::string>& arguments,
+                                        const std::string& directory);
 
-// Sends "OO", the last two bytes of a sending session, once more. sz flushes its terminal
-// straight after writing them; a pseudo-terminal has no wire to drain first, so the flush can
-// drop them before the receiver has read them, and the receiver then waits 30 s for them. On
-// a real line they have left before the flush. Call it once the peer's sz has ended; a
-// receiver that has already ended never sees the repeat (the door drops it).
-void RepeatSessionEnd(PseudoTerminal& line);
+// True when the adapter's one line among `messages` (what it wrote to standard error, with
+// lrzsz's) tells that it `verb` ("sent", "received") the file `name` of `bytes` bytes.
+bool AdapterReportsDone(const std::string& messages, const std::string& verb,
+                        const std::string& name, size_t bytes);
 
 // The door's options for transfers through the built dsz: drive C: is the node's directory
 // (the game directory C:\GAME is node/GAME), the build directory comes first on PATH so that

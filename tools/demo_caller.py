@@ -212,9 +212,6 @@ def upload(node, name):
     read_until(node.master, SESSION_START)
     sz = node.peer(["sz", "--binary", name])
     wait(sz, "sz")
-    # sz flushes its terminal right after its last two bytes, "OO"; a pseudo-terminal has no
-    # wire to drain first, so they can be lost, and the receiver would wait 30 s for them.
-    os.write(node.master, b"OO")
     wait(door, "the door")
     seconds = time.monotonic() - started
     stored = os.path.join(node.game, "PLAYER3.TRN")

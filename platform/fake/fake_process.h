@@ -37,21 +37,35 @@ class FakeProcess : public Process {
 
   // The program started on a device is recorded in `deviceRuns`; starting gives
   // `deviceStartError`, and `duringRun` runs as it starts. On the fake clock (`clock`, set by
-  // FakePlatform) it reads one byte a millisecond for `childReadsForMs` (-1: all the time it
-  // runs), ends by itself with `childExitCode` once `childRunsForMs` have passed (-1: never),
-  // and the ending signal arrives `endingSignalAfterMs` after its start (-1: never). A wait
-  // moves the clock on to the first of these or its time-out, then runs `duringWait` (what
-  // the program does meanwhile) unless the program has ended. `childEnded` counts EndChild.
-  // `childMessages` is what it writes on its standard error, all given out at the next
-  // TakeChildMessages.
+  // FakePlatform), counted from its start, it ends by itself with `childExitCode` once
+  // `childRunsForMs` have passed (-1: never) or as soon as it has been given
+  // `childEndsOnReading` (when that is not empty), as rz ends on its "OO"; the ending signal
+  // arrives at `endingSignalAfterMs` and the line closes at `lineClosesAfterMs` (-1: never).
+  // Through the program's relay filter it sends `programSends` and one byte ('z') a
+  // millisecond for its first `childSendsForMs` (-1: all the time it runs), and the caller
+  // sends `callerSends`, each at its time. What the filter gives the program (from the caller,
+  // and at the times its WakeAtMs asks for, when AtTime is called) is gathered in `toProgram`,
+  // what it gives the caller in `toCaller`. A wait moves the clock on through these to the
+  // first that ends the wait or to its time-out, then runs `duringWait` (what the program does
+  // meanwhile) unless the wait ended otherwise. `childEnded` counts EndChild. `childMessages`
+  // is what it writes on its standard error, all given out at the next TakeChildMessages.
+  struct Timed {
+    int64_t atMs;  // after the program's start
+    std::string bytes;
+  };
   std::vector<DeviceProgram> deviceRuns;
   std::function<void()> duringWait;
   ErrorNumber deviceStartError = kNoError;
-  int64_t childReadsForMs = -1;
   int64_t childRunsForMs = 0;
   int childExitCode = 0;
+  std::string childEndsOnReading;
   int64_t endingSignalAfterMs = -1;
-  bool childBytesUnknown = false;
+  int64_t lineClosesAfterMs = -1;
+  std::vector<Timed> programSends;
+  std::vector<Timed> callerSends;
+  int64_t childSendsForMs = 0;
+  std::string toProgram;
+  std::string toCaller;
   int childEnded = 0;
   std::string childMessages;
   FakeClock* clock = nullptr;
@@ -59,12 +73,22 @@ class FakeProcess : public Process {
   ErrorNumber StartOnDevice(const DeviceProgram& program) override;
   ChildWait WaitForChild(int timeoutMs, int* exitCode) override;
   std::string TakeChildMessages() override { return std::exchange(childMessages, {}); }
-  std::optional<uint64_t> ChildBytesRead() override;
   void EndChild() override;
 
  private:
+  // Moves the clock on to `atMs`, and passes what the program sent meanwhile to the filter.
+  void MoveTo(int64_t atMs);
+  // Gives the program `bytes` (from the filter), noting when that ends it.
+  void Give(const std::string& bytes);
+
   bool childRunning_ = false;
   int64_t childStartMs_ = 0;
+  RelayFilter* relay_ = nullptr;
+  size_t programSent_ = 0;       // programSends given to the filter
+  size_t callerSent_ = 0;        // callerSends given to the filter
+  int64_t streamedUntilMs_ = 0;  // the streamed bytes are given up to here
+  bool endsOnWhatItRead_ = false;
+  bool lineClosedTold_ = false;
 };
 
 }  // namespace tarvolin

@@ -1,17 +1,70 @@
-// Programs started on a serial device (here a pseudo-terminal slave): the device as their
-// standard input and output, set raw and held while they run, and the waits and ends of them.
+// Programs started on the caller's line (a device, here a pseudo-terminal slave; standard input
+// and output; an inherited connection): run on a socket pair behind the relay, the line held
+// and set while they run and put back after, and the waits and ends of them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <functional>
+#include <thread>
+
+#include "platform/port_table.h"
 #include "platform/posix/posix.h"
 #include "tests/child_process.h"
+#include "tests/loopback_connection.h"
 #include "tests/pseudo_terminal.h"
 
 namespace tarvolin {
 namespace {
+
+// Passes every byte through unchanged and keeps what came each way. With `armOn` set, the
+// first bytes from the program that hold it ask for a time `armAfterMs` later, at which the
+// program is given `atTimeBytes`.
+class RecordingFilter : public RelayFilter {
+ public:
+  explicit RecordingFilter(Clock& clock) : clock_(clock) {}
+  void FromCaller(std::string_view wire, std::string* toProgram, std::string*) override {
+    fromCaller.append(wire);
+    toProgram->append(wire);
+  }
+  void FromProgram(std::string_view bytes, std::string* toCaller) override {
+    fromProgram.append(bytes);
+    toCaller->append(bytes);
+    if (!armOn.empty() && fromProgram.find(armOn) != std::string::npos) {
+      armOn.clear();
+      wakeAt = clock_.NowMs() + armAfterMs;
+    }
+  }
+  int64_t WakeAtMs() const override { return wakeAt; }
+  void AtTime(int64_t nowMs, std::string* toProgram) override {
+    calledAt.push_back(nowMs);
+    clockAtCall.push_back(clock_.NowMs());
+    asked.push_back(wakeAt);
+    toProgram->append(atTimeBytes);
+    wakeAt = kNoWake;
+  }
+
+  std::string fromCaller, fromProgram;
+  std::string armOn;
+  int armAfterMs = 200;
+  std::string atTimeBytes;
+  int64_t wakeAt = kNoWake;
+  std::vector<int64_t> calledAt, clockAtCall, asked;
+
+ private:
+  Clock& clock_;
+};
+
+struct RealProcess {
+  std::unique_ptr<Clock> clock = MakePosixClock();
+  std::unique_ptr<Process> process = MakePosixProcess(*clock);
+  RecordingFilter filter{*clock};
+};
 
 // Whether another opener could take the device's lock now.
 bool DeviceFree(const std::string& device) {
@@ -21,14 +74,130 @@ bool DeviceFree(const std::string& device) {
   return free;
 }
 
-TEST(PosixDeviceProgram, RunsWithTheDeviceRawAndHeldAsItsStandardInputAndOutput) {
+std::string EveryByteValue(size_t repeats) {
+  std::string bytes;
+  for (size_t i = 0; i < repeats; ++i) {
+    for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<char>(value));
+  }
+  return bytes;
+}
+
+// Writes `bytes` to the test's own `fd` (made non-blocking), giving up after 60 s, so that a
+// failing program never leaves the writer waiting.
+void WriteAllTo(int fd, const std::string& bytes) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  long long deadline = testing::NowMs() + 60000;
+  size_t done = 0;
+  while (done < bytes.size() && testing::NowMs() < deadline) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    if (n < 0 && errno == EAGAIN) {
+      struct pollfd ready = {fd, POLLOUT, 0};
+      poll(&ready, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+// What comes on `fd` until `size` bytes have, the end, or 60 s.
+std::string ReadCount(int fd, size_t size) {
+  std::string got;
+  long long deadline = testing::NowMs() + 60000;
+  while (got.size() < size && testing::NowMs() < deadline) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buffer[65536];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// The caller's end of a line and the program's view of it.
+struct LineUnderTest {
+  int callerWrite = -1;  // where the test writes as the caller
+  int callerRead = -1;   // where it reads what the program sent
+  std::string device;    // the device path; empty: the connection below
+  int connectionIn = -1, connectionOut = -1;
+  std::vector<int> owned;  // closed at the end
+  std::unique_ptr<testing::PseudoTerminal> terminal;
+  ~LineUnderTest() {
+    for (int fd : owned) close(fd);
+  }
+};
+
+enum class Kind { kDevice, kSocketConnection, kTerminalConnection, kPipeConnection };
+
+void MakeLine(Kind kind, LineUnderTest* line) {
+  if (kind == Kind::kDevice || kind == Kind::kTerminalConnection) {
+    line->terminal = std::make_unique<testing::PseudoTerminal>(
+        25, 80, kind == Kind::kDevice ? testing::PseudoTerminal::Mode::kRaw
+                                      : testing::PseudoTerminal::Mode::kNormal);
+    line->callerWrite = line->callerRead = line->terminal->MasterFd();
+    if (kind == Kind::kDevice) {
+      line->device = line->terminal->SlavePath();
+    } else {
+      int slave = open(line->terminal->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      line->owned.push_back(slave);
+      line->connectionIn = line->connectionOut = slave;
+    }
+  } else if (kind == Kind::kSocketConnection) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    line->owned = {pair[0], pair[1]};
+    line->callerWrite = line->callerRead = pair[0];
+    line->connectionIn = line->connectionOut = pair[1];
+  } else {
+    int toProgram[2], fromProgram[2];
+    ASSERT_EQ(pipe2(toProgram, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(fromProgram, O_CLOEXEC), 0);
+    line->owned = {toProgram[0], toProgram[1], fromProgram[0], fromProgram[1]};
+    line->callerWrite = toProgram[1];
+    line->callerRead = fromProgram[0];
+    line->connectionIn = toProgram[0];
+    line->connectionOut = fromProgram[1];
+  }
+}
+
+DeviceProgram OnLine(const LineUnderTest& line, std::vector<std::string> argv,
+                     RelayFilter* filter) {
+  DeviceProgram program{argv[0], argv, "", line.device, 9600};
+  program.connectionIn = line.connectionIn;
+  program.connectionOut = line.connectionOut;
+  program.relay = filter;
+  return program;
+}
+
+// The program writes back what it reads until it has read `size` bytes, then ends.
+std::vector<std::string> EchoOf(size_t size) {
+  return {"/usr/bin/head", "-c", std::to_string(size)};
+}
+
+// Writes `bytes` as the caller while `program` runs, and returns what came back once it has
+// ended; *exitCode is its exit code.
+std::string Exchange(Process& process, const DeviceProgram& program, const LineUnderTest& line,
+                     const std::string& bytes, size_t expected, int* exitCode) {
+  if (process.StartOnDevice(program) != kNoError) return "(not started)";
+  std::thread writer([&] { WriteAllTo(line.callerWrite, bytes); });
+  std::string got;
+  std::thread reader([&] { got = ReadCount(line.callerRead, expected); });
+  ChildWait wait = process.WaitForChild(60000, exitCode);
+  if (wait != ChildWait::kEnded) process.EndChild();
+  writer.join();
+  reader.join();
+  return got;
+}
+
+TEST(PosixDeviceProgram, RunsBehindTheRelayWithTheDeviceRawAndHeld) {
   testing::PseudoTerminal line;
   testing::TemporaryDirectory directory;
-  std::unique_ptr<Clock> clock = MakePosixClock();
-  std::unique_ptr<Process> owned = MakePosixProcess(*clock);
-  Process& process = *owned;
+  RealProcess real;
+  Process& process = *real.process;
   DeviceProgram program{"/bin/sh", {"/bin/sh", "-c", "read word; echo \"$word in $(pwd)\""},
                         directory.Path(), line.SlavePath(), 2400};
+  program.relay = &real.filter;
   ASSERT_EQ(process.StartOnDevice(program), 0);
 
   EXPECT_FALSE(DeviceFree(line.SlavePath())) << "held while the program runs";
@@ -39,49 +208,244 @@ TEST(PosixDeviceProgram, RunsWithTheDeviceRawAndHeldAsItsStandardInputAndOutput)
   close(fd);
   EXPECT_EQ(cfgetospeed(&mode), B2400);
   EXPECT_EQ(mode.c_cflag & (CSIZE | PARENB | CSTOPB | HUPCL | CRTSCTS | CLOCAL),
-            static_cast<tcflag_t>(CS8 | CRTSCTS | CLOCAL));
+            static_cast<tcflag_t>(CS8 | CRTSCTS | CLOCAL))
+      << "CLOCAL stays where there are no modem lines";
   EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(mode.c_iflag & (PARMRK | INPCK | IXON | ICRNL), 0u) << "bytes pass unmarked";
 
   line.Type("hello\n");
   int exitCode = -1;
-  EXPECT_EQ(process.WaitForChild(5000, &exitCode), ChildWait::kEnded);
+  EXPECT_EQ(process.WaitForChild(30000, &exitCode), ChildWait::kEnded);
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(line.WaitFor("hello in " + directory.Path() + "\n", 5000)) << line.Output();
+  EXPECT_EQ(real.filter.fromCaller, "hello\n") << "through the filter";
   EXPECT_TRUE(DeviceFree(line.SlavePath())) << "let go once the program has ended";
 }
 
-TEST(PosixDeviceProgram, CountsWhatTheProgramReadsAndEndsOneThatWaitsForEver) {
-  testing::PseudoTerminal line;
-  std::unique_ptr<Clock> clock = MakePosixClock();
-  std::unique_ptr<Process> owned = MakePosixProcess(*clock);
-  Process& process = *owned;
-  ASSERT_EQ(process.StartOnDevice({"/bin/cat", {"/bin/cat"}, "", line.SlavePath(), 9600}), 0);
-  int exitCode = -1;
-  EXPECT_EQ(process.WaitForChild(50, &exitCode), ChildWait::kRunning);
-  uint64_t before = process.ChildBytesRead().value_or(0);
-  line.Type(std::string(3000, 'x'));
-  line.WaitFor(std::string(3000, 'x'), 5000);  // cat has read them when they come back
-  EXPECT_GE(process.ChildBytesRead().value_or(0), before + 3000);
+TEST(PosixDeviceProgram, BytesOfEveryValuePassBothWaysUnchanged) {
+  const std::string bytes = EveryByteValue(1024);  // 256 KiB: more than any buffer on the way
+  for (Kind kind : {Kind::kDevice, Kind::kSocketConnection, Kind::kTerminalConnection,
+                    Kind::kPipeConnection}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    LineUnderTest line;
+    MakeLine(kind, &line);
+    int flagsBefore = line.connectionIn >= 0 ? fcntl(line.connectionIn, F_GETFL) : 0;
+    RealProcess real;
+    int exitCode = -1;
+    std::string back = Exchange(*real.process, OnLine(line, EchoOf(bytes.size()), &real.filter),
+                                line, bytes, bytes.size(), &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(back == bytes) << back.size() << " bytes came back";
+    EXPECT_TRUE(real.filter.fromCaller == bytes);
+    if (line.connectionIn >= 0) {
+      EXPECT_EQ(fcntl(line.connectionIn, F_GETFL), flagsBefore) << "file flags left alone";
+      EXPECT_EQ(fcntl(line.connectionOut, F_GETFD), FD_CLOEXEC) << "not closed";
+    }
+  }
+}
 
-  process.EndChild();
-  EXPECT_EQ(process.WaitForChild(0, &exitCode), ChildWait::kEnded) << "nothing left to wait for";
-  EXPECT_TRUE(DeviceFree(line.SlavePath()));
+// Starts `body` in a child process whose standard input and output are `in` and `out`, and
+// whose exit code is what it returns. Called while this process runs no other thread, so that
+// no lock is held in the child.
+pid_t StartWithStandardIo(int in, int out, const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    _exit(body());
+  }
+  return pid;
+}
+
+// The exit code of `pid`, or -1 when it has not ended within 60 s (it is then killed).
+int ExitCodeWithin60s(pid_t pid) {
+  long long deadline = testing::NowMs() + 60000;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (testing::NowMs() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(10000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PosixDeviceProgram, RelaysThisProcesssStandardInputAndOutput) {
+  const std::string bytes = EveryByteValue(1024);
+  LineUnderTest line;
+  MakeLine(Kind::kPipeConnection, &line);
+  pid_t child = StartWithStandardIo(line.connectionIn, line.connectionOut, [&] {
+    RealProcess real;
+    std::vector<std::string> argv = EchoOf(bytes.size());
+    DeviceProgram program{argv[0], argv, "", kStandardIoPort, 9600};
+    program.relay = &real.filter;
+    if (real.process->StartOnDevice(program) != kNoError) return 10;
+    int exitCode = -1;
+    if (real.process->WaitForChild(60000, &exitCode) != ChildWait::kEnded) return 11;
+    return real.filter.fromCaller == bytes ? exitCode : 12;
+  });
+  ASSERT_GT(child, 0);
+  std::thread writer([&] { WriteAllTo(line.callerWrite, bytes); });
+  std::string back;
+  std::thread reader([&] { back = ReadCount(line.callerRead, bytes.size()); });
+  EXPECT_EQ(ExitCodeWithin60s(child), 0);
+  writer.join();
+  reader.join();
+  EXPECT_TRUE(back == bytes) << back.size() << " bytes came back";
+}
+
+TEST(PosixDeviceProgram, AnInheritedTerminalIsRawForTheTransferAndAsBeforeAfter) {
+  LineUnderTest line;
+  MakeLine(Kind::kTerminalConnection, &line);
+  struct termios before;
+  ASSERT_EQ(tcgetattr(line.connectionIn, &before), 0);
+  ASSERT_EQ(before.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
+  ASSERT_TRUE(before.c_iflag & ICRNL);
+  RealProcess real;
+  ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/bin/cat"}, &real.filter)), 0);
+
+  struct termios during;
+  ASSERT_EQ(tcgetattr(line.connectionIn, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(during.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u);
+  EXPECT_EQ(during.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&before));
+  // A carriage return, an interrupt and a line's end pass as they are, with no echo.
+  line.terminal->Type(std::string("a\r\x03\n\x7f", 5));
+  int exitCode = -1;
+  for (int i = 0; i < 600 && real.filter.fromProgram.size() < 5; ++i) {
+    real.process->WaitForChild(100, &exitCode);
+  }
+  EXPECT_TRUE(line.terminal->WaitFor(std::string("a\r\x03\n\x7f", 5), 5000));
+  line.terminal->ReadQuiet(200, 2000);
+  EXPECT_EQ(line.terminal->Output(), std::string("a\r\x03\n\x7f", 5));
+
+  real.process->EndChild();
+  struct termios after;
+  ASSERT_EQ(tcgetattr(line.connectionIn, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
+TEST(PosixDeviceProgram, AHangUpOfAnyLineIsToldOnceWhileTheProgramRuns) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::function<void(LineUnderTest&)> hangUp;
+  };
+  auto closeCaller = [](LineUnderTest& line) {
+    for (int& fd : line.owned) {
+      if (fd == line.callerWrite || fd == line.callerRead) {
+        close(fd);
+        fd = -1;
+      }
+    }
+  };
+  const Case cases[] = {
+      {"pseudo-terminal master closed under the device", Kind::kDevice,
+       [](LineUnderTest& line) { line.terminal->HangUp(); }},
+      {"pseudo-terminal master closed under an inherited terminal", Kind::kTerminalConnection,
+       [](LineUnderTest& line) { line.terminal->HangUp(); }},
+      {"socket peer closed", Kind::kSocketConnection, closeCaller},
+      {"end of file on a pipe", Kind::kPipeConnection, closeCaller},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineUnderTest line;
+    MakeLine(c.kind, &line);
+    RealProcess real;
+    ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/bin/cat"}, &real.filter)), 0);
+    int exitCode = -1;
+    EXPECT_EQ(real.process->WaitForChild(50, &exitCode), ChildWait::kRunning);
+    c.hangUp(line);
+    EXPECT_EQ(real.process->WaitForChild(30000, &exitCode), ChildWait::kLineClosed);
+    EXPECT_EQ(real.process->WaitForChild(200, &exitCode), ChildWait::kRunning)
+        << "told once; the program still runs";
+    real.process->EndChild();
+    EXPECT_EQ(real.process->WaitForChild(0, &exitCode), ChildWait::kEnded);
+  }
+}
+
+TEST(PosixDeviceProgram, AResetConnectionIsAHangUp) {
+  testing::LoopbackConnection connection;
+  RealProcess real;
+  DeviceProgram program{"/bin/cat", {"/bin/cat"}, "", "", 9600};
+  program.connectionIn = program.connectionOut = connection.ServerFd();
+  program.relay = &real.filter;
+  ASSERT_EQ(real.process->StartOnDevice(program), 0);
+  struct linger abortive = {1, 0};
+  setsockopt(connection.ClientFd(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  connection.CloseClientFd();
+  int exitCode = -1;
+  EXPECT_EQ(real.process->WaitForChild(30000, &exitCode), ChildWait::kLineClosed);
+  EXPECT_EQ(real.process->WaitForChild(200, &exitCode), ChildWait::kRunning);
+  real.process->EndChild();
+}
+
+TEST(PosixDeviceProgram, TheFilterIsGivenItsTimeWhileTheWaitGoesOn) {
+  testing::PseudoTerminal line;
+  RealProcess real;
+  // The program says it is ready, then ends once it has read a line: the filter, asked for its
+  // time after those bytes, gives it that line 200 ms later, within the one long wait.
+  real.filter.armOn = "ready";
+  real.filter.atTimeBytes = "tick\n";
+  DeviceProgram program{"/bin/sh",
+                        {"/bin/sh", "-c", "echo ready; read word; echo \"got $word\""},
+                        "",
+                        line.SlavePath(),
+                        9600};
+  program.relay = &real.filter;
+  ASSERT_EQ(real.process->StartOnDevice(program), 0);
+  int exitCode = -1;
+  EXPECT_EQ(real.process->WaitForChild(60000, &exitCode), ChildWait::kEnded);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(line.WaitFor("got tick", 5000)) << line.Output();
+  ASSERT_EQ(real.filter.calledAt.size(), 1u);
+  EXPECT_GE(real.filter.calledAt[0], real.filter.asked[0]) << "not before its time";
+  EXPECT_GE(real.filter.clockAtCall[0], real.filter.asked[0]);
+}
+
+TEST(PosixDeviceProgram, WhatTheProgramWroteLastReachesTheLine) {
+  testing::TemporaryDirectory directory;
+  std::string bytes = EveryByteValue(4096);  // 1 MiB, written at once as the program ends
+  std::string file = directory.Write("last", bytes);
+  for (Kind kind : {Kind::kDevice, Kind::kTerminalConnection}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    LineUnderTest line;
+    MakeLine(kind, &line);
+    RealProcess real;
+    int exitCode = -1;
+    std::string got = Exchange(*real.process, OnLine(line, {"/bin/cat", file}, &real.filter),
+                               line, "", bytes.size(), &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(got == bytes) << got.size() << " bytes came";
+  }
 }
 
 TEST(PosixDeviceProgram, ADeviceOrProgramThatFailsStartsNothing) {
   testing::PseudoTerminal line;
   testing::TemporaryDirectory directory;
   std::string plain = directory.Write("plain", "data");
-  std::unique_ptr<Clock> clock = MakePosixClock();
-  std::unique_ptr<Process> owned = MakePosixProcess(*clock);
-  Process& process = *owned;
-  EXPECT_EQ(process.StartOnDevice({"/bin/cat", {"/bin/cat"}, "", "/dev/null", 2400}), 68);
-  EXPECT_EQ(process.StartOnDevice({"/bin/cat", {"/bin/cat"}, "", line.SlavePath(), 38400}), 68);
-  EXPECT_EQ(process.StartOnDevice({plain, {plain}, "", line.SlavePath(), 2400}), 5);
-  EXPECT_EQ(process.StartOnDevice({"/bin/cat", {"/bin/cat"}, directory.Path() + "/none",
-                                   line.SlavePath(), 2400}),
+  RealProcess real;
+  Process& process = *real.process;
+  auto on = [&](std::string path, std::string device, int speed, std::string in = "") {
+    DeviceProgram program{path, {path}, in, device, speed};
+    program.relay = &real.filter;
+    return program;
+  };
+  EXPECT_EQ(process.StartOnDevice(on("/bin/cat", "/dev/null", 2400)), 68);
+  EXPECT_EQ(process.StartOnDevice(on("/bin/cat", line.SlavePath(), 38400)), 68);
+  EXPECT_EQ(process.StartOnDevice(on(plain, line.SlavePath(), 2400)), 5);
+  EXPECT_EQ(process.StartOnDevice(on("/bin/cat", line.SlavePath(), 2400, directory.Path() + "/none")),
             5);
+  DeviceProgram unrelayed = on("/bin/cat", line.SlavePath(), 2400);
+  unrelayed.relay = nullptr;
+  EXPECT_EQ(process.StartOnDevice(unrelayed), 5) << "a relay is required";
   EXPECT_TRUE(DeviceFree(line.SlavePath()));
   int exitCode = -1;
   EXPECT_EQ(process.WaitForChild(0, &exitCode), ChildWait::kEnded);

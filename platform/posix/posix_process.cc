@@ -5,13 +5,14 @@
 // and SIGQUIT are ignored here (as system(3) does): a Ctrl+C typed for the child must not end
 // the door that waits for it.
 //
-// A program started on a device (StartOnDevice) runs beside this one: its end is waited for
-// in poll() on a pidfd, together with the ending-signal pipe and the pipe of its standard
-// error, and what it has read so far is the "rchar" line of /proc/PID/io, which counts the
-// bytes its read calls returned. It gets SIGKILL when this process ends (PR_SET_PDEATHSIG), so
-// that a killed adapter leaves no transfer program holding the line. One started with a relay
-// runs on a socket pair of this process's own, and the same poll moves its bytes
-// (posix_relay.h).
+// A program started on the caller's line (StartOnDevice) runs beside this one on a socket pair
+// of ours, and the caller's line (a device opened here, standard input and output, or an
+// inherited connection) stays with this process: the relay (posix_relay.h) moves the bytes
+// between them, and the line is set for the transfer and put back after
+// (transfer_line_mode.h). The program's end is waited for in poll() on a pidfd, together with
+// the ending-signal pipe, the pipe of its standard error and the relay's descriptors; the
+// poll also wakes at the relay filter's own time. The program gets SIGKILL when this process
+// ends (PR_SET_PDEATHSIG), so that a killed adapter leaves no transfer program behind.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,7 @@
 #include "platform/port_table.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/posix_relay.h"
+#include "platform/posix/transfer_line_mode.h"
 #include "platform/posix/write_all.h"
 
 extern char** environ;
@@ -184,7 +187,8 @@ struct DeviceChild {
   int device = -1;  // this process's own descriptor of the device, kept until the end
   int messages = -1;  // the read end of the pipe of its standard error, non-blocking
   KeyboardSignals signals;
-  bool lineClosedTold = false;  // WaitForChild has reported the relayed connection's close
+  bool lineClosedTold = false;  // WaitForChild has reported the line's close
+  SavedLineMode lineMode;  // how the line was set for the transfer
 };
 
 // How long the caller's connection is given, once a relayed program has ended, to take what
@@ -215,52 +219,60 @@ class PosixProcessImpl : public Process {
   }
 
   ErrorNumber StartOnDevice(const DeviceProgram& program) override {
-    if (child_.pid > 0) return kIllegalFunctionCall;
-    // The standard input and output that carry the caller, and a connection without a relay,
-    // are passed on as they are.
-    DeviceSetup setup;
-    setup.dieWithUs = true;
+    if (child_.pid > 0 || program.relay == nullptr) return kIllegalFunctionCall;
+    // The line: the connection's inherited descriptors, this process's standard input and
+    // output, or the device, opened here and ours.
+    int lineIn = STDIN_FILENO;
+    int lineOut = STDOUT_FILENO;
     int device = -1;
-    int relayedLine = -1;
-    if (program.connectionIn >= 0 &&
-        (fcntl(program.connectionIn, F_GETFL) < 0 || fcntl(program.connectionOut, F_GETFL) < 0)) {
-      return kDeviceUnavailable;  // a descriptor that was not inherited
-    }
-    if (program.connectionIn >= 0 && program.relay != nullptr) {
-      if (ErrorNumber error = relay_.Open(program.connectionIn, program.connectionOut,
-                                          program.relay, &relayedLine)) {
-        return error;
+    if (program.connectionIn >= 0) {
+      if (fcntl(program.connectionIn, F_GETFL) < 0 || fcntl(program.connectionOut, F_GETFL) < 0) {
+        return kDeviceUnavailable;  // a descriptor that was not inherited
       }
-      setup.lineIn = setup.lineOut = relayedLine;
-      setup.dropIn = program.connectionIn;
-      setup.dropOut = program.connectionOut;
-    } else if (program.connectionIn >= 0) {
-      setup.lineIn = program.connectionIn;
-      setup.lineOut = program.connectionOut;
+      lineIn = program.connectionIn;
+      lineOut = program.connectionOut;
     } else if (program.device != kStandardIoPort) {
       if (ErrorNumber error =
               OpenDeviceForProgram(program.device, program.bitsPerSecond, &device)) {
         return error;
       }
-      setup.lineIn = setup.lineOut = device;
+      // Only this process reads and writes it now.
+      fcntl(device, F_SETFL, fcntl(device, F_GETFL) | O_NONBLOCK);
+      lineIn = lineOut = device;
     }
-    int messages[2];
-    if (pipe2(messages, O_CLOEXEC) != 0) {
-      int error = errno;
-      if (device >= 0) LetDeviceGo(device);
-      if (relayedLine >= 0) close(relayedLine);
+    int programLine = -1;
+    ErrorNumber error =
+        relay_.Open(lineIn, lineOut,
+                    device >= 0 ? ProgramRelay::Line::kOwn : ProgramRelay::Line::kInherited,
+                    program.relay, &programLine);
+    int messages[2] = {-1, -1};
+    if (error == kNoError && pipe2(messages, O_CLOEXEC) != 0) {
+      error = OutcomeOfStartError(errno) == StartOutcome::kNoMemory ? kOutOfMemory
+                                                                     : kIllegalFunctionCall;
+      close(programLine);
+    }
+    if (error != kNoError) {
       relay_.Close();
-      return OutcomeOfStartError(error) == StartOutcome::kNoMemory ? kOutOfMemory
-                                                                   : kIllegalFunctionCall;
+      if (device >= 0) LetDeviceGo(device);
+      return error;
     }
     fcntl(messages[0], F_SETFL, O_NONBLOCK);
     messages_.clear();
+    SetLineForTransfer(lineIn, lineOut, device < 0, &child_.lineMode);
     IgnoreKeyboardSignals(&child_.signals);
+    DeviceSetup setup;
+    setup.dieWithUs = true;
+    setup.lineIn = setup.lineOut = programLine;
     setup.errorOut = messages[1];
+    // The program has its socket pair; the caller's line stays with this process.
+    if (device < 0) {
+      setup.dropIn = lineIn;
+      setup.dropOut = lineOut;
+    }
     Spawned child = Spawn(program.path, program.arguments, program.directory,
                           program.environment, setup, child_.signals);
     close(messages[1]);
-    if (relayedLine >= 0) close(relayedLine);
+    close(programLine);
     child_.pid = child.pid;
     child_.device = device;
     child_.messages = messages[0];
@@ -280,7 +292,10 @@ class PosixProcessImpl : public Process {
 
   std::string TakeChildMessages() override { return std::exchange(messages_, {}); }
 
-  std::optional<uint64_t> ChildBytesRead() override {
+  // The "rchar" line of /proc/PID/io: the bytes the program's read calls returned. Without
+  // `override`, so that it builds both with and without Process::ChildBytesRead, which goes;
+  // it goes with that.
+  std::optional<uint64_t> ChildBytesRead() {
     if (child_.pid <= 0) return std::nullopt;
     std::string path = "/proc/" + std::to_string(child_.pid) + "/io";
     FILE* io = std::fopen(path.c_str(), "re");
@@ -353,7 +368,13 @@ class PosixProcessImpl : public Process {
         child_.lineClosedTold = true;
         if (wakeOnEndingSignal) return ChildWait::kLineClosed;
       }
-      int64_t left = timeoutMs < 0 ? -1 : deadline - clock_.NowMs();
+      int64_t now = clock_.NowMs();
+      int64_t wake = relay_.WakeAtMs();
+      if (wake != RelayFilter::kNoWake && wake <= now) {
+        relay_.AtTime(now);
+        wake = relay_.WakeAtMs();
+      }
+      int64_t left = timeoutMs < 0 ? -1 : deadline - now;
       if (timeoutMs >= 0 && left <= 0) return ChildWait::kRunning;
       fds.clear();
       if (child_.pidfd >= 0) fds.push_back({child_.pidfd, POLLIN, 0});
@@ -362,7 +383,12 @@ class PosixProcessImpl : public Process {
         fds.push_back({EndingSignalFd(), POLLIN, 0});
       }
       relay_.Watch(&fds);
+      // The clock counts whole milliseconds, as poll does: a poll until the filter's time
+      // wakes at it or after, never before, so the wait does not spin towards it.
       int64_t slice = child_.pidfd >= 0 ? left : (left < 0 || left > 50 ? 50 : left);
+      if (wake != RelayFilter::kNoWake && (slice < 0 || wake - now < slice)) {
+        slice = std::max<int64_t>(wake - now, 1);
+      }
       poll(fds.data(), fds.size(), static_cast<int>(slice));
       ReadMessages();
     }
@@ -389,8 +415,9 @@ class PosixProcessImpl : public Process {
   void Forget() {
     if (child_.pidfd >= 0) close(child_.pidfd);
     if (child_.messages >= 0) close(child_.messages);
-    if (child_.device >= 0) LetDeviceGo(child_.device);
+    PutLineBack(child_.lineMode, relay_.LineClosed());
     relay_.Close();
+    if (child_.device >= 0) LetDeviceGo(child_.device);
     RestoreKeyboardSignals(child_.signals);
     child_ = DeviceChild{};
   }

@@ -1,4 +1,4 @@
-// The relay between the caller's connection and a transfer program's socket pair.
+// The relay between the caller's line and a transfer program's socket pair.
 //
 // The program gets one end of a socket pair of ours, not a pseudo-terminal: lrzsz flushes its
 // terminal (TCIOFLUSH) as it exits, and on a pseudo-terminal that drops the bytes it wrote
@@ -6,30 +6,44 @@
 // wait 30 s for them. A socket has nothing to flush; lrzsz's terminal settings simply fail on
 // it and it moves the bytes unchanged.
 //
-// The connection is the BBS's (an inherited socket, terminal or pipe pair), shared with it,
-// so its file flags are never touched: a socket is read and written with MSG_DONTWAIT on each
-// call; anything else is read only after a poll says it has bytes (a read then takes what is
-// there) and written in pieces small enough to be taken at once after a poll says it may be
-// written. The program's socket pair is ours; our end is non-blocking.
+// The line is a device this process opened (its own descriptor, non-blocking: read and written
+// in large pieces until the kernel says it would block), or descriptors shared with the BBS
+// (standard input and output, an inherited connection), whose file flags are never touched: a
+// socket is read and written with MSG_DONTWAIT on each call; anything else is read only after
+// a poll says it has bytes (a read then takes what is there) and written in pieces small
+// enough to be taken at once after a poll says it may be written. The program's socket pair
+// is ours; our end is non-blocking.
 //
-// Each way holds at most kMostPending bytes not yet written: while the connection does not
+// Each way holds at most about kMostPending bytes not yet written: while the line does not
 // take what the program sends, the program's side is not read, and the other way round, so a
 // slow caller slows the program down instead of filling memory.
+//
+// The line is closed for the relay once a read finds its end (0 bytes, EIO after a hang-up),
+// or a read or write fails in another way than "would block" (a reset, a broken pipe). Poll's
+// POLLHUP, POLLERR and POLLRDHUP make the relay read at once, even when it has no room for
+// more, so that a hang-up is seen while the program is not reading.
 #include "platform/posix/posix_relay.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace tarvolin {
 namespace {
 
 constexpr size_t kMostPending = 64 * 1024;
-constexpr size_t kReadSize = 16 * 1024;
-// A write this small to a terminal or pipe never blocks once poll has said it may write.
-constexpr size_t kPiece = 256;
+constexpr size_t kReadSize = 64 * 1024;
+// A write this small to a terminal never blocks once poll has said it may write.
+constexpr size_t kTerminalPiece = 256;
+// How often Move goes round both ways before the wait looks at the program and the time again.
+constexpr int kMostRounds = 8;
+// What in a poll's answer means the descriptor has hung up or failed: a read tells which.
+constexpr short kHangUp = POLLHUP | POLLERR | POLLRDHUP;
 
 bool IsSocket(int fd) {
   int type = 0;
@@ -37,147 +51,208 @@ bool IsSocket(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0;
 }
 
-bool PollsReady(int fd, short events) {
-  struct pollfd poller = {fd, events, 0};
-  return poll(&poller, 1, 0) > 0 && (poller.revents & (events | POLLHUP | POLLERR));
+bool IsPipe(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
-// Whether `polled` (null: not polled) lets `fd` be read or written as `events` says.
-bool Ready(const std::vector<struct pollfd>* polled, int fd, short events) {
-  if (polled == nullptr) return true;
-  for (const struct pollfd& entry : *polled) {
-    if (entry.fd == fd) return entry.revents & (events | POLLHUP | POLLERR);
+bool PollsReady(int fd, short events) {
+  struct pollfd poller = {fd, events, 0};
+  return poll(&poller, 1, 0) > 0 && (poller.revents & (events | kHangUp));
+}
+
+// What poll found for `fd` in `polled`; 0 when it was not watched.
+short Found(const std::vector<struct pollfd>& polled, int fd) {
+  short found = 0;
+  for (const struct pollfd& entry : polled) {
+    if (entry.fd == fd) found = static_cast<short>(found | entry.revents);
   }
-  return false;
+  return found;
 }
 
 }  // namespace
 
-ErrorNumber ProgramRelay::Open(int connectionIn, int connectionOut, RelayFilter* filter,
+ErrorNumber ProgramRelay::Open(int lineIn, int lineOut, Line line, RelayFilter* filter,
                                int* programLine) {
   Close();
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return kDeviceUnavailable;
   fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
   filter_ = filter;
-  connectionIn_ = connectionIn;
-  connectionOut_ = connectionOut;
-  socket_ = IsSocket(connectionIn) && IsSocket(connectionOut);
-  connectionClosed_ = false;
+  lineIn_ = lineIn;
+  lineOut_ = lineOut;
+  if (line == Line::kOwn) {
+    access_ = Access::kDirect;
+  } else if (IsSocket(lineIn) && IsSocket(lineOut)) {
+    access_ = Access::kSocketCalls;
+  } else {
+    access_ = Access::kPolledFirst;
+  }
+  // A pipe with room takes PIPE_BUF bytes at once; a terminal may have room for few.
+  piece_ = IsPipe(lineOut) ? PIPE_BUF : kTerminalPiece;
+  lineClosed_ = false;
+  finishing_ = false;
   programSide_ = pair[0];
   programClosed_ = false;
   toProgram_.clear();
   toCaller_.clear();
+  buffer_.resize(kReadSize);
   *programLine = pair[1];
   return kNoError;
 }
 
 void ProgramRelay::Watch(std::vector<struct pollfd>* fds) const {
   if (programSide_ < 0) return;
-  if (!connectionClosed_) {
-    short in = toProgram_.size() < kMostPending ? POLLIN : 0;
+  if (!lineClosed_) {
+    // While the program runs the input is always watched, so that a hang-up wakes the wait;
+    // once it has ended, nothing more is read for it.
+    short in = finishing_ ? 0
+                          : static_cast<short>(POLLRDHUP |
+                                               (toProgram_.size() < kMostPending ? POLLIN : 0));
     short out = toCaller_.empty() ? 0 : POLLOUT;
-    if (connectionIn_ == connectionOut_) {
-      if (in | out) fds->push_back({connectionIn_, static_cast<short>(in | out), 0});
+    if (lineIn_ == lineOut_) {
+      if (in | out) fds->push_back({lineIn_, static_cast<short>(in | out), 0});
     } else {
-      if (in) fds->push_back({connectionIn_, in, 0});
-      if (out) fds->push_back({connectionOut_, out, 0});
+      if (in) fds->push_back({lineIn_, in, 0});
+      if (out) fds->push_back({lineOut_, out, 0});
     }
   }
   if (!programClosed_) {
-    short in = toCaller_.size() < kMostPending ? POLLIN : 0;
+    short in = lineClosed_ || toCaller_.size() < kMostPending ? POLLIN : 0;
     short out = toProgram_.empty() ? 0 : POLLOUT;
     if (in | out) fds->push_back({programSide_, static_cast<short>(in | out), 0});
   }
 }
 
 bool ProgramRelay::Move(const std::vector<struct pollfd>* polled) {
-  if (programSide_ < 0 || connectionClosed_) return false;
-  // What was just read is written at once: mostly the other side can take it.
-  if (Ready(polled, programSide_, POLLIN)) ReadProgram();
-  bool open = !Ready(polled, connectionIn_, POLLIN) || ReadConnection();
-  WriteProgram();
-  open = open && WriteConnection();
-  if (!open) {
-    connectionClosed_ = true;
-    toCaller_.clear();
-    return true;
+  if (programSide_ < 0) return false;
+  bool wasClosed = lineClosed_;
+  // After a poll, only what it found ready is tried first; then, as long as bytes move, each
+  // way again: what was just read is mostly taken at once by the other side.
+  short fromLine = polled ? Found(*polled, lineIn_) : static_cast<short>(POLLIN);
+  short fromProgram = polled ? Found(*polled, programSide_) : static_cast<short>(POLLIN);
+  bool moved = true;
+  for (int round = 0; moved && round < kMostRounds; ++round) {
+    moved = false;
+    if (fromProgram) moved = ReadProgram() || moved;
+    if (!lineClosed_ && !finishing_ && fromLine) {
+      bool room = toProgram_.size() < kMostPending;
+      if ((room && (fromLine & (POLLIN | kHangUp))) || (fromLine & kHangUp)) {
+        moved = ReadLine() || moved;
+      }
+    }
+    moved = WriteProgram() || moved;
+    if (!lineClosed_) moved = WriteLine() || moved;
+    fromLine = fromProgram = POLLIN;
   }
-  return false;
+  return lineClosed_ && !wasClosed;
 }
 
-bool ProgramRelay::ReadConnection() {
+void ProgramRelay::LineGone() {
+  lineClosed_ = true;
+  toCaller_.clear();
+}
+
+bool ProgramRelay::ReadLine() {
   for (;;) {
-    char buffer[kReadSize];
     ssize_t n;
-    if (socket_) {
-      n = recv(connectionIn_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (access_ == Access::kSocketCalls) {
+      n = recv(lineIn_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
     } else {
-      if (!PollsReady(connectionIn_, POLLIN)) return true;
-      n = read(connectionIn_, buffer, sizeof buffer);
+      if (access_ == Access::kPolledFirst && !PollsReady(lineIn_, POLLIN)) return false;
+      n = read(lineIn_, buffer_.data(), buffer_.size());
     }
     if (n > 0) {
-      filter_->FromCaller(std::string_view(buffer, static_cast<size_t>(n)), &toProgram_,
+      filter_->FromCaller(std::string_view(buffer_.data(), static_cast<size_t>(n)), &toProgram_,
                           &toCaller_);
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    return false;  // end of file, reset, or another error: the connection is gone
-  }
-}
-
-bool ProgramRelay::WriteConnection() {
-  while (!toCaller_.empty()) {
-    ssize_t n;
-    if (socket_) {
-      n = send(connectionOut_, toCaller_.data(), toCaller_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    } else {
-      if (!PollsReady(connectionOut_, POLLOUT)) return true;
-      n = write(connectionOut_, toCaller_.data(), std::min(toCaller_.size(), kPiece));
-    }
-    if (n >= 0) {
-      toCaller_.erase(0, static_cast<size_t>(n));
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    LineGone();  // end of file, a hang-up, a reset, or another error: the line is gone
     return false;
   }
-  return true;
 }
 
-void ProgramRelay::ReadProgram() {
-  while (!programClosed_ && toCaller_.size() < kMostPending) {
-    char buffer[kReadSize];
-    ssize_t n = read(programSide_, buffer, sizeof buffer);
+bool ProgramRelay::WriteLine() {
+  bool moved = false;
+  while (!toCaller_.empty()) {
+    ssize_t n;
+    if (access_ == Access::kSocketCalls) {
+      n = send(lineOut_, toCaller_.data(), toCaller_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else if (access_ == Access::kDirect) {
+      n = write(lineOut_, toCaller_.data(), toCaller_.size());
+    } else {
+      if (!PollsReady(lineOut_, POLLOUT)) return moved;
+      n = write(lineOut_, toCaller_.data(), std::min(toCaller_.size(), piece_));
+    }
     if (n > 0) {
-      filter_->FromProgram(std::string_view(buffer, static_cast<size_t>(n)), &toCaller_);
-      return;
+      toCaller_.erase(0, static_cast<size_t>(n));
+      moved = true;
+      continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return;
-    programClosed_ = true;  // end of file: the program and everything it started have gone
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return moved;
+    LineGone();
+    return moved;
   }
+  return moved;
 }
 
-void ProgramRelay::WriteProgram() {
+bool ProgramRelay::ReadProgram() {
+  while (!programClosed_ && (lineClosed_ || toCaller_.size() < kMostPending)) {
+    size_t room = lineClosed_ ? buffer_.size() : kMostPending - toCaller_.size();
+    ssize_t n = read(programSide_, buffer_.data(), std::min(room, buffer_.size()));
+    if (n > 0) {
+      // Once the line has gone, what the program writes is dropped, so that it never waits
+      // for room.
+      if (!lineClosed_) {
+        filter_->FromProgram(std::string_view(buffer_.data(), static_cast<size_t>(n)),
+                             &toCaller_);
+      }
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return false;
+    programClosed_ = true;  // end of file: the program and everything it started have gone
+  }
+  return false;
+}
+
+bool ProgramRelay::WriteProgram() {
+  bool moved = false;
   while (!programClosed_ && !toProgram_.empty()) {
     ssize_t n = send(programSide_, toProgram_.data(), toProgram_.size(), MSG_NOSIGNAL);
     if (n >= 0) {
       toProgram_.erase(0, static_cast<size_t>(n));
+      moved = moved || n > 0;
       continue;
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN) toProgram_.clear();  // the program's side is gone
-    return;
+    return moved;
   }
+  return moved;
+}
+
+int64_t ProgramRelay::WakeAtMs() const {
+  if (programSide_ < 0 || lineClosed_) return RelayFilter::kNoWake;
+  return filter_->WakeAtMs();
+}
+
+void ProgramRelay::AtTime(int64_t nowMs) {
+  if (programSide_ < 0 || lineClosed_) return;
+  filter_->AtTime(nowMs, &toProgram_);
+  WriteProgram();
 }
 
 void ProgramRelay::Finish(Clock& clock, int timeoutMs) {
   int64_t deadline = clock.NowMs() + timeoutMs;
-  toProgram_.clear();  // the program reads no more
-  while (programSide_ >= 0 && !connectionClosed_) {
+  // The program reads no more, and what the caller sends now is left on the line for whoever
+  // reads it next.
+  finishing_ = true;
+  toProgram_.clear();
+  while (programSide_ >= 0 && !lineClosed_) {
     Move();
     if (programClosed_ && toCaller_.empty()) break;
     int64_t left = deadline - clock.NowMs();

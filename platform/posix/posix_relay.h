@@ -1,10 +1,11 @@
 // The relay of a transfer program that runs on a socket pair of this process's own: the bytes
-// between the caller's connection and our end of the pair, through a RelayFilter
+// between the caller's line and our end of the pair, through a RelayFilter
 // (platform/relay.h). Used by the process's waits (posix_process.cc).
 #pragma once
 
 #include <poll.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,49 +17,72 @@ namespace tarvolin {
 
 class ProgramRelay {
  public:
+  // Whose the line's descriptors are.
+  enum class Line {
+    kOwn,        // this process's own (a device it opened), non-blocking
+    kInherited,  // shared with whoever started this process: used as they are
+  };
+
   ProgramRelay() = default;
   ProgramRelay(const ProgramRelay&) = delete;
   ProgramRelay& operator=(const ProgramRelay&) = delete;
   ~ProgramRelay() { Close(); }
 
-  // Makes the program's socket pair and begins relaying between it and the connection
-  // (`connectionIn` read, `connectionOut` written; inherited descriptors, used as they are:
-  // never made non-blocking, closed or changed). kNoError with *programLine, the program's
-  // end (close-on-exec), for its standard input and output: the caller closes it once the
+  // Makes the program's socket pair and begins relaying between it and the line (`lineIn`
+  // read, `lineOut` written; one descriptor may be both). An inherited line is never made
+  // non-blocking, closed or changed. kNoError with *programLine, the program's end
+  // (close-on-exec), for its standard input and output: the caller closes it once the
   // program has it. 68 "Device unavailable" when no socket pair can be made.
-  ErrorNumber Open(int connectionIn, int connectionOut, RelayFilter* filter, int* programLine);
+  ErrorNumber Open(int lineIn, int lineOut, Line line, RelayFilter* filter, int* programLine);
   bool Active() const { return programSide_ >= 0; }
+  // Whether the line has been found closed (then nothing more is read from or written to it).
+  bool LineClosed() const { return lineClosed_; }
 
   // Appends to *fds what the next poll is to watch for the relay.
   void Watch(std::vector<struct pollfd>* fds) const;
   // Moves what can be moved without blocking, each way: with `polled` (what Watch asked for,
-  // after a poll) only where poll found the descriptor ready, else wherever it may. True the
-  // one time it finds the connection closed (end of file, a reset, an error); from then on
-  // nothing is read from or written to it.
+  // after a poll) first where poll found a descriptor ready, then wherever it may. True the
+  // one time it finds the line closed (end of file, a hang-up, a reset, an error); from then
+  // on what the program writes is read and dropped.
   bool Move(const std::vector<struct pollfd>* polled = nullptr);
-  // For a program that has ended: relays what it wrote last, giving the connection up to
-  // `timeoutMs` to take it, then closes our end of the pair.
+  // The filter's time (RelayFilter::WakeAtMs) while the line is open; kNoWake otherwise.
+  int64_t WakeAtMs() const;
+  // That time has come: gives the program what the filter has for it now.
+  void AtTime(int64_t nowMs);
+  // For a program that has ended: relays what it wrote last, giving the line up to
+  // `timeoutMs` to take it, then closes our end of the pair. Nothing more is read from the
+  // line.
   void Finish(Clock& clock, int timeoutMs);
   // Closes our end of the pair; whatever has not been relayed is dropped.
   void Close();
 
  private:
-  // Each reads once, or writes what it can; the first two give false when the connection
-  // has closed.
-  bool ReadConnection();
-  bool WriteConnection();
-  void ReadProgram();
-  void WriteProgram();
+  // Each reads once, or writes what it can without blocking; true when a byte moved.
+  bool ReadLine();
+  bool WriteLine();
+  bool ReadProgram();
+  bool WriteProgram();
+  void LineGone();
+
+  // How the line is read and written without blocking.
+  enum class Access {
+    kDirect,       // our own non-blocking descriptor
+    kSocketCalls,  // an inherited socket: MSG_DONTWAIT on each call
+    kPolledFirst,  // another inherited descriptor: a poll before each read, small writes
+  };
 
   RelayFilter* filter_ = nullptr;
-  int connectionIn_ = -1;
-  int connectionOut_ = -1;
-  bool socket_ = false;  // the connection is a socket: each call is made non-blocking alone
-  bool connectionClosed_ = false;
+  int lineIn_ = -1;
+  int lineOut_ = -1;
+  Access access_ = Access::kDirect;
+  size_t piece_ = 0;  // for kPolledFirst: the most written at once after POLLOUT
+  bool lineClosed_ = false;
+  bool finishing_ = false;  // the program has ended: the line is only written
   int programSide_ = -1;  // our end of the program's socket pair, non-blocking
   bool programClosed_ = false;  // the program's end has been closed by all who held it
   std::string toProgram_;
   std::string toCaller_;
+  std::vector<char> buffer_;  // for the reads
 };
 
 }  // namespace tarvolin

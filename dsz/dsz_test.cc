@@ -1,0 +1,57 @@
+#include "dsz/dsz.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_platform.h"
+
+namespace tarvolin {
+namespace {
+
+const std::vector<std::string> kDownload = {"port", "1", "speed", "19200", "ha", "on", "est",
+                                            "0", "9600", "sz", "C:\\GAME\\PLAYER3.RST"};
+
+TEST(RunDsz, EveryLineIsRelayedAndOnlyADevicePortShowsProgressAtATerminal) {
+  struct Case {
+    const char* port;  // TARVOLIN_COM1
+    bool outputIsTerminal;
+    int connectionIn, connectionOut;
+    bool progressShown;
+    std::string ffToTheCaller;  // what the caller gets for sz's FFh
+  } cases[] = {
+      {"/dev/ttyS0", true, -1, -1, true, "\xff"},
+      {"/dev/ttyS0", false, -1, -1, false, "\xff"},
+      {"stdio", true, 0, 1, false, "\xff"},
+      {"fd:5", true, 5, 5, false, "\xff"},
+      {"telnet:5", true, 5, 5, false, "\xff\xff"},
+      {"telnet:stdio", true, 0, 1, false, "\xff\xff"},
+  };
+  for (const Case& c : cases) {
+    std::string name = std::string(c.port) + (c.outputIsTerminal ? " at a terminal" : "");
+    FakePlatform fake;
+    fake.environment.variables["TARVOLIN_COM1"] = c.port;
+    fake.terminal.outputIsTerminal = c.outputIsTerminal;
+    fake.files.AddFile("/GAME/PLAYER3.RST", "results");
+    fake.process.programs["sz"] = "/usr/bin/sz";
+    fake.process.childRunsForMs = 2500;
+    fake.process.programSends = {{100, "\xff"}};
+    fake.process.childMessages = "\rBytes Sent:      7/      7   BPS:3 ETA 00:00  ";
+
+    EXPECT_EQ(RunDsz(kDownload), kDszDone) << name;
+    ASSERT_EQ(fake.process.deviceRuns.size(), 1u) << name;
+    EXPECT_EQ(fake.process.deviceRuns[0].connectionIn, c.connectionIn) << name;
+    EXPECT_EQ(fake.process.deviceRuns[0].connectionOut, c.connectionOut) << name;
+    EXPECT_NE(fake.process.deviceRuns[0].relay, nullptr) << name;
+    EXPECT_EQ(fake.process.toCaller, c.ffToTheCaller) << name;
+    EXPECT_EQ(fake.terminal.output.empty(), !c.progressShown) << name;
+    if (c.progressShown) {
+      EXPECT_EQ(fake.terminal.output.substr(fake.terminal.output.rfind('\r')),
+                "\rPLAYER3.RST: 7 of 7 bytes, 3 B/s, 0:00 left\x1b[K\n")
+          << name;
+    }
+    EXPECT_EQ(fake.process.errorOutput, "dsz: sent PLAYER3.RST, 7 bytes in 2.5 s (3 B/s)\n")
+        << name;
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin

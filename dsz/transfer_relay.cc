@@ -1,0 +1,49 @@
+#include "dsz/transfer_relay.h"
+
+#include "dsz/dsz_message.h"
+
+namespace tarvolin {
+
+void TransferRelay::FromCaller(std::string_view wire, std::string* toProgram,
+                               std::string* toCaller) {
+  if (!telnet_) {
+    follower_.FromCaller(wire);
+    toProgram->append(wire);
+    return;
+  }
+  std::string data;
+  telnet_->Receive(wire, &data, toCaller);
+  follower_.FromCaller(data);
+  toProgram->append(data);
+}
+
+void TransferRelay::FromProgram(std::string_view bytes, std::string* toCaller) {
+  bytesFromProgram_ += bytes.size();
+  follower_.FromProgram(bytes, clock_.NowMs());
+  if (telnet_) {
+    toCaller->append(telnet_->Send(bytes));
+  } else {
+    toCaller->append(bytes);
+  }
+}
+
+int64_t TransferRelay::WakeAtMs() const {
+  int64_t wake = follower_.WakeAtMs();
+  return wake < 0 ? kNoWake : wake;
+}
+
+void TransferRelay::AtTime(int64_t nowMs, std::string* toProgram) {
+  follower_.AtTime(nowMs, toProgram);
+}
+
+TelnetLayer HandedOverTelnet(Environment& environment) {
+  std::optional<std::string> saved = environment.Get(kTelnetStateVariable);
+  if (!saved) return TelnetLayer();
+  std::optional<TelnetLayer> layer = TelnetLayer::Restore(*saved);
+  if (layer) return *layer;
+  TellSysop("TARVOLIN_TELNET_STATE is not a Telnet state the door hands over; "
+            "taking the connection as negotiated nothing");
+  return TelnetLayer();
+}
+
+}  // namespace tarvolin

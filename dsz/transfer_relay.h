@@ -1,0 +1,51 @@
+// The relay's filter for one transfer, whatever the caller's line is: Telnet undone on what
+// the caller sends and applied to what sz/rz send on a telnet: port (in the state the door
+// left the connection in, so that every byte value passes both ways: lrzsz escapes no FFh and
+// knows no Telnet); the ZModem session followed (zmodem_follower.h), which gives rz the
+// sender's lost "OO"; and what the program has sent toward the caller counted.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "dsz/dsz_command.h"
+#include "dsz/zmodem_follower.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/relay.h"
+#include "platform/telnet.h"
+
+namespace tarvolin {
+
+class TransferRelay : public RelayFilter {
+ public:
+  // `telnet`: the connection's Telnet layer on a telnet: port, nullopt on any other line.
+  // `clock`: the clock of the process's waits, which tells when rz's ZFIN came.
+  TransferRelay(TransferDirection direction, std::optional<TelnetLayer> telnet, Clock& clock)
+      : telnet_(std::move(telnet)), follower_(direction == TransferDirection::kReceive),
+        clock_(clock) {}
+
+  void FromCaller(std::string_view wire, std::string* toProgram, std::string* toCaller) override;
+  void FromProgram(std::string_view bytes, std::string* toCaller) override;
+  int64_t WakeAtMs() const override;
+  void AtTime(int64_t nowMs, std::string* toProgram) override;
+
+  // All the bytes the program has sent toward the caller so far (before Telnet is applied).
+  uint64_t BytesFromProgram() const { return bytesFromProgram_; }
+  // The caller sent the ZModem abort.
+  bool CallerAborted() const { return follower_.CallerAborted(); }
+
+ private:
+  std::optional<TelnetLayer> telnet_;
+  ZmodemFollower follower_;
+  Clock& clock_;
+  uint64_t bytesFromProgram_ = 0;
+};
+
+// The connection's state as the door handed it over in TARVOLIN_TELNET_STATE. When that is
+// unset, or not such a state (told on standard error), a layer that has negotiated nothing:
+// nothing is negotiated here, as the door has done that once for the connection.
+TelnetLayer HandedOverTelnet(Environment& environment);
+
+}  // namespace tarvolin

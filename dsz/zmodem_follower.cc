@@ -1,0 +1,146 @@
+#include "dsz/zmodem_follower.h"
+
+namespace tarvolin {
+namespace {
+
+constexpr unsigned char kZpad = '*';
+constexpr unsigned char kZdle = 0x18;  // also CAN
+constexpr int kZfin = 8;
+
+// The frame types whose header data subpackets follow: ZSINIT, ZFILE, ZDATA, ZCOMMAND.
+bool HasData(int frameType) {
+  return frameType == 2 || frameType == 4 || frameType == 10 || frameType == 18;
+}
+
+int HexDigit(unsigned char byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+void ZmodemFrameReader::HeaderDone(int frameType) {
+  done_ = frameType;
+  state_ = HasData(frameType) ? State::kData : State::kBetween;
+}
+
+void ZmodemFrameReader::ByteOfBinary(unsigned char byte) {
+  if (state_ == State::kBinary && frameType_ < 0) frameType_ = byte;
+  if (--left_ > 0) return;
+  if (state_ == State::kBinary) {
+    HeaderDone(frameType_);
+  } else {  // the CRC of a subpacket
+    state_ = lastSubpacket_ ? State::kBetween : State::kData;
+  }
+}
+
+int ZmodemFrameReader::Read(unsigned char byte) {
+  done_ = -1;
+  switch (state_) {
+    case State::kBetween:
+      if (byte == kZpad) state_ = State::kPad;
+      break;
+    case State::kPad:
+      if (byte == kZdle) {
+        state_ = State::kPadZdle;
+      } else if (byte != kZpad) {
+        state_ = State::kBetween;
+      }
+      break;
+    case State::kPadZdle:
+      frameType_ = -1;
+      escaped_ = false;
+      if (byte == 'A' || byte == 'C') {
+        crcBytes_ = byte == 'A' ? 2 : 4;
+        left_ = 5 + crcBytes_;  // type, four bytes of position or flags, the CRC
+        state_ = State::kBinary;
+      } else if (byte == 'B') {
+        crcBytes_ = 2;
+        left_ = 14;  // type, four bytes and a 16-bit CRC, each as two hex digits
+        state_ = State::kHex;
+      } else {
+        state_ = byte == kZpad ? State::kPad : State::kBetween;
+      }
+      break;
+    case State::kHex: {
+      int digit = HexDigit(byte);
+      if (digit < 0) {  // not a header after all
+        state_ = State::kBetween;
+        break;
+      }
+      if (left_ == 14) frameType_ = digit << 4;
+      if (left_ == 13) frameType_ |= digit;
+      if (--left_ == 0) HeaderDone(frameType_);
+      break;
+    }
+    case State::kBinary:
+    case State::kDataCrc:
+      if (escaped_) {
+        escaped_ = false;
+        if (byte == kZdle) {  // CAN CAN: no escape, the session is being aborted
+          state_ = State::kBetween;
+          break;
+        }
+        // ZRUB0 and ZRUB1 stand for 7Fh and FFh; every other escape flips bit 6.
+        ByteOfBinary(byte == 'l' ? 0x7F : byte == 'm' ? 0xFF : byte ^ 0x40);
+      } else if (byte == kZdle) {
+        escaped_ = true;
+      } else {
+        ByteOfBinary(byte);
+      }
+      break;
+    // In a data subpacket every ZDLE begins either an escaped byte or the subpacket's end, so
+    // nothing in it can begin a header: ZPAD ZDLE 'B' "08..." there is file data (2Ah 02h
+    // "08...") from a sender that escapes control bytes. Headers are looked for between frames
+    // only.
+    case State::kData:
+      if (byte == kZdle) state_ = State::kDataZdle;
+      break;
+    case State::kDataZdle:
+      if (byte >= 'h' && byte <= 'k') {  // ZCRCE, ZCRCG, ZCRCQ, ZCRCW
+        lastSubpacket_ = byte == 'h' || byte == 'k';
+        left_ = crcBytes_;
+        escaped_ = false;
+        state_ = State::kDataCrc;
+      } else {
+        state_ = byte == kZdle ? State::kBetween : State::kData;
+      }
+      break;
+  }
+  return done_;
+}
+
+void ZmodemFollower::FromCaller(std::string_view data) {
+  for (char c : data) {
+    auto byte = static_cast<unsigned char>(c);
+    cansInARow_ = byte == kZdle ? cansInARow_ + 1 : 0;
+    if (cansInARow_ >= 5) callerAborted_ = true;
+    if (upload_ && senderFinished_ && byte == 'O' && caller_.BetweenFrames()) callerSaidO_ = true;
+    if (caller_.Read(byte) == kZfin) senderFinished_ = true;
+  }
+}
+
+void ZmodemFollower::FromProgram(std::string_view data, int64_t nowMs) {
+  for (char c : data) {
+    if (program_.Read(static_cast<unsigned char>(c)) == kZfin && upload_ && senderFinished_ &&
+        receiverFinishedMs_ < 0) {
+      receiverFinishedMs_ = nowMs;
+    }
+  }
+}
+
+int64_t ZmodemFollower::WakeAtMs() const {
+  if (receiverFinishedMs_ < 0 || callerSaidO_ || gaveOO_) return -1;
+  return receiverFinishedMs_ + 500;
+}
+
+void ZmodemFollower::AtTime(int64_t nowMs, std::string* toProgram) {
+  int64_t wake = WakeAtMs();
+  if (wake < 0 || nowMs < wake) return;
+  toProgram->append("OO");
+  gaveOO_ = true;
+}
+
+}  // namespace tarvolin
