@@ -82,12 +82,21 @@ std::string EveryByteValue(size_t repeats) {
   return bytes;
 }
 
+// Writes `bytes` to the test's own `fd` (made non-blocking), giving up after 60 s, so that a
+// failing program never leaves the writer waiting.
 void WriteAllTo(int fd, const std::string& bytes) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  long long deadline = testing::NowMs() + 60000;
   size_t done = 0;
-  while (done < bytes.size()) {
+  while (done < bytes.size() && testing::NowMs() < deadline) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) done += static_cast<size_t>(n);
-    if (n < 0 && errno != EINTR && errno != EAGAIN) return;
+    if (n < 0 && errno == EAGAIN) {
+      struct pollfd ready = {fd, POLLOUT, 0};
+      poll(&ready, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
   }
 }
 
@@ -235,15 +244,21 @@ TEST(PosixDeviceProgram, BytesOfEveryValuePassBothWaysUnchanged) {
   }
 }
 
-// Runs `body` in a child process whose standard input and output are `in` and `out`; its
-// exit code, or -1 when it has not ended within 60 s.
-int InChildWithStandardIo(int in, int out, const std::function<int()>& body) {
+// Starts `body` in a child process whose standard input and output are `in` and `out`, and
+// whose exit code is what it returns. Called while this process runs no other thread, so that
+// no lock is held in the child.
+pid_t StartWithStandardIo(int in, int out, const std::function<int()>& body) {
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     _exit(body());
   }
+  return pid;
+}
+
+// The exit code of `pid`, or -1 when it has not ended within 60 s (it is then killed).
+int ExitCodeWithin60s(pid_t pid) {
   long long deadline = testing::NowMs() + 60000;
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -261,10 +276,7 @@ TEST(PosixDeviceProgram, RelaysThisProcesssStandardInputAndOutput) {
   const std::string bytes = EveryByteValue(1024);
   LineUnderTest line;
   MakeLine(Kind::kPipeConnection, &line);
-  std::thread writer([&] { WriteAllTo(line.callerWrite, bytes); });
-  std::string back;
-  std::thread reader([&] { back = ReadCount(line.callerRead, bytes.size()); });
-  int code = InChildWithStandardIo(line.connectionIn, line.connectionOut, [&] {
+  pid_t child = StartWithStandardIo(line.connectionIn, line.connectionOut, [&] {
     RealProcess real;
     std::vector<std::string> argv = EchoOf(bytes.size());
     DeviceProgram program{argv[0], argv, "", kStandardIoPort, 9600};
@@ -274,9 +286,13 @@ TEST(PosixDeviceProgram, RelaysThisProcesssStandardInputAndOutput) {
     if (real.process->WaitForChild(60000, &exitCode) != ChildWait::kEnded) return 11;
     return real.filter.fromCaller == bytes ? exitCode : 12;
   });
+  ASSERT_GT(child, 0);
+  std::thread writer([&] { WriteAllTo(line.callerWrite, bytes); });
+  std::string back;
+  std::thread reader([&] { back = ReadCount(line.callerRead, bytes.size()); });
+  EXPECT_EQ(ExitCodeWithin60s(child), 0);
   writer.join();
   reader.join();
-  EXPECT_EQ(code, 0);
   EXPECT_TRUE(back == bytes) << back.size() << " bytes came back";
 }
 
