@@ -48,9 +48,8 @@ std::unique_ptr<SerialPort> MakePosixSerialPort(Clock& clock);
 // A serial device for a child program (posix_serial_port.cc): opened without waiting for
 // carrier, held for this program and its children alone (flock, and TIOCEXCL on a serial
 // port, as Claim holds it), set to raw 8N1 at `bitsPerSecond` with RTS/CTS flow control and
-// HUPCL off, then made blocking, as transfer programs expect of their standard input.
-// kNoError with *fd (close-on-exec); 68 "Device unavailable" or 7 "Out of memory" as
-// SerialPort::Claim gives them.
+// HUPCL off, for this process to relay (non-blocking). kNoError with *fd (close-on-exec); 68
+// "Device unavailable" or 7 "Out of memory" as SerialPort::Claim gives them.
 ErrorNumber OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fd);
 // Ends the hold of OpenDeviceForProgram and closes `fd`; DTR and RTS stay as they are.
 void LetDeviceGo(int fd);

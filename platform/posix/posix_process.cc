@@ -191,8 +191,7 @@ struct DeviceChild {
   SavedLineMode lineMode;  // how the line was set for the transfer
 };
 
-// How long the caller's connection is given, once a relayed program has ended, to take what
-// the program wrote last.
+// How long the caller's line is given, once the program has ended, to take what it wrote last.
 constexpr int kLastBytesMs = 5000;
 
 class PosixProcessImpl : public Process {
@@ -236,8 +235,6 @@ class PosixProcessImpl : public Process {
               OpenDeviceForProgram(program.device, program.bitsPerSecond, &device)) {
         return error;
       }
-      // Only this process reads and writes it now.
-      fcntl(device, F_SETFL, fcntl(device, F_GETFL) | O_NONBLOCK);
       lineIn = lineOut = device;
     }
     int programLine = -1;

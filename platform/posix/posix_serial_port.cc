@@ -486,10 +486,8 @@ ErrorNumber OpenDeviceForProgram(const std::string& device, int bitsPerSecond, i
   cfsetispeed(&mode, speed);
   cfsetospeed(&mode, speed);
   struct termios set;
-  int flags = fcntl(fd, F_GETFL);
   if (tcsetattr(fd, TCSANOW, &mode) != 0 || tcgetattr(fd, &set) != 0 ||
-      cfgetospeed(&set) != speed || (set.c_cflag & CSIZE) != CS8 || (set.c_cflag & HUPCL) ||
-      flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      cfgetospeed(&set) != speed || (set.c_cflag & CSIZE) != CS8 || (set.c_cflag & HUPCL)) {
     LetDeviceGo(fd);
     return kDeviceUnavailable;
   }
