@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -288,24 +287,6 @@ class PosixProcessImpl : public Process {
   }
 
   std::string TakeChildMessages() override { return std::exchange(messages_, {}); }
-
-  // The "rchar" line of /proc/PID/io: the bytes the program's read calls returned. Without
-  // `override`, so that it builds both with and without Process::ChildBytesRead, which goes;
-  // it goes with that.
-  std::optional<uint64_t> ChildBytesRead() {
-    if (child_.pid <= 0) return std::nullopt;
-    std::string path = "/proc/" + std::to_string(child_.pid) + "/io";
-    FILE* io = std::fopen(path.c_str(), "re");
-    if (io == nullptr) return std::nullopt;
-    std::optional<uint64_t> bytes;
-    char line[128];
-    while (std::fgets(line, sizeof line, io) != nullptr) {
-      unsigned long long value = 0;
-      if (std::sscanf(line, "rchar: %llu", &value) == 1) bytes = value;
-    }
-    std::fclose(io);
-    return bytes;
-  }
 
   void EndChild() override {
     if (child_.pid <= 0) return;
