@@ -14,8 +14,9 @@ void RunCommand(const Text& commandText, CallerLine& line) {
   line.SuspendLine();
   Sys().terminal->RestoreMode();
   StartOutcome outcome = StartOutcome::kRan;
+  int exitCode = 0;  // not looked at
   if (start.found) {
-    outcome = Sys().process->RunAndWait(start.path, start.arguments);
+    outcome = Sys().process->RunAndWait(start.path, start.arguments, &exitCode);
   } else {
     WriteLine({"Bad command or file name"});
   }

@@ -62,9 +62,11 @@ class Process {
 
   // Starts the program at `path` with `arguments` (argv[0] is the path), the environment
   // passed on unchanged, standard input and output shared, no shell in between, and waits
-  // until it ends. Meanwhile keyboard signals (SIGINT, SIGQUIT) do not end this process.
-  virtual StartOutcome RunAndWait(const std::string& path,
-                                  const std::vector<std::string>& arguments) = 0;
+  // until it ends. Meanwhile keyboard signals (SIGINT, SIGQUIT) do not end this process. With
+  // kRan, *exitCode is the program's exit code, or 128 + the number of the signal that ended
+  // it; otherwise 0.
+  virtual StartOutcome RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
+                                  int* exitCode) = 0;
 
   // Writes bytes to the process's standard error at once, unchanged: messages for whoever
   // runs a program that has no console of its own (the DSZ adapter).

@@ -5,9 +5,10 @@
 namespace tarvolin {
 
 StartOutcome FakeProcess::RunAndWait(const std::string& path,
-                                     const std::vector<std::string>& arguments) {
+                                     const std::vector<std::string>& arguments, int* exitCode) {
   runs.push_back(Run{path, arguments});
   if (outcome == StartOutcome::kRan && duringRun) duringRun();
+  *exitCode = outcome == StartOutcome::kRan ? runExitCode : 0;
   return outcome;
 }
 

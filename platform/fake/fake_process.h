@@ -29,8 +29,9 @@ class FakeProcess : public Process {
   std::function<void()> duringRun;
 
   void CatchEndingSignals() override {}
-  StartOutcome RunAndWait(const std::string& path,
-                          const std::vector<std::string>& arguments) override;
+  int runExitCode = 0;  // the exit code of a program that RunAndWait ran
+  StartOutcome RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
+                          int* exitCode) override;
   std::optional<std::string> FindProgram(const std::string& name) override;
   std::string errorOutput;  // what went to standard error
   void WriteError(std::string_view bytes) override { errorOutput.append(bytes); }

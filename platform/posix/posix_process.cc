@@ -202,15 +202,17 @@ class PosixProcessImpl : public Process {
     OpenEndingSignalPipe();
   }
 
-  StartOutcome RunAndWait(const std::string& path,
-                          const std::vector<std::string>& arguments) override {
+  StartOutcome RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
+                          int* exitCode) override {
     KeyboardSignals signals;
     IgnoreKeyboardSignals(&signals);
     Spawned child = Spawn(path, arguments, "", {}, DeviceSetup{}, signals);
+    *exitCode = 0;
     if (child.startError == 0) {
       int status = 0;
       while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
       }
+      *exitCode = ExitCodeOf(status);
     }
     RestoreKeyboardSignals(signals);
     return child.startError == 0 ? StartOutcome::kRan : OutcomeOfStartError(child.startError);

@@ -20,11 +20,13 @@ TEST(PosixProcess, RunsAProgramWithItsArgumentsAndTheEnvironmentAndWaits) {
   testing::TemporaryDirectory directory;
   setenv("TARVOLIN_TEST_VALUE", "passed on", 1);
   std::string out = directory.Path() + "/out";
+  int exitCode = -1;
   StartOutcome outcome = RealProcess().process->RunAndWait(
-      "/bin/sh", {"/bin/sh", "-c", "sleep 0.1; printf '%s|%s|%s' \"$1\" \"$2\" \"$TARVOLIN_TEST_VALUE\" > \"$3\"",
-                  "sh", "a;b", "$(x) `y`", out});
+      "/bin/sh", {"/bin/sh", "-c", "sleep 0.1; printf '%s|%s|%s' \"$1\" \"$2\" \"$TARVOLIN_TEST_VALUE\" > \"$3\"; exit 3",
+                  "sh", "a;b", "$(x) `y`", out}, &exitCode);
   unsetenv("TARVOLIN_TEST_VALUE");
   EXPECT_EQ(outcome, StartOutcome::kRan);
+  EXPECT_EQ(exitCode, 3);
   EXPECT_EQ(directory.Read("out"), "a;b|$(x) `y`|passed on") << "finished before RunAndWait returned";
 }
 
@@ -37,8 +39,10 @@ TEST(PosixProcess, AStartedProgramGetsTheBrokenPipeSignalAtItsDefault) {
   sigaction(SIGPIPE, &ignore, &before);
   testing::TemporaryDirectory directory;
   std::string out = directory.Path() + "/status";
+  int exitCode = -1;
   StartOutcome outcome = RealProcess().process->RunAndWait(
-      "/bin/sh", {"/bin/sh", "-c", "grep '^SigIgn:' /proc/self/status > \"$1\"", "sh", out});
+      "/bin/sh", {"/bin/sh", "-c", "grep '^SigIgn:' /proc/self/status > \"$1\"", "sh", out},
+      &exitCode);
   sigaction(SIGPIPE, &before, nullptr);
   ASSERT_EQ(outcome, StartOutcome::kRan);
   std::string line = directory.Read("status");
@@ -50,8 +54,12 @@ TEST(PosixProcess, AStartedProgramGetsTheBrokenPipeSignalAtItsDefault) {
 TEST(PosixProcess, AProgramThatCannotStartIsReported) {
   testing::TemporaryDirectory directory;
   std::string notExecutable = directory.Write("plain", "data");
-  EXPECT_EQ(RealProcess().process->RunAndWait(notExecutable, {notExecutable}), StartOutcome::kFailed);
-  EXPECT_EQ(RealProcess().process->RunAndWait("/nonexistent/x", {"/nonexistent/x"}), StartOutcome::kFailed);
+  int exitCode = -1;
+  EXPECT_EQ(RealProcess().process->RunAndWait(notExecutable, {notExecutable}, &exitCode),
+            StartOutcome::kFailed);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(RealProcess().process->RunAndWait("/nonexistent/x", {"/nonexistent/x"}, &exitCode),
+            StartOutcome::kFailed);
 }
 
 TEST(PosixProcess, FindsProgramsOnPathOnly) {
