@@ -123,8 +123,11 @@ void ZmodemFollower::FromCaller(std::string_view data) {
 }
 
 void ZmodemFollower::FromProgram(std::string_view data, int64_t nowMs) {
+  // Only rz's answer to the sender's ZFIN is looked for; what sz sends (a whole file) is not
+  // read at all.
+  if (!upload_) return;
   for (char c : data) {
-    if (program_.Read(static_cast<unsigned char>(c)) == kZfin && upload_ && senderFinished_ &&
+    if (program_.Read(static_cast<unsigned char>(c)) == kZfin && senderFinished_ &&
         receiverFinishedMs_ < 0) {
       receiverFinishedMs_ = nowMs;
     }

@@ -175,28 +175,34 @@ bool ProgramRelay::ReadLine() {
 }
 
 bool ProgramRelay::WriteLine() {
-  bool moved = false;
-  while (!toCaller_.empty()) {
+  // What has been written is taken off the front once, at the end: a line that takes a few
+  // KiB at a time would otherwise have the rest moved up after every write.
+  size_t written = 0;
+  bool gone = false;
+  while (written < toCaller_.size()) {
+    const char* next = toCaller_.data() + written;
+    size_t left = toCaller_.size() - written;
     ssize_t n;
     if (access_ == Access::kSocketCalls) {
-      n = send(lineOut_, toCaller_.data(), toCaller_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      n = send(lineOut_, next, left, MSG_DONTWAIT | MSG_NOSIGNAL);
     } else if (access_ == Access::kDirect) {
-      n = write(lineOut_, toCaller_.data(), toCaller_.size());
+      n = write(lineOut_, next, left);
     } else {
-      if (!PollsReady(lineOut_, POLLOUT)) return moved;
-      n = write(lineOut_, toCaller_.data(), std::min(toCaller_.size(), piece_));
+      if (!PollsReady(lineOut_, POLLOUT)) break;
+      n = write(lineOut_, next, std::min(left, piece_));
     }
     if (n > 0) {
-      toCaller_.erase(0, static_cast<size_t>(n));
-      moved = true;
+      written += static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return moved;
-    LineGone();
-    return moved;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    gone = true;
+    break;
   }
-  return moved;
+  toCaller_.erase(0, written);
+  if (gone) LineGone();
+  return written > 0;
 }
 
 bool ProgramRelay::ReadProgram() {
