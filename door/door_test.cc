@@ -159,6 +159,21 @@ TEST_F(DoorTest, AKeyInTimeChoosesAsBefore) {
   EXPECT_EQ(ScreenRow(13), "");
 }
 
+// A line that cannot be opened again for the reason (DSR gone) costs only the caller's row:
+// the SysOp still reads it, and the call ends as it would have, not with the not-found report.
+TEST_F(DoorTest, ALineThatWillNotReopenForTheReasonStillEndsTheCallForInactivity) {
+  fake.environment.variables["TARVOLIN_IDLE_SECONDS"] = "10";
+  fake.serialPort.At(5000, [&] { fake.serialPort.lines.dsr = false; });
+  fake.terminal.outputIsTerminal = false;
+  EXPECT_EQ(RunToTheEnd(), 0);
+  EXPECT_EQ(fake.serialPort.sent, testing::MenuBytes(false));
+  EXPECT_EQ(ScreenRow(13), "No key from the caller for 10 seconds: back to the BBS.");
+  EXPECT_EQ(fake.terminal.output.find("Device timeout"), std::string::npos)
+      << fake.terminal.output;
+  EXPECT_EQ(fake.serialPort.claimed, "");
+  EXPECT_FALSE(fake.serialPort.dtr);
+}
+
 // A setting the door cannot take: one line for the SysOp, and the door ends before the line
 // is touched, with no key pause.
 TEST_F(DoorTest, ABadInactivitySettingEndsTheDoorAtOnceWithALocalLine) {
