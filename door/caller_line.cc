@@ -1,9 +1,9 @@
 #include "door/caller_line.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <utility>
-#include <algorithm>
 
 #include "common/ending.h"
 #include "common/errors.h"

@@ -131,8 +131,8 @@ void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& dro
 
 // The configuration header and the drop file, read before anything is shown, for a DOOR32.SYS
 // names the caller's connection and so decides where the local console may go. What their
-// reading raised is kept to be raised where the main sequence reads them.
-// The inactivity setting is read with them; nullopt when it is not one the door takes.
+// reading raised is kept to be raised where the main sequence reads them. The inactivity
+// setting is read with them: nullopt when it is not one the door takes.
 struct StartFiles {
   DoorConfig config;
   DropInfo drop;
