@@ -29,11 +29,26 @@ struct EndingCase {
   int signal;
   Phase phase;
   const char* key;  // "d" download, "u" upload
+  bool throughShell = false;  // DSZ started by a COMSPEC shell
 };
 
 std::string Describe(const EndingCase& c) {
   return std::string(strsignal(c.signal)) + (c.phase == Phase::kStalled ? ", stalled " : ", moving ") +
-         (*c.key == 'd' ? "download" : "upload");
+         (*c.key == 'd' ? "download" : "upload") + (c.throughShell ? " through COMSPEC" : "");
+}
+
+// A COMSPEC for the node: a shell that runs the command after /C as its child, the program's
+// name in lower case as it is installed.
+std::string WriteComspec(const DoorNode& node) {
+  std::string path = node.directory.Write(
+      "bin/command",
+      "#!/bin/sh\n"
+      "set -- $2\n"
+      "program=$(printf '%s' \"$1\" | tr A-Z a-z)\n"
+      "shift\n"
+      "\"$program\" \"$@\"\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
 }
 
 // The bytes of the regular files in and under `directory`.
@@ -57,8 +72,8 @@ bool WaitUntil(Condition condition) {
   return true;
 }
 
-// The door's transfer program (sz or rz) among its descendants, once it runs.
-bool TransferProgramRuns(int door, const char* name) {
+// Whether a program called `name` (the transfer's sz or rz, the shell) runs under the door.
+bool RunsUnder(int door, const char* name) {
   for (int pid : DescendantsOf(door)) {
     if (ProcessName(pid) == name) return true;
   }
@@ -74,6 +89,10 @@ TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNoth
       {SIGTERM, Phase::kMoving, "d"},  {SIGTERM, Phase::kMoving, "u"},
       {SIGKILL, Phase::kStalled, "d"}, {SIGKILL, Phase::kStalled, "u"},
       {SIGKILL, Phase::kMoving, "d"},  {SIGKILL, Phase::kMoving, "u"},
+      // Keyboard signals sent with kill, not typed: endings too.
+      {SIGINT, Phase::kStalled, "d"},  {SIGQUIT, Phase::kStalled, "u"},
+      // A shell between the door and DSZ.
+      {SIGTERM, Phase::kStalled, "d", true},  {SIGKILL, Phase::kStalled, "u", true},
   };
   for (const EndingCase& c : cases) {
     SCOPED_TRACE(Describe(c));
@@ -85,10 +104,16 @@ TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNoth
                          c.phase == Phase::kMoving && !upload ? large : "result");
     node.directory.Write("GAME/PLAYER3.TRN", "the old turn");
     if (upload) caller.Write("moves.trn", large);
+    ChildOptions options = TransferOptions(node);
+    if (c.throughShell) {
+      options.unset.clear();
+      options.environment["COMSPEC"] = WriteComspec(node);
+    }
     std::unique_ptr<ChildProcess> door;
-    ASSERT_TRUE(PressAtTheMenu(node, TransferOptions(node), c.key, &door));
+    ASSERT_TRUE(PressAtTheMenu(node, options, c.key, &door));
     ASSERT_TRUE(WaitForSessionStart(node.caller));
-    ASSERT_TRUE(WaitUntil([&] { return TransferProgramRuns(door->Pid(), upload ? "rz" : "sz"); }));
+    ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), upload ? "rz" : "sz"); }));
+    if (c.throughShell) ASSERT_TRUE(RunsUnder(door->Pid(), "command"));
 
     std::unique_ptr<ChildProcess> peer;
     if (c.phase == Phase::kMoving) {
@@ -105,7 +130,8 @@ TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNoth
     EXPECT_EQ(door->Wait(kDeadlineMs), c.signal == SIGKILL ? 128 + SIGKILL : 0);
     EXPECT_TRUE(WaitUntilAllGone(left, node.caller.SlavePath(), kDeadlineMs))
         << "still running or holding the line: " << ::testing::PrintToString(left);
-    if (peer) peer->Wait(kDeadlineMs);
+    // The caller's program may wait out its own time-outs on the silent line: it goes here.
+    peer.reset();
     EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"),
               upload ? std::vector<std::string>{"PLAYER3.RST"}
                      : (std::vector<std::string>{"PLAYER3.RST", "PLAYER3.TRN"}))
@@ -122,6 +148,30 @@ TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNoth
     next->Signal(SIGTERM);
     EXPECT_EQ(next->Wait(kDeadlineMs), 0);
   }
+}
+
+// A Ctrl+C typed at the console while DSZ runs goes to the programs on that terminal, the
+// door's sz among them: it ends the transfer, not the door, and nothing takes it as a request
+// to end.
+TEST(DoorTransferEndings, ACtrlCTypedAtTheConsoleIsNoEndingSignal) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  node.directory.Write("GAME/PLAYER3.RST", "result");
+  PseudoTerminal console(25, 80, PseudoTerminal::Mode::kNormal);
+  ChildOptions options = TransferOptions(node);
+  options.outputFile.clear();
+  options.terminal = console.SlavePath();
+  std::unique_ptr<ChildProcess> door;
+  ASSERT_TRUE(PressAtTheMenu(node, options, "d", &door));
+  ASSERT_TRUE(WaitForSessionStart(node.caller));
+  ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), "sz"); }));
+  std::vector<int> left = DescendantsOf(door->Pid());
+  console.Type("\x03");
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  EXPECT_TRUE(WaitUntilAllGone(left, node.caller.SlavePath(), kDeadlineMs));
+  const std::string messages = node.directory.Read("messages");
+  EXPECT_EQ(messages.find("asked to end"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("dsz: sz ended with exit code "), std::string::npos) << messages;
 }
 
 }  // namespace
