@@ -38,7 +38,8 @@ struct DeviceProgram {
 enum class ChildWait {
   kEnded,         // the program has ended
   kRunning,       // the time-out passed first
-  kEndingSignal,  // this program has been asked to end (SIGTERM, SIGHUP, once caught)
+  kEndingSignal,  // this program has been asked to end (SIGTERM, SIGHUP, once caught), or the
+                  // door that started it has gone
   kLineClosed,    // the caller's line has closed (end of file, a hang-up, a reset, an
                   // error); the program still runs
 };
@@ -61,10 +62,18 @@ class Process {
   virtual void CatchEndingSignals() = 0;
 
   // Starts the program at `path` with `arguments` (argv[0] is the path), the environment
-  // passed on unchanged, standard input and output shared, no shell in between, and waits
-  // until it ends. Meanwhile keyboard signals (SIGINT, SIGQUIT) do not end this process. With
-  // kRan, *exitCode is the program's exit code, or 128 + the number of the signal that ended
-  // it; otherwise 0.
+  // passed on with TARVOLIN_DOOR_ALIVE_FD set, standard input and output shared, no shell in
+  // between, and waits until it ends. Meanwhile keyboard signals (SIGINT, SIGQUIT) typed at
+  // the terminal do not end this process. Once CatchEndingSignals has run, each ending signal
+  // that reaches this process meanwhile (SIGINT and SIGQUIT sent by another process among
+  // them) is sent on to the program, to its pid alone, and stays noted, so that the next wait
+  // ends this process as ever; a program that has not ended 5 s after the first gets
+  // SIGKILL. The program inherits the read end of a pipe whose write end only this process
+  // holds, its number in TARVOLIN_DOOR_ALIVE_FD (empty when no pipe could be made): the pipe
+  // closes when RunAndWait returns or this process ends in any way, and shows whatever the
+  // program left running that the door is gone (StartOnDevice's waits watch it). With kRan,
+  // *exitCode is the program's exit code, or 128 + the number of the signal that ended it;
+  // otherwise 0.
   virtual StartOutcome RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
                                   int* exitCode) = 0;
 
@@ -101,7 +110,10 @@ class Process {
   // Waits up to `timeoutMs` for the started program to end, relaying meanwhile, and calls the
   // relay's AtTime when its WakeAtMs comes within the wait. kEnded: *exitCode is its exit
   // code, or 128 + the number of the signal that ended it, and what it wrote has been relayed
-  // to the line (given 5 s to take it). kLineClosed comes at once when the caller's line
+  // to the line (given 5 s to take it). kEndingSignal also when this process was started by
+  // RunAndWait and the door that ran it has gone: the pipe TARVOLIN_DOOR_ALIVE_FD names has
+  // closed (a variable that names no open pipe is ignored; the pipe is not passed on to the
+  // started program). kLineClosed comes at once when the caller's line
   // closes (end of file, a hang-up, a reset, an error), and once only; nothing more is read
   // from the line then, and what the program writes is dropped.
   virtual ChildWait WaitForChild(int timeoutMs, int* exitCode) = 0;

@@ -64,5 +64,14 @@ void OpenEndingSignalPipe();
 bool EndingSignalArrived();
 // The pipe's read end; -1 while there is none.
 int EndingSignalFd();
+// True once CatchEndingSignals has run.
+bool EndingSignalsCaught();
+// How many ending signals have come so far, and the number of the last one (0: none).
+unsigned EndingSignalCount();
+int LastEndingSignal();
+// While `ignored`, a SIGINT or SIGQUIT raised by the terminal (a key typed at it) is dropped,
+// and one sent by a process still counts: for the time a program started from this one runs
+// on the same terminal and takes the key itself.
+void IgnoreTypedKeyboardSignals(bool ignored);
 
 }  // namespace tarvolin

@@ -371,6 +371,55 @@ TEST(PosixDeviceProgram, AHangUpOfAnyLineIsToldOnceWhileTheProgramRuns) {
   }
 }
 
+// The door that started this process holds the write end of the pipe TARVOLIN_DOOR_ALIVE_FD
+// names; its close, however the door ended, ends the wait as an ending signal does.
+TEST(PosixDeviceProgram, TheDoorsPipeClosingEndsTheWaitAndIsNotPassedOn) {
+  int alive[2];
+  ASSERT_EQ(pipe2(alive, O_CLOEXEC), 0);
+  setenv("TARVOLIN_DOOR_ALIVE_FD", std::to_string(alive[0]).c_str(), 1);
+  LineUnderTest line;
+  MakeLine(Kind::kDevice, &line);
+  RealProcess real;
+  const std::string check = "[ -e /dev/fd/" + std::to_string(alive[0]) +
+                            " ] && echo kept || echo dropped; exec cat";
+  ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/bin/sh", "-c", check}, &real.filter)), 0);
+  int exitCode = -1;
+  EXPECT_EQ(real.process->WaitForChild(50, &exitCode), ChildWait::kRunning);
+  EXPECT_TRUE(line.terminal->WaitFor("dropped\n", 30000)) << line.terminal->Output();
+  close(alive[1]);
+  EXPECT_EQ(real.process->WaitForChild(30000, &exitCode), ChildWait::kEndingSignal);
+  real.process->EndChild();
+  unsetenv("TARVOLIN_DOOR_ALIVE_FD");
+  close(alive[0]);
+}
+
+TEST(PosixDeviceProgram, ADoorsPipeVariableThatNamesNoOpenPipeIsIgnored) {
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  close(sockets[1]);  // a hang-up shows on the other end, as a closed pipe's would
+  const struct {
+    const char* name;
+    std::string value;
+  } cases[] = {
+      {"a socket whose peer has gone", std::to_string(sockets[0])},
+      {"not a number", "3x"},
+      {"a number open on nothing", "999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("TARVOLIN_DOOR_ALIVE_FD", c.value.c_str(), 1);
+    LineUnderTest line;
+    MakeLine(Kind::kDevice, &line);
+    RealProcess real;
+    ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/bin/cat"}, &real.filter)), 0);
+    int exitCode = -1;
+    EXPECT_EQ(real.process->WaitForChild(200, &exitCode), ChildWait::kRunning);
+    real.process->EndChild();
+  }
+  unsetenv("TARVOLIN_DOOR_ALIVE_FD");
+  close(sockets[0]);
+}
+
 TEST(PosixDeviceProgram, AResetConnectionIsAHangUp) {
   testing::LoopbackConnection connection;
   RealProcess real;

@@ -8,6 +8,10 @@
 // whatever wait it is in, or in the next one, and ends through its normal ending, which closes
 // the caller line and restores the terminal.
 //
+// While a program this one started runs, a SIGINT or SIGQUIT that the terminal raised (a key
+// typed there, which reaches that program too) is not taken as a request: the kernel marks
+// such a signal SI_KERNEL, while one sent with kill(2) is SI_USER and still counts.
+//
 // The handlers are installed before the pipe exists, as the very first thing a program does:
 // a request that comes before the pipe is there is kept in the flag and put into the pipe as
 // soon as it is made.
@@ -23,11 +27,21 @@ namespace tarvolin {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool caught = false;
 volatile sig_atomic_t arrived = 0;
+volatile sig_atomic_t count = 0;
+volatile sig_atomic_t last = 0;
+volatile sig_atomic_t typedKeysIgnored = 0;
 
-void NoteEndingSignal(int) {
+void NoteEndingSignal(int signal, siginfo_t* info, void*) {
+  if (typedKeysIgnored && (signal == SIGINT || signal == SIGQUIT) && info != nullptr &&
+      info->si_code == SI_KERNEL) {
+    return;
+  }
   int savedErrno = errno;
   arrived = 1;
+  last = signal;
+  count = count + 1;
   if (signalPipe[1] >= 0) {
     ssize_t ignored = write(signalPipe[1], "!", 1);  // the pipe is non-blocking: never waits
     (void)ignored;
@@ -38,7 +52,6 @@ void NoteEndingSignal(int) {
 }  // namespace
 
 void CatchEndingSignals() {
-  static bool caught = false;
   if (caught) return;
   caught = true;
   constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
@@ -49,9 +62,9 @@ void CatchEndingSignals() {
   for (int signal : kEndingSignals) sigaddset(&ending, signal);
   sigprocmask(SIG_BLOCK, &ending, &before);
   struct sigaction action = {};
-  action.sa_handler = NoteEndingSignal;
+  action.sa_sigaction = NoteEndingSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocking call returns with EINTR
+  action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocking call returns with EINTR
   for (int signal : kEndingSignals) sigaction(signal, &action, nullptr);
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -69,6 +82,14 @@ void OpenEndingSignalPipe() {
 }
 
 bool EndingSignalArrived() { return arrived != 0; }
+
+bool EndingSignalsCaught() { return caught; }
+
+unsigned EndingSignalCount() { return static_cast<unsigned>(count); }
+
+int LastEndingSignal() { return last; }
+
+void IgnoreTypedKeyboardSignals(bool ignored) { typedKeysIgnored = ignored ? 1 : 0; }
 
 int EndingSignalFd() { return signalPipe[0]; }
 

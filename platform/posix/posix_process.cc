@@ -2,8 +2,16 @@
 //
 // The child reports a failed exec through a close-on-exec pipe, so that the door learns why a
 // program could not start instead of seeing only an exit code. While the child runs, SIGINT
-// and SIGQUIT are ignored here (as system(3) does): a Ctrl+C typed for the child must not end
-// the door that waits for it.
+// and SIGQUIT typed at the terminal do not end this process (as with system(3)): a Ctrl+C
+// typed for the child must not end the door that waits for it. Where ending signals are caught,
+// the same signals sent by another process with kill still count.
+//
+// RunAndWait passes the ending signals that reach this process on to the program it waits for
+// and goes on waiting, with SIGKILL once it has had 5 s to end; the program also inherits the
+// read end of a pipe whose write end only this process holds (TARVOLIN_DOOR_ALIVE_FD names
+// it), which closes with this process however it ends, a SIGKILL included. A program started
+// on a device watches such a pipe, when it was given one, and takes its close as an ending
+// signal.
 //
 // A program started on the caller's line (StartOnDevice) runs beside this one on a socket pair
 // of ours, and the caller's line (a device opened here, standard input and output, or an
@@ -57,9 +65,19 @@ int ExitCodeOf(int status) {
 struct KeyboardSignals {
   struct sigaction oldInt = {};
   struct sigaction oldQuit = {};
+  bool typedOnly = false;  // only those typed at the terminal are ignored
 };
 
+// Where ending signals are caught, only the keyboard signals the terminal raises are ignored,
+// and a SIGINT or SIGQUIT sent with kill is still an ending signal; elsewhere both are ignored.
 void IgnoreKeyboardSignals(KeyboardSignals* saved) {
+  if (EndingSignalsCaught()) {
+    sigaction(SIGINT, nullptr, &saved->oldInt);
+    sigaction(SIGQUIT, nullptr, &saved->oldQuit);
+    saved->typedOnly = true;
+    IgnoreTypedKeyboardSignals(true);
+    return;
+  }
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -68,8 +86,31 @@ void IgnoreKeyboardSignals(KeyboardSignals* saved) {
 }
 
 void RestoreKeyboardSignals(const KeyboardSignals& saved) {
+  if (saved.typedOnly) IgnoreTypedKeyboardSignals(false);
   sigaction(SIGINT, &saved.oldInt, nullptr);
   sigaction(SIGQUIT, &saved.oldQuit, nullptr);
+}
+
+// The environment variable that names the descriptor of the pipe the door holds open.
+constexpr char kDoorAliveVariable[] = "TARVOLIN_DOOR_ALIVE_FD";
+// How long a program run by RunAndWait has, after an ending signal was passed on, before it
+// gets SIGKILL.
+constexpr int kPassedOnSignalGraceMs = 5000;
+
+// The descriptor TARVOLIN_DOOR_ALIVE_FD names, close-on-exec from now on so that no program
+// started here inherits it; -1 when the variable is unset, not a number above 2, or not an
+// open pipe (the program run by hand, the variable left over).
+int InheritedDoorAliveFd() {
+  const char* value = std::getenv(kDoorAliveVariable);
+  if (value == nullptr || *value == '\0') return -1;
+  char* end = nullptr;
+  errno = 0;
+  long fd = std::strtol(value, &end, 10);
+  if (errno != 0 || *end != '\0' || fd <= STDERR_FILENO || fd > 65535) return -1;
+  struct stat info;
+  if (fstat(static_cast<int>(fd), &info) != 0 || !S_ISFIFO(info.st_mode)) return -1;
+  fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  return static_cast<int>(fd);
 }
 
 // This process ignores SIGPIPE (StartPosixProgram); a program it starts expects the default,
@@ -124,6 +165,8 @@ struct DeviceSetup {
   // Inherited descriptors of the caller's connection it is not to keep (the relay's); -1: none.
   int dropIn = -1;
   int dropOut = -1;
+  // A close-on-exec descriptor of ours that it inherits all the same; -1: none.
+  int keep = -1;
 };
 
 // Starts `path` with `arguments` in `directory` (empty: this one) and `environment`, set up as
@@ -151,6 +194,7 @@ Spawned Spawn(const std::string& path, const std::vector<std::string>& arguments
       if (fd > STDERR_FILENO) close(fd);
     }
     if ((directory.empty() || chdir(directory.c_str()) == 0) &&
+        (device.keep < 0 || fcntl(device.keep, F_SETFD, 0) == 0) &&
         (device.lineIn < 0 || dup2(device.lineIn, STDIN_FILENO) >= 0) &&
         (device.lineOut < 0 || dup2(device.lineOut, STDOUT_FILENO) >= 0) &&
         (device.errorOut < 0 || dup2(device.errorOut, STDERR_FILENO) >= 0)) {
@@ -206,20 +250,31 @@ class PosixProcessImpl : public Process {
                           int* exitCode) override {
     KeyboardSignals signals;
     IgnoreKeyboardSignals(&signals);
-    Spawned child = Spawn(path, arguments, "", {}, DeviceSetup{}, signals);
-    *exitCode = 0;
-    if (child.startError == 0) {
-      int status = 0;
-      while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      *exitCode = ExitCodeOf(status);
+    // Without the pipe the program runs all the same, told of none (an inherited variable of
+    // the same name must not stand for it).
+    int alive[2] = {-1, -1};
+    DeviceSetup setup;
+    std::string aliveVariable = std::string(kDoorAliveVariable) + "=";
+    if (pipe2(alive, O_CLOEXEC) == 0) {
+      setup.keep = alive[0];
+      aliveVariable += std::to_string(alive[0]);
     }
+    Spawned child = Spawn(path, arguments, "", {aliveVariable}, setup, signals);
+    if (alive[0] >= 0) close(alive[0]);
+    *exitCode = 0;
+    if (child.startError == 0) *exitCode = WaitPassingOnEndingSignals(child.pid);
+    // Whatever the program left running behind it (under a shell) sees the pipe close now.
+    if (alive[1] >= 0) close(alive[1]);
     RestoreKeyboardSignals(signals);
     return child.startError == 0 ? StartOutcome::kRan : OutcomeOfStartError(child.startError);
   }
 
   ErrorNumber StartOnDevice(const DeviceProgram& program) override {
     if (child_.pid > 0 || program.relay == nullptr) return kIllegalFunctionCall;
+    if (!doorAliveLooked_) {
+      doorAliveLooked_ = true;
+      doorAlive_ = InheritedDoorAliveFd();
+    }
     // The line: the connection's inherited descriptors, this process's standard input and
     // output, or the device, opened here and ours.
     int lineIn = STDIN_FILENO;
@@ -324,6 +379,60 @@ class PosixProcessImpl : public Process {
 
  private:
   Clock& clock_;  // the time-outs of WaitForChild
+
+  // Waits for the program `pid` started by RunAndWait to end and gives its exit code. Each
+  // ending signal that reaches this process meanwhile is sent on to it; once the first has
+  // been, it gets SIGKILL when it has not ended within kPassedOnSignalGraceMs. The signal goes
+  // to its pid alone, not to a process group: the program shares this process's group and
+  // terminal, and a group of its own would be a background group there, stopped (SIGTTIN,
+  // SIGTTOU) as soon as it touched a terminal that is the caller's line.
+  int WaitPassingOnEndingSignals(pid_t pid) {
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    unsigned passedOn = 0;
+    int64_t killAtMs = -1;  // -1: no signal passed on yet
+    bool killed = false;
+    int status = 0;
+    for (;;) {
+      pid_t reaped = waitpid(pid, &status, WNOHANG);
+      if (reaped == pid) break;
+      if (reaped < 0 && errno != EINTR) {
+        status = 127 << 8;  // cannot happen: the child is ours and not yet waited for
+        break;
+      }
+      unsigned count = EndingSignalCount();
+      if (count != passedOn) {
+        passedOn = count;
+        kill(pid, LastEndingSignal());
+        if (killAtMs < 0) killAtMs = clock_.NowMs() + kPassedOnSignalGraceMs;
+      }
+      int64_t now = clock_.NowMs();
+      if (killAtMs >= 0 && now >= killAtMs && !killed) {
+        kill(pid, SIGKILL);
+        killed = true;
+      }
+      int64_t left = killAtMs < 0 || killed ? -1 : killAtMs - now;
+      // The ending-signal pipe stays readable once a signal has come: it is watched only
+      // until then, and later signals still end the poll early (EINTR).
+      struct pollfd fds[2];
+      nfds_t watched = 0;
+      if (pidfd >= 0) fds[watched++] = {pidfd, POLLIN, 0};
+      if (EndingSignalCount() == 0 && EndingSignalFd() >= 0) {
+        fds[watched++] = {EndingSignalFd(), POLLIN, 0};
+      }
+      if (pidfd < 0 && (left < 0 || left > 50)) left = 50;
+      poll(fds, watched, static_cast<int>(left));
+    }
+    if (pidfd >= 0) close(pidfd);
+    return ExitCodeOf(status);
+  }
+
+  // True once the door that started this process has gone: the pipe it holds open for its
+  // program has closed.
+  bool DoorGone() const {
+    if (doorAlive_ < 0) return false;
+    struct pollfd fd = {doorAlive_, 0, 0};
+    return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
   // Waits up to `timeoutMs` (negative: without limit) for the started program to end, and
   // with `wakeOnEndingSignal` also for the ending signal.
   ChildWait AwaitEnd(int timeoutMs, bool wakeOnEndingSignal, int* exitCode) {
@@ -343,7 +452,9 @@ class PosixProcessImpl : public Process {
         Forget();
         return ChildWait::kEnded;
       }
-      if (wakeOnEndingSignal && EndingSignalArrived()) return ChildWait::kEndingSignal;
+      if (wakeOnEndingSignal && (EndingSignalArrived() || DoorGone())) {
+        return ChildWait::kEndingSignal;
+      }
       if (relay_.Move(fds.empty() ? nullptr : &fds) && !child_.lineClosedTold) {
         child_.lineClosedTold = true;
         if (wakeOnEndingSignal) return ChildWait::kLineClosed;
@@ -362,6 +473,8 @@ class PosixProcessImpl : public Process {
       if (wakeOnEndingSignal && EndingSignalFd() >= 0) {
         fds.push_back({EndingSignalFd(), POLLIN, 0});
       }
+      // No events asked: a pipe that is never written wakes the poll only at its close.
+      if (wakeOnEndingSignal && doorAlive_ >= 0) fds.push_back({doorAlive_, 0, 0});
       relay_.Watch(&fds);
       // The clock counts whole milliseconds, as poll does: a poll until the filter's time
       // wakes at it or after, never before, so the wait does not spin towards it.
@@ -403,6 +516,10 @@ class PosixProcessImpl : public Process {
   }
 
   DeviceChild child_;
+  // The pipe held open by the door that started this process (TARVOLIN_DOOR_ALIVE_FD); -1:
+  // none. Looked for at the first StartOnDevice.
+  int doorAlive_ = -1;
+  bool doorAliveLooked_ = false;
   ProgramRelay relay_;  // active while a program started with a relay runs
   std::string messages_;  // what the started program wrote and TakeChildMessages has not taken
 };

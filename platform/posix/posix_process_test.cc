@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/posix/posix.h"
 #include "tests/child_process.h"
+#include "tests/pseudo_terminal.h"
 
 namespace tarvolin {
 namespace {
@@ -60,6 +63,30 @@ TEST(PosixProcess, AProgramThatCannotStartIsReported) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(RealProcess().process->RunAndWait("/nonexistent/x", {"/nonexistent/x"}, &exitCode),
             StartOutcome::kFailed);
+}
+
+// An ending signal that reaches this process while it waits is passed on, and a program that
+// does not end on it is killed; the signal stays noted for this process's own ending.
+TEST(PosixProcess, AProgramThatIgnoresAPassedOnEndingSignalIsKilled) {
+  CatchEndingSignals();
+  OpenEndingSignalPipe();
+  testing::TemporaryDirectory directory;
+  std::string started = directory.Path() + "/started";
+  std::thread sender([&] {
+    for (long long deadline = testing::NowMs() + 30000;
+         !directory.Exists("started") && testing::NowMs() < deadline;) {
+      usleep(2000);
+    }
+    kill(getpid(), SIGINT);  // sent by a process: an ending signal, not a typed key
+  });
+  int exitCode = -1;
+  StartOutcome outcome = RealProcess().process->RunAndWait(
+      "/bin/sh", {"/bin/sh", "-c", "trap '' INT; : > \"$1\"; exec sleep 120", "sh", started},
+      &exitCode);
+  sender.join();
+  EXPECT_EQ(outcome, StartOutcome::kRan);
+  EXPECT_EQ(exitCode, 128 + SIGKILL);
+  EXPECT_TRUE(EndingSignalArrived());
 }
 
 TEST(PosixProcess, FindsProgramsOnPathOnly) {

@@ -1,0 +1,178 @@
+// A BBS ending the door while DSZ holds the line: SIGHUP or SIGTERM reach the door, which
+// passes them on and ends once the transfer has, or SIGKILL ends the door at once and the
+// adapter sees the pipe the door held for it close. Either way the transfer ends with nothing
+// left running, the line free for the next caller, and no partial turn file; with real lrzsz
+// at both ends of a pseudo-terminal.
+#include <signal.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/door_node.h"
+#include "tests/process_tree.h"
+#include "tests/setup_session.h"
+#include "tests/zmodem_peer.h"
+
+namespace tarvolin::testing {
+namespace {
+
+constexpr int kDeadlineMs = 30000;  // far beyond what any of these takes
+// Large enough to be still under way when the signal comes.
+constexpr size_t kLargeFileBytes = 32 << 20;
+
+enum class Phase {
+  kStalled,  // the caller's program never starts: the door's sz or rz waits for it
+  kMoving,   // the file is under way
+};
+
+struct EndingCase {
+  int signal;
+  Phase phase;
+  const char* key;  // "d" download, "u" upload
+  bool throughShell = false;  // DSZ started by a COMSPEC shell
+};
+
+std::string Describe(const EndingCase& c) {
+  return std::string(strsignal(c.signal)) + (c.phase == Phase::kStalled ? ", stalled " : ", moving ") +
+         (*c.key == 'd' ? "download" : "upload") + (c.throughShell ? " through COMSPEC" : "");
+}
+
+// A COMSPEC for the node: a shell that runs the command after /C as its child, the program's
+// name in lower case as it is installed.
+std::string WriteComspec(const DoorNode& node) {
+  std::string path = node.directory.Write(
+      "bin/command",
+      "#!/bin/sh\n"
+      "set -- $2\n"
+      "program=$(printf '%s' \"$1\" | tr A-Z a-z)\n"
+      "shift\n"
+      "\"$program\" \"$@\"\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
+// The bytes of the regular files in and under `directory`.
+uintmax_t BytesUnder(const std::string& directory) {
+  uintmax_t bytes = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, error)) {
+    std::error_code sizeError;
+    if (entry.is_regular_file(sizeError)) bytes += entry.file_size(sizeError);
+  }
+  return bytes;
+}
+
+// Waits until `condition` holds; false when it has not within kDeadlineMs.
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+  for (long long deadline = NowMs() + kDeadlineMs; !condition();) {
+    if (NowMs() >= deadline) return false;
+    usleep(2000);
+  }
+  return true;
+}
+
+// Whether a program called `name` (the transfer's sz or rz, the shell) runs under the door.
+bool RunsUnder(int door, const char* name) {
+  for (int pid : DescendantsOf(door)) {
+    if (ProcessName(pid) == name) return true;
+  }
+  return false;
+}
+
+TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNothingPartial) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  const EndingCase cases[] = {
+      {SIGHUP, Phase::kStalled, "d"},  {SIGHUP, Phase::kStalled, "u"},
+      {SIGHUP, Phase::kMoving, "d"},   {SIGHUP, Phase::kMoving, "u"},
+      {SIGTERM, Phase::kStalled, "d"}, {SIGTERM, Phase::kStalled, "u"},
+      {SIGTERM, Phase::kMoving, "d"},  {SIGTERM, Phase::kMoving, "u"},
+      {SIGKILL, Phase::kStalled, "d"}, {SIGKILL, Phase::kStalled, "u"},
+      {SIGKILL, Phase::kMoving, "d"},  {SIGKILL, Phase::kMoving, "u"},
+      // Keyboard signals sent with kill, not typed: endings too.
+      {SIGINT, Phase::kStalled, "d"},  {SIGQUIT, Phase::kStalled, "u"},
+      // A shell between the door and DSZ.
+      {SIGTERM, Phase::kStalled, "d", true},  {SIGKILL, Phase::kStalled, "u", true},
+  };
+  for (const EndingCase& c : cases) {
+    SCOPED_TRACE(Describe(c));
+    const bool upload = *c.key == 'u';
+    DoorNode node;
+    TemporaryDirectory caller;
+    const std::string large(kLargeFileBytes, 'x');
+    node.directory.Write("GAME/PLAYER3.RST",
+                         c.phase == Phase::kMoving && !upload ? large : "result");
+    node.directory.Write("GAME/PLAYER3.TRN", "the old turn");
+    if (upload) caller.Write("moves.trn", large);
+    ChildOptions options = TransferOptions(node);
+    if (c.throughShell) {
+      options.unset.clear();
+      options.environment["COMSPEC"] = WriteComspec(node);
+    }
+    std::unique_ptr<ChildProcess> door;
+    ASSERT_TRUE(PressAtTheMenu(node, options, c.key, &door));
+    ASSERT_TRUE(WaitForSessionStart(node.caller));
+    ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), upload ? "rz" : "sz"); }));
+    if (c.throughShell) ASSERT_TRUE(RunsUnder(door->Pid(), "command"));
+
+    std::unique_ptr<ChildProcess> peer;
+    if (c.phase == Phase::kMoving) {
+      peer = upload ? StartPeer(node.caller, {"sz", "--binary", "moves.trn"}, caller.Path(),
+                                "/dev/null")
+                    : StartPeer(node.caller, {"rz", "--binary"}, caller.Path(), "/dev/null");
+      const std::string receiving = upload ? node.directory.Path() + "/GAME" : caller.Path();
+      const uintmax_t before = BytesUnder(receiving);
+      ASSERT_TRUE(WaitUntil([&] { return BytesUnder(receiving) > before; }));
+    }
+    std::vector<int> left = DescendantsOf(door->Pid());
+    door->Signal(c.signal);
+
+    EXPECT_EQ(door->Wait(kDeadlineMs), c.signal == SIGKILL ? 128 + SIGKILL : 0);
+    EXPECT_TRUE(WaitUntilAllGone(left, node.caller.SlavePath(), kDeadlineMs))
+        << "still running or holding the line: " << ::testing::PrintToString(left);
+    // The caller's program may wait out its own time-outs on the silent line: it goes here.
+    peer.reset();
+    EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"),
+              upload ? std::vector<std::string>{"PLAYER3.RST"}
+                     : (std::vector<std::string>{"PLAYER3.RST", "PLAYER3.TRN"}))
+        << "no partial turn file, nothing left beside it";
+    EXPECT_NE(node.directory.Read("messages").find("dsz: asked to end: the transfer was stopped\n"),
+              std::string::npos)
+        << node.directory.Read("messages");
+
+    // The line is free: the next door on it claims it and shows its menu.
+    node.caller.ClearOutput();
+    std::unique_ptr<ChildProcess> next = node.StartDoor();
+    EXPECT_TRUE(node.caller.WaitFor("Q) Quit back to BBS\r\n\r", kDeadlineMs))
+        << node.caller.Output();
+    next->Signal(SIGTERM);
+    EXPECT_EQ(next->Wait(kDeadlineMs), 0);
+  }
+}
+
+// A Ctrl+C typed at the console while DSZ runs goes to the programs on that terminal, the
+// door's sz among them: it ends the transfer, not the door, and nothing takes it as a request
+// to end.
+TEST(DoorTransferEndings, ACtrlCTypedAtTheConsoleIsNoEndingSignal) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  node.directory.Write("GAME/PLAYER3.RST", "result");
+  PseudoTerminal console(25, 80, PseudoTerminal::Mode::kNormal);
+  ChildOptions options = TransferOptions(node);
+  options.outputFile.clear();
+  options.terminal = console.SlavePath();
+  std::unique_ptr<ChildProcess> door;
+  ASSERT_TRUE(PressAtTheMenu(node, options, "d", &door));
+  ASSERT_TRUE(WaitForSessionStart(node.caller));
+  ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), "sz"); }));
+  std::vector<int> left = DescendantsOf(door->Pid());
+  console.Type("\x03");
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  EXPECT_TRUE(WaitUntilAllGone(left, node.caller.SlavePath(), kDeadlineMs));
+  const std::string messages = node.directory.Read("messages");
+  EXPECT_EQ(messages.find("asked to end"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("dsz: sz ended with exit code "), std::string::npos) << messages;
+}
+
+}  // namespace
+}  // namespace tarvolin::testing
