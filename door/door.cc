@@ -3,6 +3,8 @@
 #include <exception>
 #include <charconv>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/console.h"
@@ -10,6 +12,7 @@
 #include "common/ending.h"
 #include "common/errors.h"
 #include "common/program.h"
+#include "common/visit_log.h"
 #include "door/ansi_clear.h"
 #include "door/caller_line.h"
 #include "door/door32_sys.h"
@@ -83,6 +86,7 @@ void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& dro
   line.OpenLine(lineSpec, LineMode::kReading);
 
   Text choice = ChoiceOfCaller(line);
+  LogEvent("menu choice " + choice);
   if (choice == "D") {
     DownloadResultFile(drop, config, player, line);
     line.CloseLine();
@@ -139,8 +143,36 @@ void PutCallerOnCom1(const StartFiles& start) {
   if (!port.empty()) Sys().environment->Set("TARVOLIN_COM1", port);
 }
 
+// What COM`comPort` is, for the log: "COM1 /dev/ttyS0 (device)", "COM1 telnet:3 (telnet)",
+// "COM2 - (none)" where the machine has no such port.
+Text PortForLog(const Text& comPort) {
+  int number = 0;
+  std::from_chars(comPort.data(), comPort.data() + comPort.size(), number);
+  std::string value = PortDevice(number, *Sys().environment);
+  bool malformed = false;
+  std::optional<InheritedConnection> connection = ReadInheritedConnection(value, &malformed);
+  const char* kind = value.empty()   ? "none"
+                     : malformed     ? "malformed"
+                     : !connection   ? "device"
+                     : connection->telnet ? "telnet"
+                     : connection->standardIo ? "stdio"
+                                              : "fd";
+  return "COM" + LogSafe(comPort) + " " + (value.empty() ? Text("-") : LogSafe(value)) + " (" +
+         kind + ")";
+}
+
+// The visit log's first line: the caller's port and the drop file, as far as they were read.
+void LogStart(const StartFiles& start) {
+  StartVisitLog(Program::kDoor);
+  if (!start.failure) SetLogUser(start.drop.userNumber);
+  const Text& dropFile = start.config.dropFilePath;
+  LogEvent("start " + PortForLog(start.drop.comPort) + " drop " +
+           (dropFile.empty() ? Text("-") : LogSafe(dropFile)));
+}
+
 void MainSequence(CallerLine& line, const StartFiles& start) {
   ClearScreen();
+  LogStart(start);
   if (start.failure) std::rethrow_exception(start.failure);
   const DoorConfig& config = start.config;
   const DropInfo& drop = start.drop;
@@ -151,7 +183,9 @@ void MainSequence(CallerLine& line, const StartFiles& start) {
   // the report itself is not caught again: it ends the door through the failure report.
   try {
     ServeCaller(line, config, drop, lineSpec);
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& error) {
+    LogEvent("not-found report (error " + std::to_string(static_cast<int>(error.number)) + ": " +
+             ErrorMessage(error.number) + ")");
     SendNotFoundReport(line, lineSpec, drop.ansiFlag);
   }
 }
