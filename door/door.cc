@@ -144,8 +144,9 @@ void PutCallerOnCom1(const StartFiles& start) {
 }
 
 // What COM`comPort` is, for the log: "COM1 /dev/ttyS0 (device)", "COM1 telnet:3 (telnet)",
-// "COM2 - (none)" where the machine has no such port.
+// "COM2 - (none)" where the machine has no such port; "port unknown" without a drop file.
 Text PortForLog(const Text& comPort) {
+  if (comPort.empty()) return "port unknown";
   int number = 0;
   std::from_chars(comPort.data(), comPort.data() + comPort.size(), number);
   std::string value = PortDevice(number, *Sys().environment);

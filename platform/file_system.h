@@ -46,7 +46,7 @@ class FileSystem {
   // file, with the permissions of a new file (read and write for the owner, read for the
   // others, less the umask), when there is none; a link is followed. Never waits: a FIFO that
   // nobody reads fails (68) at once. Fails as opening or writing a file does (75 for a
-  // directory or a file that may not be written, 76 for a directory that does not exist, 61
+  // directory or a file that may not be written, 53 in a directory that does not exist, 61
   // when not all of the line could be written); nothing else is changed then.
   virtual ErrorNumber AppendLine(const std::string& hostPath, std::string_view line) = 0;
   // Deletes a file.

@@ -104,7 +104,7 @@ ErrorNumber FakeFileSystem::AppendLine(const std::string& hostPath, std::string_
   std::string path = Absolute(hostPath);
   if (ErrorNumber error = TakeFailure(kAppendLine)) return error;
   if (IsDirectory(path)) return kPathFileAccessError;
-  if (!files.count(path) && !IsDirectory(Parent(path))) return kPathNotFound;
+  if (!files.count(path) && !IsDirectory(Parent(path))) return kFileNotFound;
   if (readOnly.count(path) || (!files.count(path) && readOnly.count(Parent(path)))) {
     return kPathFileAccessError;
   }
