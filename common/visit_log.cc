@@ -121,6 +121,9 @@ void StartVisitLog(Program program) {
     // Beside TARVOLIN.CFG, found as it is: in the current directory, an existing file of
     // that name in any letter case.
     log.hostPath = HostPathOf(kDefaultLogName, *Sys().files, *Sys().environment);
+    if (log.hostPath.front() != '/') {
+      log.hostPath = Sys().files->CurrentDirectory() + "/" + log.hostPath;
+    }
   } catch (const RuntimeError& error) {
     TellLogFailure(log, error.number);
     log.on = false;

@@ -108,7 +108,9 @@ ErrorNumber FakeFileSystem::AppendLine(const std::string& hostPath, std::string_
   if (readOnly.count(path) || (!files.count(path) && readOnly.count(Parent(path)))) {
     return kPathFileAccessError;
   }
-  if (capacity >= 0 && UsedBytes() + static_cast<int64_t>(line.size()) > capacity) return kDiskFull;
+  if (capacity >= 0 && UsedBytes() + static_cast<int64_t>(line.size()) > capacity) {
+    return kDiskFull;
+  }
   files[path].append(line);
   return kNoError;
 }

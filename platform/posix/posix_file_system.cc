@@ -141,8 +141,8 @@ class PosixFileSystem : public FileSystem {
 
   ErrorNumber AppendLine(const std::string& hostPath, std::string_view line) override {
     // O_NONBLOCK: the open of a FIFO without a reader fails at once instead of waiting.
-    int fd = open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                  0644);
+    int fd = open(hostPath.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) return ErrorNumberFromErrno(errno, FileOperation::kCreate);
     ssize_t written;
     do {
