@@ -12,6 +12,8 @@ enum class EndingKind {
   kNormal,         // the last step is done: no message, no key pause
   kSignal,         // the program has been asked to end (an ending signal): as kNormal
   kHangUp,         // the caller hung up: as kNormal; the door tells the SysOp first
+  kInactivity,     // no key from the caller for the key wait's limit: as kNormal; the door
+                   // tells the caller and the SysOp first
   kBreak,          // Ctrl+Break or Ctrl+C: "*Break*" at the cursor, then the key pause
   kFailureReport,  // an error nothing took: the failure report, then the key pause
 };

@@ -150,6 +150,7 @@ void LogEnding(Program program, const ProgramEnding& ending) {
   Text why;
   switch (ending.kind) {
     case EndingKind::kNormal:
+    case EndingKind::kInactivity:  // logged with its limit where the door tells the caller
       return;
     case EndingKind::kSignal:
       why = "ending signal";

@@ -46,10 +46,11 @@ void SetLogUser(std::string_view userNumber);
 // error); later failures of the run are silent.
 void LogEvent(std::string_view event);
 
-// Logs how the program ended: for the door a hang-up, inactivity, an ending signal, a break
-// or the failure report's line (its number and message); for the set-up program, any ending
-// but the normal one as the configuration not replaced and why. A normal ending logs nothing:
-// the program logs its own last event.
+// Logs how the program ended: for the door a hang-up, an ending signal, a break or the
+// failure report's line (its message and number); for the set-up program, any ending but the
+// normal one as the configuration not replaced and why. A normal ending logs nothing (the
+// program logs its own last event), nor does inactivity, which the door logs with its limit
+// as it tells the caller.
 void LogEnding(Program program, const ProgramEnding& ending);
 
 }  // namespace tarvolin

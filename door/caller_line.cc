@@ -1,5 +1,7 @@
 #include "door/caller_line.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -206,17 +208,24 @@ Text CallerLine::ReadChar() {
   }
 }
 
-void CallerLine::WaitForInput() {
+bool CallerLine::WaitForInput(int64_t limitMs) {
   if (state_ != State::kOpen) RaiseError(kBadFileNameOrNumber);
+  int64_t deadline = limitMs < 0 ? -1 : clock_.NowMs() + limitMs;
   for (;;) {
     uart_.Service();
     if (uart_.HungUp()) EndProgram(EndingKind::kHangUp);
-    if (!uart_.Received().Empty()) return;
+    if (!uart_.Received().Empty()) return true;
+    int64_t left = deadline < 0 ? -1 : deadline - clock_.NowMs();
+    if (deadline >= 0 && left <= 0) return false;
     PortWait what;
     what.input = true;
     what.endingSignal = true;
+    what.timeoutMs = left < 0 ? -1 : static_cast<int>(std::min<int64_t>(left, INT_MAX));
     // DCD has no event of its own: once it has been high it is looked at once a tick.
-    what.timeoutMs = uart_.Lines().present && uart_.CarrierSeen() ? MsToNextTick(clock_) : -1;
+    if (uart_.Lines().present && uart_.CarrierSeen()) {
+      int tick = MsToNextTick(clock_);
+      if (what.timeoutMs < 0 || tick < what.timeoutMs) what.timeoutMs = tick;
+    }
     if (port_.Wait(what) == PortWake::kEndingSignal) EndProgram(EndingKind::kSignal);
   }
 }

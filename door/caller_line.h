@@ -19,6 +19,7 @@
 // goes (the program's ending unwinding past it) is closed by the destructor.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -79,9 +80,11 @@ class CallerLine {
   // open. Bytes that arrive while the receive queue is full wait in the device: none is lost
   // to the queue itself.
   Text ReadChar();
-  // The key wait: returns once a received byte waits to be read, with no time limit while
-  // the caller stays on line. The local keyboard is not looked at. 52 on a line not open.
-  void WaitForInput();
+  // The key wait: true once a received byte waits to be read, false when none has come
+  // within `limitMs` (negative: no limit) on the line's clock. The wait blocks for the time
+  // left, waking once a tick only to follow DCD on a port that has it. The local keyboard is
+  // not looked at. 52 on a line not open.
+  bool WaitForInput(int64_t limitMs);
 
   // Lends the port to a child program: waits for what is queued as CloseLine does, leaves
   // DTR high, lowers RTS and lets the port go; received bytes not yet read are lost. The line

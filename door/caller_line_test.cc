@@ -339,14 +339,42 @@ TEST_F(CallerLineTest, ClosingGivesUpOnQueuedBytesAfterASecond) {
   }
 }
 
-TEST_F(CallerLineTest, TheKeyWaitHasNoTimeLimitAndLeavesTheKeyboardAlone) {
+TEST_F(CallerLineTest, TheKeyWaitWithoutALimitWaitsAndLeavesTheKeyboardAlone) {
   OpenForReading();
   fake.terminal.Type("\x03");  // Ctrl+C at the local console
   fake.serialPort.At(3600 * 1000, [&] { fake.serialPort.Type("q"); });
-  line.WaitForInput();
+  EXPECT_TRUE(line.WaitForInput(-1));
   EXPECT_GE(ElapsedMs(), 3600 * 1000);
   EXPECT_EQ(line.ReadChar(), "q");
   EXPECT_EQ(fake.terminal.input.size(), 1u) << "the keyboard was not read";
+}
+
+// The limit on a line without modem lines (one wait for the whole time) and on one whose
+// carrier is followed once a tick: it passes exactly at its end, and a byte just before it
+// is in time.
+TEST_F(CallerLineTest, TheKeyWaitsLimitPassesAtItsEndAndNotBefore) {
+  struct Case {
+    const char* name;
+    bool modemLines;
+    int64_t byteAtMs;  // negative: none comes
+    bool byteInTime;
+    int64_t endsAtMs;
+  } cases[] = {
+      {"NoModemLinesNoByte", false, -1, false, 5000},
+      {"NoModemLinesByteJustInTime", false, 4999, true, 4999},
+      {"CarrierNoByte", true, -1, false, 5000},
+      {"CarrierByteJustInTime", true, 4999, true, 4999},
+  };
+  for (const Case& c : cases) {
+    FreshPort();
+    fake.serialPort.lines.present = c.modemLines;
+    OpenForReading();
+    if (c.byteAtMs >= 0) fake.serialPort.At(c.byteAtMs, [&] { fake.serialPort.Type("x"); });
+    Restart();
+    EXPECT_EQ(line.WaitForInput(5000), c.byteInTime) << c.name;
+    EXPECT_EQ(ElapsedMs(), c.endsAtMs) << c.name;
+    line.CloseLine();
+  }
 }
 
 TEST_F(CallerLineTest, AHangUpEndsTheDoorAndTheLineClosesOnTheWayOut) {
@@ -364,7 +392,7 @@ TEST_F(CallerLineTest, AHangUpEndsTheDoorAndTheLineClosesOnTheWayOut) {
     std::optional<EndingKind> ending = EndingOf([&] {
       CallerLine owned = NewLine();
       owned.OpenLine(kSpec, LineMode::kReading);
-      owned.WaitForInput();
+      owned.WaitForInput(-1);
     });
     EXPECT_EQ(ending, EndingKind::kHangUp) << c.name;
     EXPECT_LE(ElapsedMs(), 60 * 1000 + kTickMs) << c.name << ": the closing did not wait";
@@ -378,7 +406,7 @@ TEST_F(CallerLineTest, ACarrierNeverSeenHighIsNoHangUp) {
   fake.serialPort.lines.dcd = false;
   OpenForReading();
   fake.serialPort.At(60 * 1000, [&] { fake.serialPort.Type("x"); });
-  line.WaitForInput();
+  EXPECT_TRUE(line.WaitForInput(-1));
   EXPECT_EQ(line.ReadChar(), "x");
 }
 
@@ -396,7 +424,7 @@ TEST_F(CallerLineTest, ARequestToEndEndsTheKeyWaitWithTheLineClosed) {
     owned.OpenLine(kSpec, LineMode::kReading);
     fake.serialPort.log.clear();
     fake.serialPort.At(2000, [&] { fake.serialPort.endingSignal = true; });
-    owned.WaitForInput();
+    owned.WaitForInput(-1);
   });
   EXPECT_EQ(ending, EndingKind::kSignal);
   EXPECT_EQ(ElapsedMs(), 2000);

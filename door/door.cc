@@ -1,7 +1,8 @@
 #include "door/door.h"
 
-#include <exception>
 #include <charconv>
+#include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "door/caller_line.h"
 #include "door/door32_sys.h"
 #include "door/drop_file.h"
+#include "door/idle_limit.h"
 #include "door/not_found_report.h"
 #include "door/transfers.h"
 #include "platform/keyboard.h"
@@ -57,24 +59,54 @@ void SendMenu(CallerLine& line, const DropInfo& drop) {
 
 // The key loop: one character taken per pass, so that keys typed ahead count one at a time
 // in the order received; the first d, D, u, U, q or Q decides, every other byte is ignored.
-// When nothing waits, the loop blocks in the key wait instead of spinning.
-Text ChoiceOfCaller(CallerLine& line) {
+// When nothing waits, the loop blocks in the key wait instead of spinning, for `limitMs`
+// (negative: no limit) from the last byte taken; empty when that passes with no byte.
+Text ChoiceOfCaller(CallerLine& line, int64_t limitMs) {
   Text lastKey;
   for (;;) {
     if (line.InputWaiting()) {
       lastKey = line.ReadChar();
-    } else {
-      line.WaitForInput();
+    } else if (!line.WaitForInput(limitMs)) {
+      return {};
     }
     Text choice = UpperCase(lastKey);
     if (choice == "D" || choice == "U" || choice == "Q") return choice;
   }
 }
 
+// "5 minutes", "90 seconds": a whole number of seconds as the caller and the SysOp read it.
+Text DurationText(int64_t ms) {
+  int64_t seconds = ms / 1000;
+  bool minutes = seconds % 60 == 0;
+  int64_t count = minutes ? seconds / 60 : seconds;
+  Text unit = minutes ? "minute" : "second";
+  return Join({std::to_string(count), " ", unit, count == 1 ? "" : "s"});
+}
+
+// No byte came from the caller for `limitMs`: the caller reads why the call goes back to the
+// BBS, on a row of its own, and the SysOp reads it on the local console. The line is left
+// closed. A line that cannot be opened again or takes nothing costs only the caller's row.
+// The visit log gets it too.
+void TellInactivity(CallerLine& line, const Text& lineSpec, int64_t limitMs) {
+  Text waited = DurationText(limitMs);
+  line.CloseLine();
+  try {
+    line.OpenLine(lineSpec, LineMode::kSending);
+    line.SendText(Join({kLineBreak, "No key for ", waited, ": back to the BBS.", kLineBreak}));
+    line.CloseLine();
+  } catch (const RuntimeError&) {
+    line.CloseLine();
+  }
+  if (CurrentScreen().column != 0) WriteLineEnd();
+  WriteLine({"No key from the caller for ", waited, ": back to the BBS."});
+  LogEvent("inactivity: no key for " + waited);
+}
+
 // Steps from the lookup to the end of a transfer: the caller's player entry, the local
-// screen, the menu, the key wait and the chosen branch.
+// screen, the menu, the key wait (ending the door when its limit passes) and the chosen
+// branch.
 void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& drop,
-                 const Text& lineSpec) {
+                 const Text& lineSpec, int64_t keyWaitLimitMs) {
   PlayerEntry player = FindPlayerEntry(drop.userNumber);
 
   ClearScreen();
@@ -85,7 +117,11 @@ void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& dro
   line.CloseLine();
   line.OpenLine(lineSpec, LineMode::kReading);
 
-  Text choice = ChoiceOfCaller(line);
+  Text choice = ChoiceOfCaller(line, keyWaitLimitMs);
+  if (choice.empty()) {
+    TellInactivity(line, lineSpec, keyWaitLimitMs);
+    EndProgram(EndingKind::kInactivity);
+  }
   LogEvent("menu choice " + choice);
   if (choice == "D") {
     DownloadResultFile(drop, config, player, line);
@@ -99,15 +135,18 @@ void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& dro
 
 // The configuration header and the drop file, read before anything is shown, for a DOOR32.SYS
 // names the caller's connection and so decides where the local console may go. What their
-// reading raised is kept to be raised where the main sequence reads them.
+// reading raised is kept to be raised where the main sequence reads them. The inactivity
+// setting is read with them: nullopt when it is not one the door takes.
 struct StartFiles {
   DoorConfig config;
   DropInfo drop;
   std::exception_ptr failure;
+  std::optional<int> idleSeconds;
 };
 
 StartFiles ReadStartFiles() {
   StartFiles start;
+  start.idleSeconds = IdleSecondsOf(Sys().environment->Get(kIdleSecondsVariable));
   try {
     start.config = ReadDoorConfig();
     start.drop = ReadDropFile(start.config.dropFilePath);
@@ -174,6 +213,14 @@ void LogStart(const StartFiles& start) {
 void MainSequence(CallerLine& line, const StartFiles& start) {
   ClearScreen();
   LogStart(start);
+  // A setting the door cannot take ends it before the caller's line is touched.
+  if (!start.idleSeconds) {
+    Text refused = Join({kIdleSecondsVariable, " must be whole seconds from 0 (no limit) to ",
+                         std::to_string(kMostIdleSeconds), "."});
+    WriteLine({refused});
+    LogEvent(refused);
+    return;
+  }
   if (start.failure) std::rethrow_exception(start.failure);
   const DoorConfig& config = start.config;
   const DropInfo& drop = start.drop;
@@ -183,7 +230,8 @@ void MainSequence(CallerLine& line, const StartFiles& start) {
   // the usual one) ends the run with the not-found report to the caller. A failure inside
   // the report itself is not caught again: it ends the door through the failure report.
   try {
-    ServeCaller(line, config, drop, lineSpec);
+    ServeCaller(line, config, drop, lineSpec,
+                KeyWaitLimitMs(*start.idleSeconds, SecondsLeftOf(drop)));
   } catch (const RuntimeError& error) {
     LogEvent("not-found report (error " + std::to_string(static_cast<int>(error.number)) + ": " +
              ErrorMessage(error.number) + ")");

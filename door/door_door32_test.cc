@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/console.h"
 #include "door/door.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/door_node.h"
@@ -124,6 +125,37 @@ TEST(DoorWithDoor32Sys, AMalformedFileEndsThroughTheFailureReport) {
               c.inputIsTerminal ? std::optional<std::string>("stdio") : std::nullopt)
         << c.name;
     EXPECT_TRUE(node.serialPort.log.empty()) << c.name;
+  }
+}
+
+// The minutes left (line 9) cap the key wait's limit; the reason goes to the caller's
+// connection, the SysOp's line to the local console, which is apart from the caller when
+// the caller is on standard input.
+TEST(DoorWithDoor32Sys, TheMinutesLeftCapTheKeyWait) {
+  struct Case {
+    const char* commType;
+    const char* minutesLeft;
+    int64_t endsAtMs;
+    const char* waited;
+  } cases[] = {
+      {"2", "2", 120000, "2 minutes"},
+      {"0", "1", 60000, "1 minute"},
+      {"2", "0", 300000, "5 minutes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.waited);
+    FakePlatform node;
+    SetUpNode(node, {{1, c.commType}, {9, c.minutesLeft}});
+    int64_t start = node.clock.now;
+    EXPECT_EQ(RunDoor(), 0);
+    EXPECT_EQ(node.clock.now - start, c.endsAtMs);
+    EXPECT_EQ(node.serialPort.sent, testing::MenuBytes(false, "The SysOp", "Some BBS") +
+                                        "\r\nNo key for " + c.waited + ": back to the BBS.\r\n");
+    EXPECT_EQ(ScreenRow(13),
+              std::string("No key from the caller for ") + c.waited + ": back to the BBS.");
+    if (std::string(c.commType) == "0") {
+      EXPECT_EQ(node.terminal.output, "") << "nothing local on the caller's line";
+    }
   }
 }
 

@@ -12,17 +12,23 @@
 namespace tarvolin {
 namespace {
 
+// The drop file of these tests, with `line16` (the caller's seconds left) as its line 16.
+std::string ChainTxt(const std::string& line16 = "x") {
+  std::string drop;
+  for (int n = 1; n <= 32; ++n) {
+    const char* value = n == 1 ? "40" : n == 14 ? "0" : n == 16 ? line16.c_str()
+                      : n == 21 ? "1" : n == 22 ? "The BBS" : n == 23 ? "Sam"
+                      : n == 31 ? "2400" : "x";
+    drop += std::string(value) + "\r\n";
+  }
+  return drop;
+}
+
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake.files.AddFile("/work/TARVOLIN.CFG", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAME\r\n40\r\n3\r\n");
-    std::string drop;
-    for (int n = 1; n <= 32; ++n) {
-      const char* value = n == 1 ? "40" : n == 14 ? "0" : n == 21 ? "1" : n == 22 ? "The BBS"
-                        : n == 23 ? "Sam" : n == 31 ? "2400" : "x";
-      drop += std::string(value) + "\r\n";
-    }
-    fake.files.AddFile("/BBS/CHAIN.TXT", drop);
+    fake.files.AddFile("/BBS/CHAIN.TXT", ChainTxt());
   }
 
   // Runs the door to its end; its exit code.
@@ -71,6 +77,7 @@ TEST_F(DoorTest, TheBreakIsWrittenWhileTheLineIsStillHeldAndTheLineClosedBeforeT
 }
 
 TEST_F(DoorTest, TheKeyWaitDoesNotLookAtTheLocalKeyboard) {
+  fake.environment.variables["TARVOLIN_IDLE_SECONDS"] = "0";
   fake.serialPort.At(1000, [&] { fake.terminal.Type("\x03"); });
   fake.serialPort.At(3 * 3600 * 1000, [&] { fake.serialPort.Type("q"); });
   EXPECT_EQ(RunToTheEnd(), 0);
@@ -90,6 +97,101 @@ TEST_F(DoorTest, KeysTypedWhileTheMenuIsSentAreLost) {
   EXPECT_GE(ElapsedMs(), 5000) << "the q typed during the menu did not count";
   EXPECT_TRUE(fake.serialPort.sent.ends_with("     Q) Quit back to BBS\r\n\r"))
       << "the whole menu went out";
+}
+
+// No byte from the caller for the limit (the setting, or the caller's time left when that is
+// shorter): the caller gets the menu and then the reason on a row of its own, nothing else;
+// the SysOp reads it below the local menu; the line is closed and there is no key pause.
+TEST_F(DoorTest, NoKeyForTheLimitTellsTheCallerAndTheSysOpAndEndsAsAfterQuit) {
+  struct Case {
+    const char* setting;  // nullptr: unset
+    const char* secondsLeft;
+    int64_t endsAtMs;
+    const char* waited;
+  } cases[] = {
+      {nullptr, "x", 300000, "5 minutes"},
+      {"90", "x", 90000, "90 seconds"},
+      {"60", "", 60000, "1 minute"},
+      {"1", "0.00", 1000, "1 second"},
+      {nullptr, "    30.00", 30000, "30 seconds"},
+      {"0", "  120.75", 120000, "2 minutes"},
+      {"10", "-5.00", 10000, "10 seconds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.waited);
+    FakePlatform local;
+    local.files.AddFile("/work/TARVOLIN.CFG", fake.files.files["/work/TARVOLIN.CFG"]);
+    local.files.AddFile("/BBS/CHAIN.TXT", ChainTxt(c.secondsLeft));
+    if (c.setting) local.environment.variables["TARVOLIN_IDLE_SECONDS"] = c.setting;
+    local.terminal.typedLater = {" "};
+    int64_t start = local.clock.now;
+    EXPECT_EQ(RunDoor(), 0);
+    EXPECT_EQ(local.clock.now - start, c.endsAtMs);
+    EXPECT_EQ(local.serialPort.sent, testing::MenuBytes(false) + "\r\nNo key for " +
+                                         c.waited + ": back to the BBS.\r\n");
+    EXPECT_EQ(ScreenRow(13),
+              std::string("No key from the caller for ") + c.waited + ": back to the BBS.");
+    EXPECT_EQ(ScreenRow(14), "") << "no key pause";
+    EXPECT_FALSE(local.terminal.typedLater.empty()) << "no key pause";
+    EXPECT_EQ(local.serialPort.claimed, "");
+    EXPECT_FALSE(local.serialPort.dtr);
+    EXPECT_TRUE(local.process.runs.empty());
+  }
+}
+
+// Every byte restarts the count, a key that chooses nothing as well; one just in time
+// leaves the door waiting on.
+TEST_F(DoorTest, EachByteFromTheCallerRestartsTheCount) {
+  fake.environment.variables["TARVOLIN_IDLE_SECONDS"] = "10";
+  fake.serialPort.At(9999, [&] { fake.serialPort.Type("x"); });
+  fake.serialPort.At(9999 + 9999, [&] { fake.serialPort.Type("\r"); });
+  EXPECT_EQ(RunToTheEnd(), 0);
+  EXPECT_EQ(ElapsedMs(), 9999 + 9999 + 10000);
+  EXPECT_EQ(ScreenRow(13), "No key from the caller for 10 seconds: back to the BBS.");
+}
+
+TEST_F(DoorTest, AKeyInTimeChoosesAsBefore) {
+  fake.environment.variables["TARVOLIN_IDLE_SECONDS"] = "10";
+  fake.serialPort.At(9999, [&] { fake.serialPort.Type("q"); });
+  EXPECT_EQ(RunToTheEnd(), 0);
+  EXPECT_EQ(ElapsedMs(), 9999);
+  EXPECT_EQ(fake.serialPort.sent, testing::MenuBytes(false));
+  EXPECT_EQ(ScreenRow(13), "");
+}
+
+// A line that cannot be opened again for the reason (DSR gone) costs only the caller's row:
+// the SysOp still reads it, and the call ends as it would have, not with the not-found report.
+TEST_F(DoorTest, ALineThatWillNotReopenForTheReasonStillEndsTheCallForInactivity) {
+  fake.environment.variables["TARVOLIN_IDLE_SECONDS"] = "10";
+  fake.serialPort.At(5000, [&] { fake.serialPort.lines.dsr = false; });
+  fake.terminal.outputIsTerminal = false;
+  EXPECT_EQ(RunToTheEnd(), 0);
+  EXPECT_EQ(fake.serialPort.sent, testing::MenuBytes(false));
+  EXPECT_EQ(ScreenRow(13), "No key from the caller for 10 seconds: back to the BBS.");
+  EXPECT_EQ(fake.terminal.output.find("Device timeout"), std::string::npos)
+      << fake.terminal.output;
+  EXPECT_EQ(fake.serialPort.claimed, "");
+  EXPECT_FALSE(fake.serialPort.dtr);
+}
+
+// A setting the door cannot take: one line for the SysOp, and the door ends before the line
+// is touched, with no key pause.
+TEST_F(DoorTest, ABadInactivitySettingEndsTheDoorAtOnceWithALocalLine) {
+  for (const char* setting : {"-1", "86401", "abc", " 5", "", "5 ", "123456"}) {
+    SCOPED_TRACE(std::string("\"") + setting + "\"");
+    FakePlatform local;
+    local.files.AddFile("/work/TARVOLIN.CFG", fake.files.files["/work/TARVOLIN.CFG"]);
+    local.files.AddFile("/BBS/CHAIN.TXT", fake.files.files["/BBS/CHAIN.TXT"]);
+    local.environment.variables["TARVOLIN_IDLE_SECONDS"] = setting;
+    local.terminal.typedLater = {" "};
+    EXPECT_EQ(RunDoor(), 0);
+    EXPECT_EQ(ScreenRow(0),
+              "TARVOLIN_IDLE_SECONDS must be whole seconds from 0 (no limit) to 86400.");
+    EXPECT_EQ(ScreenRow(1), "");
+    EXPECT_TRUE(local.serialPort.log.empty()) << "the line was never claimed";
+    EXPECT_EQ(local.serialPort.sent, "");
+    EXPECT_FALSE(local.terminal.typedLater.empty()) << "no key pause";
+  }
 }
 
 const std::string kUploadCommand = "DSZ port 1 speed 2400 ha on rz C:\\GAME\\PLAYER3.TRN";

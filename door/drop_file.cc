@@ -16,6 +16,7 @@ DropInfo ReadDropFile(const Text& dropFilePath) {
     switch (line) {
       case 1: info.userNumber = value; break;
       case 14: info.ansiFlag = value; break;
+      case 16: info.secondsLeft = value; break;
       case 20: info.modemSpeed = value; break;
       case 21: info.comPort = value; break;
       case 22: info.bbsName = value; break;

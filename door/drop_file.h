@@ -6,11 +6,12 @@
 
 namespace tarvolin {
 
-// What the door keeps of the drop file. From a CHAIN.TXT the seven lines below, exactly as
+// What the door keeps of the drop file. From a CHAIN.TXT the eight lines below, exactly as
 // read: nothing trimmed or checked. From a DOOR32.SYS the values door32_sys.h describes.
 struct DropInfo {
   Text userNumber;  // line 1
   Text ansiFlag;    // line 14: "1" for a caller whose terminal takes ANSI sequences
+  Text secondsLeft;  // line 16: the seconds the caller has left on the BBS ("    1234.00")
   Text modemSpeed;  // line 20
   Text comPort;     // line 21
   Text bbsName;     // line 22

@@ -36,11 +36,12 @@ ErrorNumber ErrorFor(const std::string& bytes) {
   return error;
 }
 
-TEST(DropFile, KeepsTheSevenLinesExactlyAsRead) {
+TEST(DropFile, KeepsTheEightLinesExactlyAsRead) {
   FakePlatform fake;
   std::vector<std::string> lines = DropLines(40);
   lines[0] = "40 ";
   lines[13] = " 1";
+  lines[15] = "    1234.00 ";
   lines[19] = "9600";
   lines[20] = "2";
   lines[21] = "The \"Best\", BBS";
@@ -50,6 +51,7 @@ TEST(DropFile, KeepsTheSevenLinesExactlyAsRead) {
   DropInfo info = ReadDropFile(kDropPath);
   EXPECT_EQ(info.userNumber, "40 ");
   EXPECT_EQ(info.ansiFlag, " 1");
+  EXPECT_EQ(info.secondsLeft, "    1234.00 ");
   EXPECT_EQ(info.modemSpeed, "9600");
   EXPECT_EQ(info.comPort, "2");
   EXPECT_EQ(info.bbsName, "The \"Best\", BBS");

@@ -48,7 +48,8 @@ bool SameInfo(const DropInfo& a, const DropInfo& b) {
   return a.userNumber == b.userNumber && a.ansiFlag == b.ansiFlag &&
          a.modemSpeed == b.modemSpeed && a.comPort == b.comPort && a.bbsName == b.bbsName &&
          a.sysopName == b.sysopName && a.portSpeed == b.portSpeed &&
-         a.callerPort == b.callerPort && a.minutesLeft == b.minutesLeft && a.node == b.node;
+         a.callerPort == b.callerPort && a.minutesLeft == b.minutesLeft && a.node == b.node &&
+         a.secondsLeft == b.secondsLeft;
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 // file, nor all lines together; lines hold no NUL and no 1Ah, and a CR only straight after an
 // LF; a file without NULs and 1Ah is exactly its lines and their line ends, nothing lost;
 // nothing after the first 1Ah counts; the lines do not depend on how reads are cut into
-// pieces; ReadDropFile keeps lines 1, 14, 20, 21, 22, 23 and 31 as read, or fails with 62 when
-// the file has fewer than 32 lines, and always closes the file.
+// pieces; ReadDropFile keeps lines 1, 14, 16, 20, 21, 22, 23 and 31 as read, or fails with 62
+// when the file has fewer than 32 lines, and always closes the file; the seconds left made of
+// line 16 are 0 or a whole number of up to nine digits.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "common/text.h"
 #include "common/text_input_file.h"
 #include "door/drop_file.h"
+#include "door/idle_limit.h"
 #include "fuzz/piecewise_files.h"
 #include "fuzz/property.h"
 
@@ -75,6 +77,9 @@ void CheckDropFile(const std::string& bytes, const std::vector<Text>& lines, siz
   if (info) {
     Require(info->userNumber == lines[0], "line 1 is the user number");
     Require(info->ansiFlag == lines[13], "line 14 is the ANSI flag");
+    Require(info->secondsLeft == lines[15], "line 16 is the time left");
+    int64_t secondsLeft = SecondsLeftOf(*info);
+    Require(secondsLeft >= 0 && secondsLeft <= 999999999, "the time left is 0 to nine digits");
     Require(info->modemSpeed == lines[19], "line 20 is the modem speed");
     Require(info->comPort == lines[20], "line 21 is the port");
     Require(info->bbsName == lines[21], "line 22 is the BBS's name");

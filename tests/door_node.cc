@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 
 namespace tarvolin::testing {
@@ -13,6 +15,14 @@ namespace {
 const std::map<int, std::string> kUsualLines = {
     {1, "40"}, {14, "0"}, {20, "9600"}, {21, "1"}, {22, "The BBS"}, {23, "Sam"}, {31, "2400"},
 };
+
+// True for the time-out argument of the key wait's poll as /proc shows it in hex: -1, or
+// more than 10 s.
+bool IsKeyWaitTimeOut(const std::string& shown) {
+  if (shown == "0xffffffff" || shown == "0xffffffffffffffff") return true;
+  unsigned long long timeout = std::strtoull(shown.c_str(), nullptr, 16);
+  return timeout > 10000 && timeout <= INT_MAX;
+}
 
 }  // namespace
 
@@ -111,10 +121,10 @@ bool WaitUntilInKeyWait(int pid, int timeoutMs) {
     std::ifstream file(path);
     std::string number, fds, count, timeout;
     file >> number >> fds >> count >> timeout;
-    // poll (7 on x86-64) with a time-out of -1, which the kernel shows as 32 bits.
-    if (number == "7" && (timeout == "0xffffffff" || timeout == "0xffffffffffffffff")) {
-      return true;
-    }
+    // poll (7 on x86-64) with no time-out (-1, which the kernel may show as 32 bits) or one
+    // longer than any other wait of the door's (the not-found pause is 5 s): the key wait,
+    // its time-out the inactivity limit.
+    if (number == "7" && IsKeyWaitTimeOut(timeout)) return true;
     usleep(2000);
   }
   return false;

@@ -50,8 +50,9 @@ extern const char kNotFoundRows[];
 // The local screen as a redirected standard output receives it.
 std::string LocalScreenBytes(const std::string& sysop = "Sam", const std::string& bbs = "The BBS");
 
-// True once the process `pid` blocks in poll() without time-out: the door's key wait on a
-// line without modem lines. False when that has not happened within `timeoutMs`.
+// True once the process `pid` blocks in poll() without time-out or with one of more than
+// 10 s: the door's key wait on a line without modem lines, whose time-out is the inactivity
+// limit. False when that has not happened within `timeoutMs`.
 bool WaitUntilInKeyWait(int pid, int timeoutMs);
 
 }  // namespace tarvolin::testing

@@ -1,6 +1,6 @@
 // The visit log of the real door: the lines of a download and an upload with real lrzsz at the
-// caller's end, of a caller not listed, a hang-up and a failure report, each in order with its
-// fields; two nodes appending to one log at once; a log that cannot be written.
+// caller's end, of a caller not listed, a hang-up, inactivity and a failure report, each in
+// order with its fields; two nodes appending to one log at once; a log that cannot be written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +135,16 @@ TEST(DoorVisitLog, AHangUpAtTheMenuIsLogged) {
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   ExpectDoorLines(node.directory.Read("TARVOLIN.LOG"), door->Pid(), "40",
                   {StartEvent(node), "hang-up"});
+}
+
+TEST(DoorVisitLog, InactivityIsLoggedWithItsLimit) {
+  DoorNode node;
+  ChildOptions options = WithTheLog(node.Options());
+  options.environment["TARVOLIN_IDLE_SECONDS"] = "1";
+  std::unique_ptr<ChildProcess> door = node.StartDoor(options);
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  ExpectDoorLines(node.directory.Read("TARVOLIN.LOG"), door->Pid(), "40",
+                  {StartEvent(node), "inactivity: no key for 1 second"});
 }
 
 TEST(DoorVisitLog, AFailureReportIsLoggedWithItsTextBeforeTheUserIsKnown) {
