@@ -1,7 +1,9 @@
 // The visit log of the real door: the lines of a download and an upload with real lrzsz at the
-// caller's end, of a caller not listed, a hang-up, inactivity and a failure report, each in
-// order with its fields; two nodes appending to one log at once; a log that cannot be written.
+// caller's end, of a caller not listed, a hang-up, an ending signal, inactivity and a failure
+// report, each in order with its fields; two nodes appending to one log at once; a log that
+// cannot be written.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +137,17 @@ TEST(DoorVisitLog, AHangUpAtTheMenuIsLogged) {
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   ExpectDoorLines(node.directory.Read("TARVOLIN.LOG"), door->Pid(), "40",
                   {StartEvent(node), "hang-up"});
+}
+
+TEST(DoorVisitLog, AnEndingSignalAtTheMenuIsLogged) {
+  DoorNode node;
+  std::unique_ptr<ChildProcess> door = node.StartDoor(WithTheLog(node.Options()));
+  ASSERT_TRUE(node.caller.WaitFor(MenuBytes(false), kDeadlineMs));
+  ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
+  door->Signal(SIGTERM);
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  ExpectDoorLines(node.directory.Read("TARVOLIN.LOG"), door->Pid(), "40",
+                  {StartEvent(node), "ending signal"});
 }
 
 TEST(DoorVisitLog, InactivityIsLoggedWithItsLimit) {
