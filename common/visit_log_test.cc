@@ -118,6 +118,16 @@ TEST(VisitLog, TheLogsPlaceFollowsTheSetting) {
   }
 }
 
+TEST(VisitLog, TheUserNumberFromTheDropFileIsWrittenSafe) {
+  FakePlatform fake;
+  fake.environment.variables.erase("TARVOLIN_LOG");
+  StartVisitLog(Program::kDoor);
+  SetLogUser("4\x1b[0m\r\n0");
+  LogEvent("hang-up");
+  EXPECT_EQ(fake.files.files["/work/TARVOLIN.LOG"],
+            std::string(kStamp) + " tarvolin[4242] user 4\\x1B[0m\\x0D\\x0A0 hang-up\n");
+}
+
 TEST(VisitLog, ALogThatCannotBeWrittenIsToldOnceOnTheConsole) {
   FakePlatform fake;
   fake.environment.variables.erase("TARVOLIN_LOG");

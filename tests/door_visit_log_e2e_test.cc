@@ -76,41 +76,38 @@ std::string StartEvent(const DoorNode& node) {
          "/CHAIN.TXT";
 }
 
-TEST(DoorVisitLog, ADownloadLogsItsChoiceAndTheTransfersStartAndEnd) {
-  if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
-  DoorNode node;
-  node.directory.Write("GAME/PLAYER3.RST", std::string(100000, 'r'));
-  TemporaryDirectory caller;
-  std::unique_ptr<ChildProcess> door;
-  ASSERT_TRUE(PressAtTheMenu(node, WithTheLog(TransferOptions(node)), "d", &door));
-  ASSERT_TRUE(WaitForSessionStart(node.caller));
-  EXPECT_EQ(StartPeer(node.caller, {"rz", "--binary"}, caller.Path(), "/dev/null")
-                ->Wait(kDeadlineMs),
-            0);
-  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
-  ExpectDoorLines(node.directory.Read("TARVOLIN.LOG"), door->Pid(), "40",
-                  {StartEvent(node), "menu choice D",
-                   R"(download started C:\\x5CGAME\\x5CPLAYER3.RST)",
-                   R"(download ended 100000 bytes \d+ s sent)"});
-}
-
-TEST(DoorVisitLog, AnUploadLogsTheTurnFilesSizeAsReceived) {
+// A download and an upload with lrzsz at the caller's end: the choice, the transfer's start
+// and its end with the file's size and the adapter's result.
+TEST(DoorVisitLog, ATransferLogsItsChoiceStartAndEnd) {
   if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
-  DoorNode node;
-  node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
-  TemporaryDirectory caller;
-  caller.Write("moves.trn", std::string(5000, 'm'));
-  std::unique_ptr<ChildProcess> door;
-  ASSERT_TRUE(PressAtTheMenu(node, WithTheLog(TransferOptions(node)), "u", &door));
-  ASSERT_TRUE(WaitForSessionStart(node.caller));
-  EXPECT_EQ(StartPeer(node.caller, {"sz", "--binary", "moves.trn"}, caller.Path(), "/dev/null")
-                ->Wait(kDeadlineMs),
-            0);
-  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
-  ExpectDoorLines(node.directory.Read("TARVOLIN.LOG"), door->Pid(), "40",
-                  {StartEvent(node), "menu choice U",
-                   R"(upload started C:\\x5CGAME\\x5CPLAYER3.TRN)",
-                   R"(upload ended 5000 bytes \d+ s received)"});
+  struct Case {
+    const char* key;
+    std::vector<std::string> peer;  // lrzsz at the caller's end, in the caller's directory
+    std::vector<std::string> events;
+  } cases[] = {
+      {"d", {"rz", "--binary"},
+       {"menu choice D", R"(download started C:\\x5CGAME\\x5CPLAYER3.RST)",
+        R"(download ended 100000 bytes \d+ s sent)"}},
+      {"u", {"sz", "--binary", "moves.trn"},
+       {"menu choice U", R"(upload started C:\\x5CGAME\\x5CPLAYER3.TRN)",
+        R"(upload ended 5000 bytes \d+ s received)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    DoorNode node;
+    node.directory.Write("GAME/PLAYER3.RST", std::string(100000, 'r'));
+    node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
+    TemporaryDirectory caller;
+    caller.Write("moves.trn", std::string(5000, 'm'));
+    std::unique_ptr<ChildProcess> door;
+    ASSERT_TRUE(PressAtTheMenu(node, WithTheLog(TransferOptions(node)), c.key, &door));
+    ASSERT_TRUE(WaitForSessionStart(node.caller));
+    EXPECT_EQ(StartPeer(node.caller, c.peer, caller.Path(), "/dev/null")->Wait(kDeadlineMs), 0);
+    EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+    std::vector<std::string> events = {StartEvent(node)};
+    events.insert(events.end(), c.events.begin(), c.events.end());
+    ExpectDoorLines(node.directory.Read("TARVOLIN.LOG"), door->Pid(), "40", events);
+  }
 }
 
 TEST(DoorVisitLog, ACallerNotListedLogsTheNotFoundReport) {
