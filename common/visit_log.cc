@@ -22,8 +22,8 @@ constexpr char kCutMark[] = "...";
 struct VisitLog {
   Program program = Program::kDoor;
   bool on = false;
-  Text hostPath;            // where the lines go, when on
-  Text userNumber = "-";    // LogSafe already
+  Text hostPath;             // where the lines go, when on
+  Text userNumber = "-";     // LogSafe already
   bool failureTold = false;  // the console has been told once that the log cannot be written
 };
 
