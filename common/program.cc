@@ -5,6 +5,7 @@
 #include "common/console.h"
 #include "common/ending.h"
 #include "common/errors.h"
+#include "common/visit_log.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 
@@ -93,7 +94,9 @@ int RunProgram(Program program, const std::function<void()>& steps) {
     Sys().terminal->RestoreMode();
     return 0;
   }
-  FinishProgram(program, EndingOfSteps(steps), interactive);
+  ProgramEnding ending = EndingOfSteps(steps);
+  LogEnding(program, ending);
+  FinishProgram(program, ending, interactive);
   Sys().terminal->RestoreMode();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "common/ending.h"
 #include "common/errors.h"
 #include "common/program.h"
+#include "common/visit_log.h"
 #include "door/ansi_clear.h"
 #include "door/caller_line.h"
 #include "door/door32_sys.h"
@@ -85,6 +86,7 @@ Text DurationText(int64_t ms) {
 // No byte came from the caller for `limitMs`: the caller reads why the call goes back to the
 // BBS, on a row of its own, and the SysOp reads it on the local console. The line is left
 // closed. A line that cannot be opened again or takes nothing costs only the caller's row.
+// The visit log gets it too.
 void TellInactivity(CallerLine& line, const Text& lineSpec, int64_t limitMs) {
   Text waited = DurationText(limitMs);
   line.CloseLine();
@@ -97,6 +99,7 @@ void TellInactivity(CallerLine& line, const Text& lineSpec, int64_t limitMs) {
   }
   if (CurrentScreen().column != 0) WriteLineEnd();
   WriteLine({"No key from the caller for ", waited, ": back to the BBS."});
+  LogEvent("inactivity: no key for " + waited);
 }
 
 // Steps from the lookup to the end of a transfer: the caller's player entry, the local
@@ -119,6 +122,7 @@ void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& dro
     TellInactivity(line, lineSpec, keyWaitLimitMs);
     EndProgram(EndingKind::kInactivity);
   }
+  LogEvent("menu choice " + choice);
   if (choice == "D") {
     DownloadResultFile(drop, config, player, line);
     line.CloseLine();
@@ -178,12 +182,43 @@ void PutCallerOnCom1(const StartFiles& start) {
   if (!port.empty()) Sys().environment->Set("TARVOLIN_COM1", port);
 }
 
+// What COM`comPort` is, for the log: "COM1 /dev/ttyS0 (device)", "COM1 telnet:3 (telnet)",
+// "COM2 - (none)" where the machine has no such port; "port unknown" without a drop file.
+Text PortForLog(const Text& comPort) {
+  if (comPort.empty()) return "port unknown";
+  int number = 0;
+  std::from_chars(comPort.data(), comPort.data() + comPort.size(), number);
+  std::string value = PortDevice(number, *Sys().environment);
+  bool malformed = false;
+  std::optional<InheritedConnection> connection = ReadInheritedConnection(value, &malformed);
+  const char* kind = value.empty()   ? "none"
+                     : malformed     ? "malformed"
+                     : !connection   ? "device"
+                     : connection->telnet ? "telnet"
+                     : connection->standardIo ? "stdio"
+                                              : "fd";
+  return "COM" + LogSafe(comPort) + " " + (value.empty() ? Text("-") : LogSafe(value)) + " (" +
+         kind + ")";
+}
+
+// The visit log's first line: the caller's port and the drop file, as far as they were read.
+void LogStart(const StartFiles& start) {
+  StartVisitLog(Program::kDoor);
+  if (!start.failure) SetLogUser(start.drop.userNumber);
+  const Text& dropFile = start.config.dropFilePath;
+  LogEvent("start " + PortForLog(start.drop.comPort) + " drop " +
+           (dropFile.empty() ? Text("-") : LogSafe(dropFile)));
+}
+
 void MainSequence(CallerLine& line, const StartFiles& start) {
   ClearScreen();
+  LogStart(start);
   // A setting the door cannot take ends it before the caller's line is touched.
   if (!start.idleSeconds) {
-    WriteLine({kIdleSecondsVariable, " must be whole seconds from 0 (no limit) to ",
-               std::to_string(kMostIdleSeconds), "."});
+    Text refused = Join({kIdleSecondsVariable, " must be whole seconds from 0 (no limit) to ",
+                         std::to_string(kMostIdleSeconds), "."});
+    WriteLine({refused});
+    LogEvent(refused);
     return;
   }
   if (start.failure) std::rethrow_exception(start.failure);
@@ -197,7 +232,9 @@ void MainSequence(CallerLine& line, const StartFiles& start) {
   try {
     ServeCaller(line, config, drop, lineSpec,
                 KeyWaitLimitMs(*start.idleSeconds, SecondsLeftOf(drop)));
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& error) {
+    LogEvent("not-found report (error " + std::to_string(static_cast<int>(error.number)) + ": " +
+             ErrorMessage(error.number) + ")");
     SendNotFoundReport(line, lineSpec, drop.ansiFlag);
   }
 }

@@ -7,14 +7,14 @@
 
 namespace tarvolin {
 
-void RunCommand(const Text& commandText, CallerLine& line) {
+std::optional<int> RunCommand(const Text& commandText, CallerLine& line) {
   if (commandText.size() > kMaxCommandLength) RaiseError(kIllegalFunctionCall);
   CommandStart start = PlanCommand(commandText);
 
   line.SuspendLine();
   Sys().terminal->RestoreMode();
   StartOutcome outcome = StartOutcome::kRan;
-  int exitCode = 0;  // not looked at
+  int exitCode = 0;
   if (start.found) {
     outcome = Sys().process->RunAndWait(start.path, start.arguments, &exitCode);
   } else {
@@ -25,6 +25,8 @@ void RunCommand(const Text& commandText, CallerLine& line) {
 
   if (outcome == StartOutcome::kNoMemory) RaiseError(kOutOfMemory);
   if (outcome == StartOutcome::kFailed) RaiseError(kIllegalFunctionCall);
+  if (!start.found) return std::nullopt;
+  return exitCode;
 }
 
 }  // namespace tarvolin

@@ -2,6 +2,8 @@
 // the program it starts.
 #pragma once
 
+#include <optional>
+
 #include "common/text.h"
 #include "door/caller_line.h"
 
@@ -17,7 +19,8 @@ constexpr size_t kMaxCommandLength = 124;
 // interpreter does. Raises 5 "Illegal function call" for a text longer than 124 bytes, before
 // anything is started or the line is touched; after the line is taken back, 7 "Out of memory"
 // when the host had not the memory to start the program and 5 when it could not start it
-// for another reason. The program's exit code is not looked at.
-void RunCommand(const Text& commandText, CallerLine& line);
+// for another reason. Returns the program's exit code (128 + the signal's number when a signal
+// ended it); nullopt when no program was found.
+std::optional<int> RunCommand(const Text& commandText, CallerLine& line);
 
 }  // namespace tarvolin

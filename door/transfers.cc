@@ -1,8 +1,16 @@
 #include "door/transfers.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "common/console.h"
-#include "common/errors.h"
 #include "common/dos_files.h"
+#include "common/dsz_exit_codes.h"
+#include "common/errors.h"
+#include "common/visit_log.h"
 #include "door/run_command.h"
 #include "platform/platform.h"
 
@@ -11,6 +19,31 @@ namespace {
 
 Text PlayerFile(const DoorConfig& config, const PlayerEntry& player, const char* extension) {
   return Join({config.gameDirectory, "PLAYER", player.raceNumber, extension});
+}
+
+// The size of the file at `dosPath` in bytes; 0 when there is none or it cannot be found.
+int64_t SizeOfFile(const Text& dosPath) {
+  try {
+    return std::max<int64_t>(0, Sys().files->FileSize(
+                                    HostPathOf(dosPath, *Sys().files, *Sys().environment)));
+  } catch (const RuntimeError&) {
+    return 0;
+  }
+}
+
+// Runs the command of a transfer of `file` ("download" or "upload" its `direction`) with a
+// line in the visit log as it starts and one as it ends: the file's size then, the seconds
+// it took and the adapter's result.
+void RunTransfer(const Text& commandText, const char* direction, const Text& file,
+                 CallerLine& line) {
+  LogEvent(std::string(direction) + " started " + LogSafe(file));
+  int64_t startMs = Sys().clock->NowMs();
+  std::optional<int> exitCode = RunCommand(commandText, line);
+  int64_t seconds = (Sys().clock->NowMs() - startMs + 500) / 1000;
+  bool upload = std::string_view(direction) == "upload";
+  LogEvent(std::string(direction) + " ended " + std::to_string(SizeOfFile(file)) + " bytes " +
+           std::to_string(seconds) + " s " +
+           (exitCode ? DszResultWord(*exitCode, upload) : std::string("not-found")));
 }
 
 }  // namespace
@@ -27,7 +60,8 @@ Text UploadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerE
 
 void DownloadResultFile(const DropInfo& drop, const DoorConfig& config,
                         const PlayerEntry& player, CallerLine& line) {
-  RunCommand(DownloadCommand(drop, config, player), line);
+  RunTransfer(DownloadCommand(drop, config, player), "download",
+              PlayerFile(config, player, ".RST"), line);
 }
 
 void UploadTurnFile(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player,
@@ -39,7 +73,7 @@ void UploadTurnFile(const DropInfo& drop, const DoorConfig& config, const Player
     // One text, so that the message follows the path directly, however long the path.
     WriteLine({Join({turnFile, " was not found.  Now ULing a NEW TRN file."})});
   }
-  RunCommand(UploadCommand(drop, config, player), line);
+  RunTransfer(UploadCommand(drop, config, player), "upload", turnFile, line);
 }
 
 }  // namespace tarvolin

@@ -16,11 +16,14 @@ namespace tarvolin {
 Text DownloadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player);
 Text UploadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player);
 
-// Has DSZ send the result file; returns once DSZ has ended. Raises what RunCommand raises.
+// Has DSZ send the result file; returns once DSZ has ended. The visit log gets the transfer's
+// start and its end (the file's size, the seconds, the adapter's result). Raises what
+// RunCommand raises.
 void DownloadResultFile(const DropInfo& drop, const DoorConfig& config,
                         const PlayerEntry& player, CallerLine& line);
 
-// Removes the old turn file, then has DSZ receive the new one; returns once DSZ has ended.
+// Removes the old turn file, then has DSZ receive the new one, logged as a download is;
+// returns once DSZ has ended.
 // When the removal fails, for whatever reason, the local line "<turn file> was not found.
 // Now ULing a NEW TRN file." is written and the upload goes on. Raises what RunCommand
 // raises; the removal's handling covers the removal only, so a failing command is never

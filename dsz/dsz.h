@@ -10,21 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "common/dsz_exit_codes.h"
+
 namespace tarvolin {
 
-constexpr int kDszDone = 0;         // the file was sent, or received and kept as the turn file
-constexpr int kDszFailed = 1;       // the transfer failed, or the port, speed or file is wrong
-constexpr int kDszUsageExit = 2;    // the command line was not one of the two
-constexpr int kDszCancelled = 3;    // the caller cancelled (the ZModem abort, five CAN or more)
-constexpr int kDszIdle = 4;         // nothing moved for the idle limit: the transfer was ended
-constexpr int kDszRefused = 5;      // the upload was not kept: a second file, a path or a
-                                    // dot-file name, a turn file that may not be replaced
-constexpr int kDszLineClosed = 6;   // the caller's line closed (hang-up, carrier lost)
-constexpr int kDszAskedToEnd = 7;   // the adapter was asked to end (an ending signal)
-
 // Runs the adapter on `words`, the arguments after the program's name, and returns its exit
-// code, one of the above: kDszUsageExit with the usage message, any other after one line on
-// standard error that tells the result.
+// code, one of common/dsz_exit_codes.h: kDszUsageExit with the usage message, any other after
+// one line on standard error that tells the result.
 int RunDsz(const std::vector<std::string>& words);
 
 }  // namespace tarvolin

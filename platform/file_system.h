@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/error_number.h"
@@ -39,6 +40,15 @@ class FileSystem {
   virtual ErrorNumber Sync(FileHandle file) = 0;
   // Closes the file; the handle is gone even when this fails.
   virtual ErrorNumber Close(FileHandle file) = 0;
+  // Appends `line` to the file at `hostPath` with one write on a descriptor opened for
+  // appending, so that lines that several processes append to one file at once never mix
+  // (for lines no longer than the host's pipe buffer, PIPE_BUF, on a FIFO too). Creates the
+  // file, with the permissions of a new file (read and write for the owner, read for the
+  // others, less the umask), when there is none; a link is followed. Never waits: a FIFO that
+  // nobody reads fails (68) at once. Fails as opening or writing a file does (75 for a
+  // directory or a file that may not be written, 53 in a directory that does not exist, 61
+  // when not all of the line could be written); nothing else is changed then.
+  virtual ErrorNumber AppendLine(const std::string& hostPath, std::string_view line) = 0;
   // Deletes a file.
   virtual ErrorNumber Remove(const std::string& hostPath) = 0;
   // Puts `from` in place of `to` in one step.

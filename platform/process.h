@@ -61,6 +61,9 @@ class Process {
   // (platform/posix/posix.h).
   virtual void CatchEndingSignals() = 0;
 
+  // This process's id, as the host shows it in its lists of processes.
+  virtual int ProcessId() = 0;
+
   // Starts the program at `path` with `arguments` (argv[0] is the path), the environment
   // passed on with TARVOLIN_DOOR_ALIVE_FD set, standard input and output shared, no shell in
   // between, and waits until it ends. Meanwhile keyboard signals (SIGINT, SIGQUIT) typed at

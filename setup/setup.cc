@@ -1,9 +1,12 @@
 #include "setup/setup.h"
 
+#include <string>
+
 #include "common/config_writer.h"
 #include "common/console.h"
 #include "common/door_config.h"
 #include "common/program.h"
+#include "common/visit_log.h"
 #include "platform/platform.h"
 #include "setup/questions.h"
 
@@ -40,11 +43,14 @@ void Dialogue(ConfigWriter& config) {
 
   float playerCount = AskNumber("How many players will be in the game", kLargestPlayerCount);
   const float loopLimit = playerCount;
+  int playersWritten = 0;
   for (float playerCounter = 1; !(playerCounter > loopLimit); playerCounter += 1) {
     AskPlayer(playerCounter, config);
+    ++playersWritten;
   }
 
   config.Close();
+  LogEvent("configuration written, players " + std::to_string(playersWritten));
 }
 
 }  // namespace
@@ -55,6 +61,7 @@ int RunSetup() {
   // terminal.
   return RunProgram(Program::kSetup, [] {
     ClearScreen();
+    StartVisitLog(Program::kSetup);
     ConfigWriter config(*Sys().files, *Sys().environment);
     TellEndingBeforeClosing(Program::kSetup, [&config] { Dialogue(config); });
   });

@@ -126,5 +126,35 @@ TEST(SetupPlayerLoop, TheCounterStepsPastTheLargestCount) {
   EXPECT_EQ(stuck + 1, stuck) << "one more and the counter would stop moving";
 }
 
+// The visit log's one line of a run: the new configuration and its players, or why the old
+// one stays.
+TEST(SetupLog, OneLineTellsWhetherTheConfigurationWasReplaced) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    bool syncFails;  // the new file cannot be flushed to the disk (61)
+    std::string event;
+  } cases[] = {
+      {"written", "drop\rgame\r2\r40\r7\r41\r8\r", false, "configuration written, players 2"},
+      {"written without players", "drop\rgame\r0\r", false, "configuration written, players 0"},
+      {"break", "drop\rgame\r1\r40\r7\x03", false, "configuration not replaced: break"},
+      {"end of input", "drop\rgame\r1\r", false, "configuration not replaced: end of input"},
+      {"failure", "drop\rgame\r0\r", true,
+       "configuration not replaced: failure report: Disk full in module TARVOSET at address "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.environment.variables.erase("TARVOLIN_LOG");
+    fake.files.AddFile(kConfig, kOld);
+    if (c.syncFails) fake.files.failNext[FakeFileSystem::kSync] = kDiskFull;
+    EXPECT_EQ(RunWithTyped(fake, c.typed), 0);
+    std::string prefix = "2026-12-21T07:05:09+01:00 tarvoset[4242] user - ";
+    const std::string& log = fake.files.files["/work/TARVOLIN.LOG"];
+    EXPECT_EQ(log.rfind(prefix + c.event, 0), 0u) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line";
+  }
+}
+
 }  // namespace
 }  // namespace tarvolin

@@ -44,7 +44,9 @@ class BrokenPipe {
 
 struct ChildOptions {
   std::string directory;                          // working directory
-  std::map<std::string, std::string> environment;  // set on top of the test's own
+  // Set on top of the test's own. The visit log is off unless a test turns it on, so that a
+  // test sees only the files of what it tests.
+  std::map<std::string, std::string> environment = {{"TARVOLIN_LOG", ""}};
   std::vector<std::string> unset;                 // removed from the environment
   // The console: a pseudo-terminal slave (made the controlling terminal), or else
   // standard input from `inputFile` (or /dev/null) and standard output to `outputFile`.

@@ -100,6 +100,21 @@ ErrorNumber FakeFileSystem::Close(FileHandle file) {
   return TakeFailure(kClose);
 }
 
+ErrorNumber FakeFileSystem::AppendLine(const std::string& hostPath, std::string_view line) {
+  std::string path = Absolute(hostPath);
+  if (ErrorNumber error = TakeFailure(kAppendLine)) return error;
+  if (IsDirectory(path)) return kPathFileAccessError;
+  if (!files.count(path) && !IsDirectory(Parent(path))) return kFileNotFound;
+  if (readOnly.count(path) || (!files.count(path) && readOnly.count(Parent(path)))) {
+    return kPathFileAccessError;
+  }
+  if (capacity >= 0 && UsedBytes() + static_cast<int64_t>(line.size()) > capacity) {
+    return kDiskFull;
+  }
+  files[path].append(line);
+  return kNoError;
+}
+
 ErrorNumber FakeFileSystem::Remove(const std::string& hostPath) {
   std::string path = Absolute(hostPath);
   log.push_back("remove " + path);

@@ -17,7 +17,7 @@ class FakeFileSystem : public FileSystem {
  public:
   enum Operation {
     kOpen, kRead, kWrite, kSync, kClose, kRemove, kRename, kCheckWritable, kCreateBeside,
-    kCreatePrivateDirectory, kRemoveTree, kSetPlainPermissions, kSetTimesToNow
+    kCreatePrivateDirectory, kRemoveTree, kSetPlainPermissions, kSetTimesToNow, kAppendLine
   };
 
   std::map<std::string, std::string> files;  // host path -> bytes
@@ -42,6 +42,8 @@ class FakeFileSystem : public FileSystem {
   ErrorNumber Write(FileHandle file, const char* data, size_t size) override;
   ErrorNumber Sync(FileHandle file) override;
   ErrorNumber Close(FileHandle file) override;
+  // Not logged, so that the operations a test expects stay those of the program's own files.
+  ErrorNumber AppendLine(const std::string& hostPath, std::string_view line) override;
   ErrorNumber Remove(const std::string& hostPath) override;
   ErrorNumber Rename(const std::string& from, const std::string& to) override;
   ErrorNumber CheckWritable(const std::string& hostPath) override;

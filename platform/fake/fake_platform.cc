@@ -20,6 +20,7 @@ Platform Bundle(FakePlatform& fake) {
 FakePlatform::FakePlatform() : platform(Bundle(*this)), installed(platform) {
   consoleBesideCaller.inputIsTerminal = false;
   process.clock = &clock;
+  environment.variables["TARVOLIN_LOG"] = "";
 }
 
 }  // namespace tarvolin

@@ -1,5 +1,6 @@
 // In-memory stand-ins for the platform, for tests: they record what was done and can be told
-// to fail. FakePlatform bundles one of each and installs them for its lifetime.
+// to fail. FakePlatform bundles one of each and installs them for its lifetime; its
+// environment has the visit log off (TARVOLIN_LOG empty) unless a test turns it on.
 #pragma once
 
 #include "platform/fake/fake_clock.h"

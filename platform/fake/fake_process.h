@@ -29,6 +29,8 @@ class FakeProcess : public Process {
   std::function<void()> duringRun;
 
   void CatchEndingSignals() override {}
+  int processId = 4242;
+  int ProcessId() override { return processId; }
   int runExitCode = 0;  // the exit code of a program that RunAndWait ran
   StartOutcome RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
                           int* exitCode) override;

@@ -1,4 +1,4 @@
-// The monotonic clock of the host.
+// The monotonic clock and the local wall-clock time of the host.
 #include <time.h>
 
 #include <cerrno>
@@ -21,6 +21,14 @@ class PosixClockImpl : public Clock {
     struct timespec wait = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
+  }
+
+  LocalTime LocalNow() override {
+    time_t now = time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local) == nullptr) gmtime_r(&now, &local);
+    return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                     local.tm_min, local.tm_sec, static_cast<int>(local.tm_gmtoff / 60)};
   }
 };
 

@@ -139,6 +139,20 @@ class PosixFileSystem : public FileSystem {
     return kNoError;
   }
 
+  ErrorNumber AppendLine(const std::string& hostPath, std::string_view line) override {
+    // O_NONBLOCK: the open of a FIFO without a reader fails at once instead of waiting.
+    int fd = open(hostPath.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return ErrorNumberFromErrno(errno, FileOperation::kCreate);
+    ssize_t written;
+    do {
+      written = write(fd, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+    int writeError = written < 0 ? errno : static_cast<size_t>(written) < line.size() ? ENOSPC : 0;
+    close(fd);
+    return writeError == 0 ? kNoError : ErrorNumberFromErrno(writeError, FileOperation::kWrite);
+  }
+
   ErrorNumber Remove(const std::string& hostPath) override {
     struct stat info;
     if (lstat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kPathFileAccessError;

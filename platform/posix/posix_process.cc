@@ -357,6 +357,8 @@ class PosixProcessImpl : public Process {
   // A failure is left unreported: there is nowhere to show it.
   void WriteError(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes); }
 
+  int ProcessId() override { return static_cast<int>(getpid()); }
+
   std::optional<std::string> FindProgram(const std::string& name) override {
     if (name.empty()) return std::nullopt;
     if (name.find('/') != std::string::npos) {

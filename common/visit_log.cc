@@ -1,0 +1,173 @@
+#include "common/visit_log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "common/console.h"
+#include "common/dos_files.h"
+#include "common/errors.h"
+#include "platform/platform.h"
+
+namespace tarvolin {
+namespace {
+
+constexpr char kDefaultLogName[] = "TARVOLIN.LOG";
+constexpr char kCutMark[] = "...";
+
+// The log of the running program.
+struct VisitLog {
+  Program program = Program::kDoor;
+  bool on = false;
+  Text hostPath;             // where the lines go, when on
+  Text userNumber = "-";     // LogSafe already
+  bool failureTold = false;  // the console has been told once that the log cannot be written
+};
+
+VisitLog& TheLog() {
+  static VisitLog log;
+  return log;
+}
+
+const char* ProgramName(Program program) {
+  return program == Program::kDoor ? "tarvolin" : "tarvoset";
+}
+
+// The failure report's line and its error number: "<report line> (error N)".
+Text FailureEvent(Program program, const RuntimeError& error) {
+  return LogSafe(FailureReportLine(program, error)) + " (error " +
+         std::to_string(static_cast<int>(error.number)) + ")";
+}
+
+// Tells the SysOp, once a run, that the log cannot be written; the program goes on.
+void TellLogFailure(VisitLog& log, ErrorNumber error) {
+  if (log.failureTold) return;
+  log.failureTold = true;
+  try {
+    if (CurrentScreen().column != 0) WriteLineEnd();
+    WriteLine({"The visit log ", LogSafe(log.hostPath), " cannot be written: ",
+               ErrorMessage(error)});
+  } catch (...) {
+    // Nothing more can be done for the log; the program goes on as it was.
+  }
+}
+
+}  // namespace
+
+Text LogSafe(std::string_view outside) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  Text safe;
+  safe.reserve(outside.size());
+  for (char c : outside) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      safe += c;
+    } else {
+      safe += "\\x";
+      safe += kHex[byte >> 4];
+      safe += kHex[byte & 0x0F];
+    }
+  }
+  return safe;
+}
+
+Text LogTimeStamp(const LocalTime& time) {
+  int offset = std::abs(time.utcOffsetMinutes);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", time.year,
+                time.month, time.day, time.hour, time.minute, time.second,
+                time.utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  return stamp;
+}
+
+Text LogLine(const LocalTime& time, Program program, int processId, std::string_view userNumber,
+             std::string_view event) {
+  Text line = LogTimeStamp(time) + " " + ProgramName(program) + "[" + std::to_string(processId) +
+              "] user " + Text(userNumber) + " ";
+  const size_t room = kLongestLogLine - 1;  // the LF
+  const size_t markLength = sizeof kCutMark - 1;
+  if (line.size() + event.size() <= room) {
+    line.append(event);
+  } else {
+    event = event.substr(0, room - std::min(room, line.size() + markLength));
+    // A backslash in a safe text always begins a four-byte escape: keep it whole or not at all.
+    size_t lastEscape = event.rfind('\\');
+    if (lastEscape != std::string_view::npos && event.size() - lastEscape < 4) {
+      event = event.substr(0, lastEscape);
+    }
+    line.append(event).append(kCutMark);
+  }
+  line.resize(std::min(line.size(), room));  // a user number so long that no event fits
+  line += '\n';
+  return line;
+}
+
+void StartVisitLog(Program program) {
+  VisitLog& log = TheLog();
+  log = VisitLog{};
+  log.program = program;
+  std::optional<std::string> setting = Sys().environment->Get("TARVOLIN_LOG");
+  if (setting) {
+    log.on = !setting->empty();
+    log.hostPath = *setting;
+    return;
+  }
+  log.on = true;
+  log.hostPath = kDefaultLogName;
+  try {
+    // Beside TARVOLIN.CFG, found as it is: in the current directory, an existing file of
+    // that name in any letter case.
+    log.hostPath = HostPathOf(kDefaultLogName, *Sys().files, *Sys().environment);
+    if (log.hostPath.front() != '/') {
+      log.hostPath = Sys().files->CurrentDirectory() + "/" + log.hostPath;
+    }
+  } catch (const RuntimeError& error) {
+    TellLogFailure(log, error.number);
+    log.on = false;
+  }
+}
+
+void SetLogUser(std::string_view userNumber) { TheLog().userNumber = LogSafe(userNumber); }
+
+void LogEvent(std::string_view event) {
+  VisitLog& log = TheLog();
+  if (!log.on) return;
+  try {
+    Text line = LogLine(Sys().clock->LocalNow(), log.program, Sys().process->ProcessId(),
+                        log.userNumber, event);
+    if (ErrorNumber error = Sys().files->AppendLine(log.hostPath, line)) {
+      TellLogFailure(log, error);
+    }
+  } catch (const std::bad_alloc&) {
+    // No memory for the line: the event goes unlogged and the program goes on.
+  }
+}
+
+void LogEnding(Program program, const ProgramEnding& ending) {
+  Text why;
+  switch (ending.kind) {
+    case EndingKind::kNormal:
+    case EndingKind::kInactivity:  // logged with its limit where the door tells the caller
+      return;
+    case EndingKind::kSignal:
+      why = "ending signal";
+      break;
+    case EndingKind::kHangUp:
+      why = "hang-up";
+      break;
+    case EndingKind::kBreak:
+      why = "break";
+      break;
+    case EndingKind::kFailureReport:
+      why = program == Program::kSetup && ending.error.number == kInputPastEndOfFile
+                ? Text("end of input")
+                : "failure report: " + FailureEvent(program, ending.error);
+      break;
+  }
+  LogEvent(program == Program::kSetup ? "configuration not replaced: " + why : why);
+}
+
+}  // namespace tarvolin

@@ -1,0 +1,56 @@
+// The visit log: one line for each event of a run (the door's start, the caller's choice, a
+// transfer, the ending; the set-up program's result), appended to TARVOLIN.LOG in the current
+// directory, beside TARVOLIN.CFG. TARVOLIN_LOG=PATH (a host path) puts it elsewhere;
+// TARVOLIN_LOG set but empty turns it off. A line is
+//   2026-12-21T07:05:09+01:00 tarvolin[4242] user 17 menu choice D
+// the local time with its offset from UTC, the program and its process id, the caller's user
+// number ("-" while unknown), the event. Each line is appended with one write, so that nodes
+// sharing one log never mix their lines.
+#pragma once
+
+#include <string_view>
+
+#include "common/ending.h"
+#include "common/failure_report.h"
+#include "common/text.h"
+#include "platform/clock.h"
+
+namespace tarvolin {
+
+// The longest line, its LF included; a longer one is cut.
+constexpr size_t kLongestLogLine = 1000;
+
+// `outside` (a text from a file or a setting: a name, a path, a port value) as it may stand in
+// the log: every byte outside printable ASCII, and the backslash itself, as \xNN (two upper-case
+// hex digits), so that no text can end a line, forge one or pass for an escape.
+Text LogSafe(std::string_view outside);
+
+// "YYYY-MM-DDTHH:MM:SS+hh:mm" (or "-hh:mm"), the offset from UTC in hours and minutes.
+Text LogTimeStamp(const LocalTime& time);
+
+// The whole line of `event` (whose outside texts are LogSafe already), ended by LF. A line
+// longer than kLongestLogLine loses the end of its event, never in the middle of an escape,
+// and "..." then marks the cut.
+Text LogLine(const LocalTime& time, Program program, int processId, std::string_view userNumber,
+             std::string_view event);
+
+// Starts the log of this run on the installed platform: where it goes (or that it is off),
+// no user number yet.
+void StartVisitLog(Program program);
+
+// The caller's user number (an outside text) for this line and every later one.
+void SetLogUser(std::string_view userNumber);
+
+// Appends the line of `event`. Never raises and never stops the program: the first line that
+// cannot be written writes one line on the local console saying so (the log's path and the
+// error); later failures of the run are silent.
+void LogEvent(std::string_view event);
+
+// Logs how the program ended: for the door a hang-up, an ending signal, a break or the
+// failure report's line (its message and number); for the set-up program, any ending but the
+// normal one as the configuration not replaced and why. A normal ending logs nothing (the
+// program logs its own last event), nor does inactivity, which the door logs with its limit
+// as it tells the caller.
+void LogEnding(Program program, const ProgramEnding& ending);
+
+}  // namespace tarvolin

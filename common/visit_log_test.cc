@@ -1,0 +1,148 @@
+#include "common/visit_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/console.h"
+#include "common/dsz_exit_codes.h"
+#include "common/program.h"
+#include "platform/fake/fake_platform.h"
+
+namespace tarvolin {
+namespace {
+
+constexpr char kStamp[] = "2026-12-21T07:05:09+01:00";  // the fake clock's time
+
+TEST(VisitLog, OutsideTextsCannotEndOrForgeALine) {
+  struct Case {
+    std::string outside;
+    std::string logged;
+  } cases[] = {
+      {"Sam Smith", "Sam Smith"},
+      {"40\r\n2026-12-21T07:05:09+01:00 tarvolin[1] user 1 menu choice D",
+       "40\\x0D\\x0A2026-12-21T07:05:09+01:00 tarvolin[1] user 1 menu choice D"},
+      {"\x1b[2Jname", "\\x1B[2Jname"},
+      {"C:\\BBS\\x0A", "C:\\x5CBBS\\x5Cx0A"},  // a backslash never passes for an escape
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x7f\x80\xff~ ", "\\x7F\\x80\\xFF~ "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LogSafe(c.outside), c.logged) << c.outside;
+}
+
+TEST(VisitLog, TimeStampCarriesTheOffsetFromUtc) {
+  struct Case {
+    LocalTime time;
+    const char* stamp;
+  } cases[] = {
+      {{2026, 12, 21, 7, 5, 9, 60}, "2026-12-21T07:05:09+01:00"},
+      {{2027, 1, 2, 23, 59, 60, 0}, "2027-01-02T23:59:60+00:00"},
+      {{2026, 7, 1, 0, 0, 0, -300}, "2026-07-01T00:00:00-05:00"},
+      {{2026, 7, 1, 12, 30, 0, 330}, "2026-07-01T12:30:00+05:30"},
+      {{2026, 7, 1, 12, 30, 0, -30}, "2026-07-01T12:30:00-00:30"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LogTimeStamp(c.time), c.stamp);
+}
+
+TEST(VisitLog, ALineLongerThanTheLimitIsCutAndMarked) {
+  LocalTime time{2026, 12, 21, 7, 5, 9, 60};
+  std::string prefix = std::string(kStamp) + " tarvolin[4242] user 40 ";
+  EXPECT_EQ(LogLine(time, Program::kDoor, 4242, "40", "menu choice D"), prefix + "menu choice D\n");
+  EXPECT_EQ(LogLine(time, Program::kSetup, 7, "-", "x"),
+            std::string(kStamp) + " tarvoset[7] user - x\n");
+
+  size_t room = kLongestLogLine - 1 - prefix.size();  // for the event, the LF apart
+  std::string fits(room, 'a');
+  EXPECT_EQ(LogLine(time, Program::kDoor, 4242, "40", fits), prefix + fits + "\n");
+  std::string cut = LogLine(time, Program::kDoor, 4242, "40", fits + "b");
+  EXPECT_EQ(cut.size(), kLongestLogLine);
+  EXPECT_EQ(cut, prefix + fits.substr(0, room - 3) + "...\n");
+
+  // Escapes that the cut would split are left out whole, wherever the cut falls in them.
+  for (size_t at = room - 6; at <= room - 3; ++at) {
+    std::string event = std::string(at, 'a') + LogSafe("\n\n\n");
+    std::string line = LogLine(time, Program::kDoor, 4242, "40", event);
+    EXPECT_LE(line.size(), kLongestLogLine) << at;
+    std::string kept = line.substr(prefix.size(), line.size() - prefix.size() - 4);
+    EXPECT_EQ(kept.substr(at).find_first_not_of("\\x0A"), std::string::npos) << at << kept;
+    EXPECT_EQ((kept.size() - at) % 4, 0u) << at << ": " << kept.substr(at);
+  }
+}
+
+TEST(VisitLog, AdapterExitCodesAsWords) {
+  struct Case {
+    int exitCode;
+    bool upload;
+    const char* word;
+  } cases[] = {
+      {kDszDone, false, "sent"},          {kDszDone, true, "received"},
+      {kDszFailed, false, "failed"},      {kDszUsageExit, true, "usage"},
+      {kDszCancelled, true, "cancelled"}, {kDszIdle, false, "idle"},
+      {kDszRefused, true, "refused"},     {kDszLineClosed, false, "line-closed"},
+      {kDszAskedToEnd, true, "asked-to-end"}, {9, false, "exit 9"},
+      {137, true, "exit 137"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DszResultWord(c.exitCode, c.upload), c.word);
+}
+
+// Where the lines go: TARVOLIN.LOG beside TARVOLIN.CFG (an existing one in any letter case),
+// TARVOLIN_LOG's path, or nowhere when that is empty.
+TEST(VisitLog, TheLogsPlaceFollowsTheSetting) {
+  struct Case {
+    const char* name;
+    const char* setting;  // nullptr: unset
+    const char* existing;  // a log already there
+    const char* path;      // where the line goes; nullptr: nowhere
+  } cases[] = {
+      {"beside TARVOLIN.CFG", nullptr, nullptr, "/work/TARVOLIN.LOG"},
+      {"an existing one in lower case", nullptr, "/work/tarvolin.log", "/work/tarvolin.log"},
+      {"named", "/var/log/nodes.log", nullptr, "/var/log/nodes.log"},
+      {"off", "", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.environment.variables.erase("TARVOLIN_LOG");
+    if (c.setting) fake.environment.variables["TARVOLIN_LOG"] = c.setting;
+    fake.files.directories.insert("/var/log");
+    if (c.existing) fake.files.AddFile(c.existing, "earlier\n");
+    StartVisitLog(Program::kDoor);
+    SetLogUser("40");
+    LogEvent("menu choice Q");
+    std::string line = std::string(kStamp) + " tarvolin[4242] user 40 menu choice Q\n";
+    if (c.path) {
+      EXPECT_EQ(fake.files.files[c.path], (c.existing ? "earlier\n" : "") + line) << c.name;
+      EXPECT_EQ(fake.files.files.size(), 1u) << c.name;
+    } else {
+      EXPECT_TRUE(fake.files.files.empty()) << c.name;
+    }
+  }
+}
+
+TEST(VisitLog, TheUserNumberFromTheDropFileIsWrittenSafe) {
+  FakePlatform fake;
+  fake.environment.variables.erase("TARVOLIN_LOG");
+  StartVisitLog(Program::kDoor);
+  SetLogUser("4\x1b[0m\r\n0");
+  LogEvent("hang-up");
+  EXPECT_EQ(fake.files.files["/work/TARVOLIN.LOG"],
+            std::string(kStamp) + " tarvolin[4242] user 4\\x1B[0m\\x0D\\x0A0 hang-up\n");
+}
+
+TEST(VisitLog, ALogThatCannotBeWrittenIsToldOnceOnTheConsole) {
+  FakePlatform fake;
+  fake.environment.variables.erase("TARVOLIN_LOG");
+  fake.files.directories.insert("/work/TARVOLIN.LOG");
+  StartConsole();
+  StartVisitLog(Program::kDoor);
+  LogEvent("start");
+  LogEvent("menu choice Q");
+  EXPECT_EQ(fake.terminal.output,
+            "The visit log /work/TARVOLIN.LOG cannot be written: Path/File access error\r\n");
+
+  StartVisitLog(Program::kDoor);  // the next run tells it again
+  LogEvent("start");
+  EXPECT_NE(fake.terminal.output.find("error\r\nThe visit log "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvolin
