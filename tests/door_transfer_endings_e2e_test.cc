@@ -53,17 +53,6 @@ std::string WriteComspec(const DoorNode& node) {
   return path;
 }
 
-// The bytes of the regular files in and under `directory`.
-uintmax_t BytesUnder(const std::string& directory) {
-  uintmax_t bytes = 0;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, error)) {
-    std::error_code sizeError;
-    if (entry.is_regular_file(sizeError)) bytes += entry.file_size(sizeError);
-  }
-  return bytes;
-}
-
 // Waits until `condition` holds; false when it has not within kDeadlineMs.
 template <typename Condition>
 bool WaitUntil(Condition condition) {
@@ -72,14 +61,6 @@ bool WaitUntil(Condition condition) {
     usleep(2000);
   }
   return true;
-}
-
-// Whether a program called `name` (the transfer's sz or rz, the shell) runs under the door.
-bool RunsUnder(int door, const char* name) {
-  for (int pid : DescendantsOf(door)) {
-    if (ProcessName(pid) == name) return true;
-  }
-  return false;
 }
 
 TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNothingPartial) {

@@ -68,6 +68,12 @@ std::string ProcessName(int pid) {
   return name;
 }
 
+bool RunsUnder(int pid, const std::string& name) {
+  std::vector<int> descendants = DescendantsOf(pid);
+  return std::any_of(descendants.begin(), descendants.end(),
+                     [&](int each) { return ProcessName(each) == name; });
+}
+
 bool ProcessAlive(int pid) {
   char state;
   int parent;

@@ -10,6 +10,8 @@ namespace tarvolin::testing {
 std::vector<int> DescendantsOf(int pid);
 // The name the kernel has for the process `pid` ("sz", "dsz"); empty when it has gone.
 std::string ProcessName(int pid);
+// Whether a process called `name` runs among the descendants of `pid`.
+bool RunsUnder(int pid, const std::string& name);
 // True while the process `pid` runs (a zombie has ended: only its exit status is left).
 bool ProcessAlive(int pid);
 // What /proc shows for this process's descriptor `fd`: a file's path ("/dev/pts/3"), or the
