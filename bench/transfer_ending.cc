@@ -8,10 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "tests/door_node.h"
 #include "tests/process_tree.h"
+#include "tests/setup_session.h"
 #include "tests/zmodem_peer.h"
 
 namespace tarvolin::testing {
@@ -19,23 +18,6 @@ namespace {
 
 constexpr int kDeadlineMs = 60000;
 constexpr size_t kLargeFileBytes = 32 << 20;
-
-uintmax_t BytesUnder(const std::string& directory) {
-  uintmax_t bytes = 0;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, error)) {
-    std::error_code sizeError;
-    if (entry.is_regular_file(sizeError)) bytes += entry.file_size(sizeError);
-  }
-  return bytes;
-}
-
-bool RunsUnder(int door, const char* name) {
-  for (int pid : DescendantsOf(door)) {
-    if (ProcessName(pid) == name) return true;
-  }
-  return false;
-}
 
 template <typename Condition>
 bool WaitUntil(Condition condition) {

@@ -9,8 +9,10 @@
 #include <filesystem>
 
 #include "tests/door_node.h"
+#include "tests/loopback_connection.h"
 #include "tests/process_tree.h"
 #include "tests/setup_session.h"
+#include "tests/telnet_peer.h"
 #include "tests/zmodem_peer.h"
 
 namespace tarvolin::testing {
@@ -51,17 +53,6 @@ std::string WriteComspec(const DoorNode& node) {
   return path;
 }
 
-// The bytes of the regular files in and under `directory`.
-uintmax_t BytesUnder(const std::string& directory) {
-  uintmax_t bytes = 0;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, error)) {
-    std::error_code sizeError;
-    if (entry.is_regular_file(sizeError)) bytes += entry.file_size(sizeError);
-  }
-  return bytes;
-}
-
 // Waits until `condition` holds; false when it has not within kDeadlineMs.
 template <typename Condition>
 bool WaitUntil(Condition condition) {
@@ -70,14 +61,6 @@ bool WaitUntil(Condition condition) {
     usleep(2000);
   }
   return true;
-}
-
-// Whether a program called `name` (the transfer's sz or rz, the shell) runs under the door.
-bool RunsUnder(int door, const char* name) {
-  for (int pid : DescendantsOf(door)) {
-    if (ProcessName(pid) == name) return true;
-  }
-  return false;
 }
 
 TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNothingPartial) {
@@ -147,6 +130,36 @@ TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNoth
         << node.caller.Output();
     next->Signal(SIGTERM);
     EXPECT_EQ(next->Wait(kDeadlineMs), 0);
+  }
+}
+
+// The same on a Telnet connection: once the door has ended or was killed, nothing but the
+// test holds the caller's socket.
+TEST(DoorTransferEndings, OnTelnetTheSocketIsLetGoWithNothingLeftRunning) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  constexpr int kCallerFd = 7;
+  for (int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    DoorNode node;
+    node.directory.Write("GAME/PLAYER3.RST", "result");
+    LoopbackConnection connection;
+    TelnetPeer caller(connection.TakeClientFd(), {true, false});
+    ChildOptions options = TransferOptions(node);
+    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(kCallerFd);
+    options.inherited[kCallerFd] = connection.ServerFd();
+    options.outputFile.clear();
+    std::unique_ptr<ChildProcess> door = node.StartDoor(options);
+    ASSERT_TRUE(caller.WaitFor(MenuBytes(false), kDeadlineMs));
+    ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
+    caller.Type("d");
+    ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), "sz"); }));
+    std::vector<int> left = DescendantsOf(door->Pid());
+    door->Signal(signal);
+    EXPECT_EQ(door->Wait(kDeadlineMs), signal == SIGKILL ? 128 + SIGKILL : 0);
+    EXPECT_TRUE(WaitUntilAllGone(left, DescriptorLink(connection.ServerFd()), kDeadlineMs));
+    EXPECT_NE(node.directory.Read("messages").find("dsz: asked to end: the transfer was stopped\n"),
+              std::string::npos)
+        << node.directory.Read("messages");
   }
 }
 

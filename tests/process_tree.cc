@@ -68,23 +68,32 @@ std::string ProcessName(int pid) {
   return name;
 }
 
+bool RunsUnder(int pid, const std::string& name) {
+  std::vector<int> descendants = DescendantsOf(pid);
+  return std::any_of(descendants.begin(), descendants.end(),
+                     [&](int each) { return ProcessName(each) == name; });
+}
+
 bool ProcessAlive(int pid) {
   char state;
   int parent;
   return StatOf(pid, &state, &parent) && state != 'Z' && state != 'X';
 }
 
-std::vector<int> HoldersOf(const std::string& path) {
-  std::vector<int> holders;
+std::string DescriptorLink(int fd) {
   std::error_code error;
-  const std::filesystem::path wanted = std::filesystem::canonical(path, error);
+  return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+}
+
+std::vector<int> HoldersOf(const std::string& link) {
+  std::vector<int> holders;
   for (int pid : AllProcesses()) {
     if (pid == getpid()) continue;
     std::error_code listError;
     for (const auto& entry : std::filesystem::directory_iterator(
              "/proc/" + std::to_string(pid) + "/fd", listError)) {
       std::error_code linkError;
-      if (std::filesystem::read_symlink(entry.path(), linkError) == wanted) {
+      if (std::filesystem::read_symlink(entry.path(), linkError) == link) {
         holders.push_back(pid);
         break;
       }
@@ -93,10 +102,10 @@ std::vector<int> HoldersOf(const std::string& path) {
   return holders;
 }
 
-bool WaitUntilAllGone(const std::vector<int>& pids, const std::string& path, int timeoutMs) {
+bool WaitUntilAllGone(const std::vector<int>& pids, const std::string& link, int timeoutMs) {
   long long deadline = NowMs() + timeoutMs;
   for (;;) {
-    bool gone = std::none_of(pids.begin(), pids.end(), ProcessAlive) && HoldersOf(path).empty();
+    bool gone = std::none_of(pids.begin(), pids.end(), ProcessAlive) && HoldersOf(link).empty();
     if (gone) return true;
     if (NowMs() >= deadline) return false;
     usleep(5000);

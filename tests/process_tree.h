@@ -10,12 +10,18 @@ namespace tarvolin::testing {
 std::vector<int> DescendantsOf(int pid);
 // The name the kernel has for the process `pid` ("sz", "dsz"); empty when it has gone.
 std::string ProcessName(int pid);
+// Whether a process called `name` runs among the descendants of `pid`.
+bool RunsUnder(int pid, const std::string& name);
 // True while the process `pid` runs (a zombie has ended: only its exit status is left).
 bool ProcessAlive(int pid);
-// The processes other than this one with a descriptor open on the file `path`.
-std::vector<int> HoldersOf(const std::string& path);
-// Waits up to `timeoutMs` until none of `pids` runs and no process but this one holds `path`
+// What /proc shows for this process's descriptor `fd`: a file's path ("/dev/pts/3"), or the
+// kind and inode of what has none ("socket:[4711]").
+std::string DescriptorLink(int fd);
+// The processes other than this one with a descriptor open on `link` (a path, or what
+// DescriptorLink gives).
+std::vector<int> HoldersOf(const std::string& link);
+// Waits up to `timeoutMs` until none of `pids` runs and no process but this one holds `link`
 // open; true when that came.
-bool WaitUntilAllGone(const std::vector<int>& pids, const std::string& path, int timeoutMs);
+bool WaitUntilAllGone(const std::vector<int>& pids, const std::string& link, int timeoutMs);
 
 }  // namespace tarvolin::testing

@@ -89,6 +89,16 @@ std::vector<std::string> NamesIn(const std::string& directory) {
   return names;
 }
 
+uintmax_t BytesUnder(const std::string& directory) {
+  uintmax_t bytes = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, error)) {
+    std::error_code sizeError;
+    if (entry.is_regular_file(sizeError)) bytes += entry.file_size(sizeError);
+  }
+  return bytes;
+}
+
 bool AnswerHeaderQuestions(SetupSession& setup) {
   if (!setup.WaitForQuestion("What is the full path to your drop file", 2)) return false;
   setup.Type("C:\\BBS\\CHAIN.TXT\r");

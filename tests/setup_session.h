@@ -2,6 +2,7 @@
 // the test's, its screen read back through a ScreenModel.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,5 +63,7 @@ bool AnswerHeaderQuestions(SetupSession& setup);
 
 // The names in a directory, sorted.
 std::vector<std::string> NamesIn(const std::string& directory);
+// The bytes of the regular files in and under `directory`; 0 when there is none.
+uintmax_t BytesUnder(const std::string& directory);
 
 }  // namespace tarvolin::testing
