@@ -125,13 +125,17 @@ void CallerLine::WaitForTick(bool output, bool mayEnd) {
 void CallerLine::SendText(std::string_view text) {
   if (state_ != State::kOpen) RaiseError(kBadFileNameOrNumber);
   if (mode_ == LineMode::kReading) RaiseError(kBadFileMode);
-  for (char c : text) SendByte(static_cast<unsigned char>(c));
+  if (uart_.Lines().present) {
+    for (char c : text) SendByte(static_cast<unsigned char>(c));
+  } else {
+    SendRun(text);
+  }
 }
 
 void CallerLine::SendLineEnd() {
   if (state_ != State::kOpen) RaiseError(kBadFileNameOrNumber);
-  if (mode_ == LineMode::kReading) RaiseError(kBadFileMode);
-  SendByte(kLineEnd);
+  const char lineEnd = kLineEnd;
+  SendText(std::string_view(&lineEnd, 1));
 }
 
 void CallerLine::SendByte(unsigned char byte) {
@@ -145,6 +149,26 @@ void CallerLine::SendByte(unsigned char byte) {
   }
   uart_.ToSend().Push(byte);
   uart_.Service();  // an idle transmitter takes it at once
+}
+
+// A line without modem lines never stops the flow, so the bytes need not go one at a time:
+// as many as the transmit queue has room for are queued at once and handed over in one pass.
+// A full queue waits without limit, as SendByte's does.
+void CallerLine::SendRun(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (!AwaitModemLines(settings_.ctsTimeoutMs, settings_.dsrTimeoutMs, true))
+      RaiseError(kDeviceTimeout);
+    size_t room = uart_.ToSend().Room();
+    if (room == 0) {
+      EndIfBreakAsked();
+      WaitForTick(true, true);
+      continue;
+    }
+    size_t count = std::min(room, bytes.size());
+    for (char c : bytes.substr(0, count)) uart_.ToSend().Push(static_cast<unsigned char>(c));
+    bytes.remove_prefix(count);
+    uart_.Service();  // an idle transmitter takes them at once
+  }
 }
 
 // Closing's wait: until the transmit queue is empty and the device has put the last byte on

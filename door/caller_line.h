@@ -110,6 +110,7 @@ class CallerLine {
   void CloseOnTheWayOut();
   bool AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs, bool mayEnd);
   void SendByte(unsigned char byte);
+  void SendRun(std::string_view bytes);
   void Drain(bool mayEnd);
   void WaitForTick(bool output, bool mayEnd);
   void EndIfBreakAsked();

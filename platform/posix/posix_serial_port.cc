@@ -158,6 +158,10 @@ class PosixSerialPortImpl : public SerialPort {
     tcsetattr(fd, TCSANOW, &mode);
     fd_ = fd;
     outFd_ = fd;
+    // Whether the device has modem lines and keeps loss counts does not change while it is
+    // held: learnt once here, so that a device without them costs no call to ask each time.
+    modemLines_ = HasModemLines(fd);
+    countsKept_ = true;
     losses_ = LossCountsNow();
     return kNoError;
   }
@@ -188,7 +192,7 @@ class PosixSerialPortImpl : public SerialPort {
   }
 
   void SetModemLines(bool dtr, bool rts) override {
-    if (fd_ < 0 || inherited_) return;
+    if (fd_ < 0 || inherited_ || !modemLines_) return;
     int raise = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
     int lower = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
     if (raise) ioctl(fd_, TIOCMBIS, &raise);
@@ -197,7 +201,7 @@ class PosixSerialPortImpl : public SerialPort {
 
   ModemLines ReadModemLines() override {
     int bits = 0;
-    if (fd_ < 0 || inherited_ || ioctl(fd_, TIOCMGET, &bits) != 0) {
+    if (fd_ < 0 || inherited_ || !modemLines_ || ioctl(fd_, TIOCMGET, &bits) != 0) {
       return ModemLines{false, true, true, true};
     }
     return ModemLines{true, (bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0,
@@ -216,11 +220,14 @@ class PosixSerialPortImpl : public SerialPort {
     }
     for (const size_t start = bytes->size(); bytes->size() - start < most;) {
       size_t room = most - (bytes->size() - start);
-      ssize_t n = read(fd_, buffer, std::min(sizeof buffer, room));
+      size_t asked = std::min(sizeof buffer, room);
+      ssize_t n = read(fd_, buffer, asked);
       if (n < 0 && errno == EINTR) continue;
       if (n == 0 || (n < 0 && errno != EAGAIN)) hungUp_ = true;
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) marked_.Feed(buffer[i], bytes);
+      // A short read took all the device held: asking again would only be told EAGAIN.
+      if (static_cast<size_t>(n) < asked) break;
     }
     LossCounts counts = LossCountsNow();
     if (counts.overrun != losses_.overrun) *overrun = true;
@@ -451,7 +458,11 @@ class PosixSerialPortImpl : public SerialPort {
   };
   LossCounts LossCountsNow() {
     struct serial_icounter_struct counts = {};
-    if (fd_ < 0 || ioctl(fd_, TIOCGICOUNT, &counts) != 0) return LossCounts{};
+    if (fd_ < 0 || !countsKept_) return LossCounts{};
+    if (ioctl(fd_, TIOCGICOUNT, &counts) != 0) {
+      countsKept_ = false;
+      return LossCounts{};
+    }
     return LossCounts{counts.overrun, counts.buf_overrun};
   }
 
@@ -464,6 +475,8 @@ class PosixSerialPortImpl : public SerialPort {
   int telnetInput_ = -1;                     // its input descriptor
   std::string wire_;                         // bytes for the connection it has not taken yet
   bool hungUp_ = false;
+  bool modemLines_ = false;  // the claimed device has modem lines
+  bool countsKept_ = false;  // the claimed device keeps loss counts (TIOCGICOUNT)
   MarkedInput marked_;
   LossCounts losses_;  // as last seen
 };
