@@ -153,21 +153,24 @@ void CallerLine::SendByte(unsigned char byte) {
 
 // A line without modem lines never stops the flow, so the bytes need not go one at a time:
 // as many as the transmit queue has room for are queued at once and handed over in one pass.
-// A full queue waits without limit, as SendByte's does.
+// A hang-up the device reported at an earlier pass or hand-over ends the program before
+// anything is queued; one since shows at this hand-over. What has arrived meanwhile is taken
+// in at the next wait or read, as it waits in the device until then. A full queue waits
+// without limit, as SendByte's does.
 void CallerLine::SendRun(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (!AwaitModemLines(settings_.ctsTimeoutMs, settings_.dsrTimeoutMs, true))
-      RaiseError(kDeviceTimeout);
+    if (uart_.HungUp()) EndProgram(EndingKind::kHangUp);
     size_t room = uart_.ToSend().Room();
     if (room == 0) {
       EndIfBreakAsked();
       WaitForTick(true, true);
+      uart_.Service();
       continue;
     }
     size_t count = std::min(room, bytes.size());
     for (char c : bytes.substr(0, count)) uart_.ToSend().Push(static_cast<unsigned char>(c));
     bytes.remove_prefix(count);
-    uart_.Service();  // an idle transmitter takes them at once
+    uart_.HandOver();  // an idle transmitter takes them at once
   }
 }
 

@@ -44,6 +44,10 @@ void LineUart::Service() {
     received_->Push(byte.error ? byte.value | kErrorBit : byte.value);
   }
 
+  HandOver();
+}
+
+void LineUart::HandOver() {
   while (!flowStopped_ && !toSend_->Empty()) {
     size_t taken = port_.Send(toSend_->FirstRun());
     if (taken == 0) break;

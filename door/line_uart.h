@@ -29,6 +29,9 @@ class LineUart {
   // reads on; the overflow is latched only when the device reports that it lost bytes for
   // want of room. Needs the queues.
   void Service();
+  // Service's last step alone: unless the flow is stopped (as the last Service saw the modem
+  // lines), hands queued bytes to the device. For bytes just queued right after a Service.
+  void HandOver();
 
   ByteQueue& Received() { return *received_; }
   ByteQueue& ToSend() { return *toSend_; }
