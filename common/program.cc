@@ -34,6 +34,7 @@ ProgramEnding EndingOfSteps(const std::function<void()>& steps) {
 void MakeKeyPause() {
   WriteLineEnd();
   WriteText("Hit any key to return to system");
+  Sys().terminal->Flush();
   Sys().clock->SleepMs(kKeyPauseSettleMs);
   DiscardKeys();
   ReadKey();

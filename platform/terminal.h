@@ -16,8 +16,11 @@ class Terminal {
   // Whether standard input is a live connection: a terminal or a socket, not a file, a pipe,
   // /dev/null or a closed descriptor.
   virtual bool InputIsLive() = 0;
-  // Writes bytes to standard output at once, unchanged.
+  // Writes bytes to standard output, unchanged. They may be held back and written together
+  // with later ones; Flush writes what is held, and so do ReadByte, RestoreMode and the
+  // terminal's end, so nothing written is lost and everything shows before the program waits.
   virtual void Write(std::string_view bytes) = 0;
+  virtual void Flush() = 0;
   // The terminal's rows and columns; false when they cannot be learnt.
   virtual bool Size(int* rows, int* columns) = 0;
 

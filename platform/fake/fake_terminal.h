@@ -48,6 +48,7 @@ class FakeTerminal : public Terminal {
     if (atWrite) atWrite(bytes);
     output.append(bytes);
   }
+  void Flush() override {}  // every write reaches `output` at once
   bool Size(int* r, int* c) override;
   void EnterRawMode() override;
   void RestoreMode() override { rawMode = false; }

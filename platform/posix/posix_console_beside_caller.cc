@@ -28,6 +28,7 @@ class ConsoleBesideCaller : public Terminal {
   void Write(std::string_view bytes) override {
     if (Shown()) WriteAll(STDERR_FILENO, bytes);
   }
+  void Flush() override {}
 
   bool Size(int* rows, int* columns) override {
     struct winsize size = {};

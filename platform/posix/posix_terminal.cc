@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/posix/posix.h"
 #include "platform/posix/write_all.h"
@@ -81,8 +82,17 @@ class PosixTerminalImpl : public Terminal {
     return InputIsTerminal() || (fstat(STDIN_FILENO, &input) == 0 && S_ISSOCK(input.st_mode));
   }
 
-  // A failure is left unreported: there is nowhere to show it, the console has gone.
-  void Write(std::string_view bytes) override { WriteAll(STDOUT_FILENO, bytes); }
+  ~PosixTerminalImpl() override { Flush(); }
+
+  // Output is gathered and written in one piece before each wait, so a screenful costs one
+  // write rather than one per byte. A failure is left unreported: there is nowhere to show
+  // it, the console has gone.
+  void Write(std::string_view bytes) override { pending_.append(bytes); }
+  void Flush() override {
+    if (pending_.empty()) return;
+    WriteAll(STDOUT_FILENO, pending_);
+    pending_.clear();
+  }
 
   bool Size(int* rows, int* columns) override {
     struct winsize size = {};
@@ -112,11 +122,13 @@ class PosixTerminalImpl : public Terminal {
   }
 
   void RestoreMode() override {
+    Flush();
     RestoreSavedMode();
     translatedLeft_ = 0;
   }
 
   Read ReadByte(int timeoutMs, unsigned char* byte) override {
+    Flush();
     for (;;) {
       // A request to end (SIGTERM, SIGHUP, once caught) ends the input: the program stops
       // waiting for keys and goes to its ending.
@@ -148,6 +160,7 @@ class PosixTerminalImpl : public Terminal {
 
  private:
   int translatedLeft_ = 0;  // bytes still queued that were typed before raw mode was set
+  std::string pending_;     // written and not yet handed to standard output
 };
 
 }  // namespace
