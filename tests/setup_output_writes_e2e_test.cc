@@ -35,6 +35,10 @@ std::optional<int> WritesToStandardOutput(const std::string& program,
       _exit(126);
     }
     setenv("TARVOLIN_LOG", "", 1);
+    // A sanitizer build's leak check cannot run under ptrace and would fail the exit.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(),
+           1);
     raise(SIGSTOP);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
