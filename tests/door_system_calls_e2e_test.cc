@@ -47,8 +47,11 @@ TEST(DoorSystemCalls, FromTheStartToQOnAPseudoTerminalTakeAHandfulOnTheLine) {
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
   DoorNode node;
   std::string log = node.directory.Path() + "/calls";
+  ChildOptions options = node.Options();
+  // A leak check cannot run in a traced process: in the sanitizer build it would fail the run.
+  options.environment["ASAN_OPTIONS"] = "detect_leaks=0";
   ChildProcess traced({strace, "-f", "-qq", "-o", log, "--", BuiltProgram("tarvolin")},
-                      node.Options());
+                      options);
   if (!node.caller.WaitFor(MenuBytes(false), kDeadlineMs)) {
     int status = traced.Wait(kDeadlineMs);
     if (!node.directory.Exists("calls") || node.directory.Read("calls").empty()) {
