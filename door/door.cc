@@ -66,8 +66,9 @@ Text ChoiceOfCaller(CallerLine& line, int64_t limitMs) {
   for (;;) {
     if (line.InputWaiting()) {
       lastKey = line.ReadChar();
-    } else if (!line.WaitForInput(limitMs)) {
-      return {};
+    } else {
+      Sys().terminal->Flush();  // the local screen is shown before the caller is waited for
+      if (!line.WaitForInput(limitMs)) return {};
     }
     Text choice = UpperCase(lastKey);
     if (choice == "D" || choice == "U" || choice == "Q") return choice;

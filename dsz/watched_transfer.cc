@@ -46,6 +46,7 @@ struct ConsoleLine {
     int rows = 0, columns = kColumnsWhenUnknown;
     if (!console->Size(&rows, &columns)) columns = kColumnsWhenUnknown;
     console->Write("\r" + ProgressLine(figures, columns) + "\x1b[K");
+    console->Flush();  // the console holds its output back until it is told to write it
     shownAtMs = nowMs;
   }
 };
@@ -108,6 +109,7 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram p
     if (line.shownAtMs >= 0) {
       line.Show(Figures(services, watch, messages, end.elapsedMs), clock.NowMs());
       watch.console->Write("\n");
+      watch.console->Flush();
     }
     end.filesTakenUp = messages.filesTakenUp;
     end.fileSkipped = messages.fileSkipped;

@@ -39,6 +39,16 @@ TEST(DoorMenu, SendsTheMenuWithTheAnsiClearOnlyForExactly1) {
   }
 }
 
+// The console holds its output back until a wait: the SysOp sees the local menu while the
+// door waits for the caller's key, not only once the call has ended.
+TEST(DoorMenu, TheLocalScreenIsShownWhileTheDoorWaitsForTheKey) {
+  DoorNode node;
+  std::unique_ptr<ChildProcess> door = DoorAtTheMenu(node, false);
+  EXPECT_EQ(node.LocalOutput(), LocalScreenBytes());
+  node.caller.Type("q");
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+}
+
 TEST(DoorMenu, LongNamesWrapLocallyButReachTheCallerUnbroken) {
   DoorNode node;
   std::string sysop(50, 'S');
