@@ -4,6 +4,8 @@
 #include "common/errors.h"
 #include "common/dos_files.h"
 
+#include <cstring>
+
 namespace tarvolin {
 namespace {
 
@@ -17,6 +19,12 @@ class TakenBytes {
   void Take() {
     if (++count_ > kMaxTextLength) RaiseError(kIllegalFunctionCall);
   }
+
+  // Takes a run of bytes no longer than Room().
+  void Take(size_t bytes) { count_ += bytes; }
+
+  // How many more bytes can be taken before the limit.
+  size_t Room() const { return kMaxTextLength - count_; }
 
  private:
   size_t count_ = 0;
@@ -32,7 +40,7 @@ void TextInputFile::Open(const Text& dosPath) {
   FileHandle file = kNoFile;
   if (ErrorNumber error = files_.OpenForReading(hostPath, &file)) RaiseError(error);
   file_ = file;
-  position_ = filled_ = 0;
+  position_ = filled_ = usable_ = 0;
   atEnd_ = false;
   pushedBack_ = kEndOfData;
 }
@@ -50,25 +58,36 @@ int TextInputFile::NextByte() {
     return byte;
   }
   if (atEnd_) return kEndOfData;
-  if (position_ == filled_) {
+  if (position_ == usable_) {
+    if (usable_ < filled_) {
+      atEnd_ = true;  // the 1Ah, left unconsumed: every later read meets it again
+      return kEndOfData;
+    }
     size_t got = 0;
     ErrorNumber error = files_.Read(file_, buffer_.data(), buffer_.size(), &got);
     if (error == kAskedToEnd) EndProgram(EndingKind::kSignal);  // an ending signal: no read outlasts it
     if (error) RaiseError(error);
     position_ = 0;
     filled_ = got;
-    if (got == 0) {
+    const void* mark = std::memchr(buffer_.data(), kEndOfFileMark, got);
+    usable_ = mark ? static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data()) : got;
+    if (usable_ == 0) {
       atEnd_ = true;
       return kEndOfData;
     }
   }
-  int byte = static_cast<unsigned char>(buffer_[position_]);
-  if (byte == kEndOfFileMark) {
-    atEnd_ = true;  // left unconsumed: every later read meets it again
-    return kEndOfData;
+  return static_cast<unsigned char>(buffer_[position_++]);
+}
+
+template <typename IsStop>
+std::string_view TextInputFile::TakeRun(size_t most, IsStop isStop) {
+  if (pushedBack_ != kEndOfData) return {};
+  size_t start = position_;
+  size_t limit = usable_ - start < most ? usable_ : start + most;
+  while (position_ < limit && !isStop(static_cast<unsigned char>(buffer_[position_]))) {
+    ++position_;
   }
-  ++position_;
-  return byte;
+  return std::string_view(buffer_.data() + start, position_ - start);
 }
 
 int TextInputFile::PeekByte() {
@@ -90,6 +109,9 @@ Text TextInputFile::ReadItem() {
     for (byte = NextByte(); byte != '"' && byte != kEndOfData; byte = NextByte()) {
       taken.Take();
       if (byte != 0) value.push_back(static_cast<char>(byte));
+      std::string_view run = TakeRun(taken.Room(), [](int b) { return b == '"' || b == 0; });
+      taken.Take(run.size());
+      value.append(run);
     }
     if (byte == kEndOfData) return value;
     byte = NextByte();
@@ -123,17 +145,28 @@ Text TextInputFile::ReadItem() {
     }
     taken.Take();
     if (byte != 0) collected.push_back(static_cast<char>(byte));
+    std::string_view run = TakeRun(taken.Room(), [](int b) {
+      return b == ',' || b == '\r' || b == '\n' || b == 0;
+    });
+    taken.Take(run.size());
+    collected.append(run);
     byte = NextByte();
   }
 
-  size_t start = collected.find_first_not_of(" \t");
-  if (start == Text::npos) return value;
+  size_t start = 0;
+  while (start < collected.size() && (collected[start] == ' ' || collected[start] == '\t')) {
+    ++start;
+  }
+  if (start == collected.size()) return value;
   if (collected[start] == '"') {
     size_t close = collected.find('"', start + 1);
     return collected.substr(start + 1, close == Text::npos ? Text::npos : close - start - 1);
   }
-  size_t end = collected.find_last_not_of(' ');
-  return collected.substr(start, end + 1 - start);
+  size_t end = collected.size();
+  while (collected[end - 1] == ' ') --end;
+  if (start > 0) return collected.substr(start, end - start);
+  collected.resize(end);
+  return collected;
 }
 
 Text TextInputFile::ReadLine() {
@@ -157,6 +190,12 @@ Text TextInputFile::ReadLine() {
     afterLineFeed = byte == '\n' || (afterLineFeed && byte == 0);
     taken.Take();
     if (byte != 0) line.push_back(static_cast<char>(byte));
+    if (!afterLineFeed) {
+      std::string_view run =
+          TakeRun(taken.Room(), [](int b) { return b == '\r' || b == '\n' || b == 0; });
+      taken.Take(run.size());
+      line.append(run);
+    }
   }
   return line;
 }

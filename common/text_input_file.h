@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "common/text.h"
 #include "platform/environment.h"
@@ -43,6 +44,10 @@ class TextInputFile {
   int NextByte();
   int PeekByte();
   void PushBack(int byte);
+  // Consumes and returns the buffered bytes ahead, up to the first for which `isStop` holds,
+  // the end of the buffered data or `most` bytes; none while a byte is pushed back.
+  template <typename IsStop>
+  std::string_view TakeRun(size_t most, IsStop isStop);
 
   FileSystem& files_;
   Environment& environment_;
@@ -50,6 +55,7 @@ class TextInputFile {
   std::array<char, 65536> buffer_;
   size_t position_ = 0;
   size_t filled_ = 0;
+  size_t usable_ = 0;  // buffered bytes before the first 1Ah of the buffer, or all of them
   bool atEnd_ = false;
   int pushedBack_ = kEndOfData;
 };
