@@ -17,6 +17,7 @@
 
 #include "tests/child_process.h"
 #include "tests/pseudo_terminal.h"
+#include "tests/system_call_steps.h"
 
 namespace tarvolin::testing {
 namespace {
@@ -49,34 +50,17 @@ std::optional<int> SignalAtTheFirstSetUp(const std::string& program,
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFSTOPPED(status)) return std::nullopt;
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-         PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
-  bool execed = false;
-  int pass = 0;  // a signal that stopped the program, passed on as it goes on
-  for (;;) {
-    ptrace(PTRACE_SYSCALL, pid, nullptr, pass);
-    pass = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) break;  // ended first
-    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
-      execed = true;
-      continue;
+  std::optional<int> stepped = StepSystemCalls(pid, [&](const struct __ptrace_syscall_info& info) {
+    if (info.entry.nr != SYS_rt_sigaction || info.entry.args[1] == 0 ||
+        !ProgramsOwnSignal(info.entry.args[0])) {
+      return true;
     }
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      pass = WSTOPSIG(status);
-      continue;
-    }
-    struct __ptrace_syscall_info info = {};
-    ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
-    if (execed && info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_rt_sigaction &&
-        info.entry.args[1] != 0 && ProgramsOwnSignal(info.entry.args[0])) {
-      kill(pid, signal);
-      ptrace(PTRACE_DETACH, pid, nullptr, 0);
-      break;
-    }
-  }
+    kill(pid, signal);
+    ptrace(PTRACE_DETACH, pid, nullptr, 0);
+    return false;
+  });
+  if (!stepped) return std::nullopt;
+  int status = *stepped;
   for (long long deadline = NowMs() + timeoutMs; waitpid(pid, &status, WNOHANG) != pid;) {
     if (NowMs() > deadline) {
       kill(pid, SIGKILL);

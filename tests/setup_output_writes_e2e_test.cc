@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/child_process.h"
+#include "tests/system_call_steps.h"
 
 namespace tarvolin::testing {
 namespace {
@@ -43,34 +44,14 @@ std::optional<int> WritesToStandardOutput(const std::string& program,
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFSTOPPED(status)) return std::nullopt;
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-         PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
-  bool execed = false;
   int writes = 0;
-  int pass = 0;  // a signal that stopped the program, passed on as it goes on
-  for (;;) {
-    ptrace(PTRACE_SYSCALL, pid, nullptr, pass);
-    pass = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) break;  // ended
-    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
-      execed = true;
-      continue;
-    }
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      pass = WSTOPSIG(status);
-      continue;
-    }
-    struct __ptrace_syscall_info info = {};
-    ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
+  std::optional<int> status = StepSystemCalls(pid, [&](const struct __ptrace_syscall_info& info) {
     bool write = info.entry.nr == SYS_write || info.entry.nr == SYS_writev;
-    if (execed && info.op == PTRACE_SYSCALL_INFO_ENTRY && write && info.entry.args[0] == 1) {
-      ++writes;
-    }
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    if (write && info.entry.args[0] == 1) ++writes;
+    return true;
+  });
+  if (!status) return std::nullopt;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   return writes;
 }
 
