@@ -197,11 +197,11 @@ Text NumberItem(float value) {
     digits = buffer;
   } else {
     // Seven significant digits; a fraction has no leading zero, a large or tiny value an
-    // exponent of two digits or more: .5, 2.5, 1.677722E+07, 1E-08.
-    int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    // exponent of two digits or more: .5, 2.5, 1.677722E+07, 1E-08. %G itself turns to an
+    // exponent from 1E+07 up and below 1E-04.
     std::snprintf(buffer, sizeof buffer, "%.7G", magnitude);
     std::string text = buffer;
-    if (exponent >= 7 || exponent < -7 || text.find('E') != std::string::npos) {
+    if (text.find('E') != std::string::npos) {
       std::snprintf(buffer, sizeof buffer, "%.6E", magnitude);
       text = buffer;
       size_t e = text.find('E');

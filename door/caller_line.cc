@@ -152,25 +152,26 @@ void CallerLine::SendByte(unsigned char byte) {
 }
 
 // A line without modem lines never stops the flow, so the bytes need not go one at a time:
-// as many as the transmit queue has room for are queued at once and handed over in one pass.
-// A hang-up the device reported at an earlier pass or hand-over ends the program before
-// anything is queued; one since shows at this hand-over. What has arrived meanwhile is taken
-// in at the next wait or read, as it waits in the device until then. A full queue waits
+// they are queued, and the queue goes to the device when it is full or at the next look at
+// the line (Service: every wait, read, close and lending of the port makes one), in as few
+// writes as the device takes them in. Nothing is held past a wait. A hang-up the device
+// reported at an earlier pass or hand-over ends the program before anything is queued; one
+// since shows at the next hand-over. A full queue that the device takes nothing of waits
 // without limit, as SendByte's does.
 void CallerLine::SendRun(std::string_view bytes) {
   while (!bytes.empty()) {
     if (uart_.HungUp()) EndProgram(EndingKind::kHangUp);
-    size_t room = uart_.ToSend().Room();
-    if (room == 0) {
+    if (uart_.ToSend().Full()) {
+      uart_.HandOver();
+      if (uart_.HungUp() || !uart_.ToSend().Full()) continue;
       EndIfBreakAsked();
       WaitForTick(true, true);
       uart_.Service();
       continue;
     }
-    size_t count = std::min(room, bytes.size());
+    size_t count = std::min(uart_.ToSend().Room(), bytes.size());
     for (char c : bytes.substr(0, count)) uart_.ToSend().Push(static_cast<unsigned char>(c));
     bytes.remove_prefix(count);
-    uart_.HandOver();  // an idle transmitter takes them at once
   }
 }
 

@@ -57,7 +57,9 @@ class CallerLine {
 
   // Sends the bytes of `text` unchanged, no line end. Each byte first waits for CTS and DSR:
   // raises 24 "Device timeout" when one of them stays low for its time-out (1000 ms), with
-  // the bytes queued so far still queued; a full transmit queue waits without limit. Raises
+  // the bytes queued so far still queued; a full transmit queue waits without limit. On a
+  // line without modem lines the bytes stay queued until the queue is full or the line is
+  // next looked at (any wait, read, CloseLine or SuspendLine), and then go out together. Raises
   // 54 "Bad file mode" on a line opened for reading and 52 "Bad file name or number" on a
   // line that is not open.
   void SendText(std::string_view text);

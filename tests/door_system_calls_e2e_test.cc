@@ -1,6 +1,7 @@
-// The real door's system calls on its caller line from its start to the caller's Q, on a
-// pseudo-terminal, counted with strace: the line must do its work in a handful of calls, not
-// a few for every byte of the menu. Skipped where strace is not installed or may not trace.
+// The real door's system calls from its start to the caller's Q, on a pseudo-terminal,
+// counted with strace: on its caller line, and in all. The line must do its work in a
+// handful of calls, not a few for every byte of the menu, and the door's start must not be
+// made of loading libraries. Skipped where strace is not installed or may not trace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +15,9 @@ namespace {
 
 constexpr int kDeadlineMs = 20000;  // far beyond what it takes, even traced
 // Well above what the line needs (the menu sent, the line closed and opened again for the
-// key, Q read, the line closed: under 80 calls) and far below a call or more for each byte
-// of the menu.
+// key, Q read, the line closed: under 40 calls) and far below a call or more for each byte
+// of the menu; for the whole door, a little above its 111 calls (about 30 the loader's, 45
+// the start-up and the files'), far below one shared library more or a call for each byte.
 constexpr int kMostSystemCalls = 120;
 
 // The system calls an strace log shows on the caller line `device`: from its first open on,
@@ -42,10 +44,37 @@ int LineCallsIn(const std::string& log, const std::string& device) {
   return calls;
 }
 
-TEST(DoorSystemCalls, FromTheStartToQOnAPseudoTerminalTakeAHandfulOnTheLine) {
+// The calls of the door's own process in an strace -f log, from its execve (the loader's
+// work included) to its exit: each call once, however strace split it.
+int ProcessCallsIn(const std::string& log) {
+  std::istringstream lines(log);
+  std::string pid;
+  int calls = 0;
+  for (std::string line; std::getline(lines, line);) {
+    size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    if (pid.empty()) pid = line.substr(0, space);
+    std::string call = line.substr(line.find_first_not_of(' ', space));
+    bool notACall = call.rfind("<...", 0) == 0 || call.rfind("---", 0) == 0 ||
+                    call.rfind("+++", 0) == 0;
+    if (line.substr(0, space) == pid && !notACall) ++calls;
+  }
+  return calls;
+}
+
+// A sanitizer's run-time, mapped by the loader, makes many calls of its own at the start.
+bool SanitizerRuntimeIn(const std::string& log) {
+  return log.find("libasan") != std::string::npos || log.find("libubsan") != std::string::npos;
+}
+
+// The strace log of the built door on a pseudo-terminal caller line from its start to the
+// caller's Q; empty, with *skip set, where strace is missing or may not trace.
+std::string TraceDoorToQ(DoorNode& node, std::string* skip) {
   std::string strace = ProgramOnPath("strace");
-  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-  DoorNode node;
+  if (strace.empty()) {
+    *skip = "strace is not installed";
+    return "";
+  }
   std::string log = node.directory.Path() + "/calls";
   ChildOptions options = node.Options();
   // A leak check cannot run in a traced process: in the sanitizer build it would fail the run.
@@ -55,17 +84,45 @@ TEST(DoorSystemCalls, FromTheStartToQOnAPseudoTerminalTakeAHandfulOnTheLine) {
   if (!node.caller.WaitFor(MenuBytes(false), kDeadlineMs)) {
     int status = traced.Wait(kDeadlineMs);
     if (!node.directory.Exists("calls") || node.directory.Read("calls").empty()) {
-      GTEST_SKIP() << "strace may not trace here (exit " << status << ")";
+      *skip = "strace may not trace here (exit " + std::to_string(status) + ")";
+      return "";
     }
-    FAIL() << "no menu: " << node.caller.Output();
+    ADD_FAILURE() << "no menu: " << node.caller.Output();
+    return "";
   }
   std::vector<int> below = DescendantsOf(traced.Pid());
-  ASSERT_EQ(below.size(), 1u);
-  ASSERT_TRUE(WaitUntilInKeyWait(below[0], kDeadlineMs));
+  EXPECT_EQ(below.size(), 1u);
+  if (below.size() != 1 || !WaitUntilInKeyWait(below[0], kDeadlineMs)) {
+    ADD_FAILURE() << "the door did not reach its key wait";
+    return "";
+  }
   node.caller.Type("Q");
-  ASSERT_EQ(traced.Wait(kDeadlineMs), 0);
-  int calls = LineCallsIn(node.directory.Read("calls"), node.caller.SlavePath());
-  EXPECT_LE(calls, kMostSystemCalls) << node.directory.Read("calls");
+  EXPECT_EQ(traced.Wait(kDeadlineMs), 0);
+  return node.directory.Read("calls");
+}
+
+TEST(DoorSystemCalls, FromTheStartToQOnAPseudoTerminalTakeAHandfulOnTheLine) {
+  DoorNode node;
+  std::string skip;
+  std::string log = TraceDoorToQ(node, &skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  if (log.empty()) return;
+  int calls = LineCallsIn(log, node.caller.SlavePath());
+  EXPECT_LE(calls, kMostSystemCalls) << log;
+  RecordProperty("system_calls", calls);
+}
+
+// The whole door, loader and all: its start, the files, the local screen, both claims of the
+// line, the menu, the key wait and the ending.
+TEST(DoorSystemCalls, FromTheStartToQOnAPseudoTerminalTakeAHandfulInAll) {
+  DoorNode node;
+  std::string skip;
+  std::string log = TraceDoorToQ(node, &skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  if (log.empty()) return;
+  if (SanitizerRuntimeIn(log)) GTEST_SKIP() << "a sanitizer's run-time makes calls of its own";
+  int calls = ProcessCallsIn(log);
+  EXPECT_LE(calls, kMostSystemCalls) << log;
   RecordProperty("system_calls", calls);
 }
 

@@ -124,18 +124,49 @@ bool HasModemLines(int fd) {
   return ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
+// Gives up the hold OpenAndHold took (TIOCEXCL where `exclusive`, the flock) and closes `fd`.
+void CloseHeld(int fd, bool exclusive) {
+  if (exclusive) ioctl(fd, TIOCNXCL);
+  close(fd);  // HUPCL is off: DTR and RTS stay as they are; the flock goes with the last close
+}
+
 // Opens `device` without waiting for carrier and holds it for this program alone (flock, and
-// TIOCEXCL on a serial port); kNoError with *fd and its mode, or 7 / 68 as Claim gives them.
-ErrorNumber OpenAndHold(const std::string& device, int* fdOut, struct termios* mode) {
+// TIOCEXCL on a serial port); kNoError with *fd, its mode and whether it has modem lines, or
+// 7 / 68 as Claim gives them.
+ErrorNumber OpenAndHold(const std::string& device, int* fdOut, struct termios* mode,
+                        bool* modemLines) {
   int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOMEM ? kOutOfMemory : kDeviceUnavailable;
-  if (!isatty(fd) || tcgetattr(fd, mode) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // tcgetattr fails on anything that is not a terminal: it is the isatty test too.
+  if (tcgetattr(fd, mode) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     return kDeviceUnavailable;
   }
-  if (HasModemLines(fd)) ioctl(fd, TIOCEXCL);
+  *modemLines = HasModemLines(fd);
+  if (*modemLines) ioctl(fd, TIOCEXCL);
   *fdOut = fd;
   return kNoError;
+}
+
+// The caller line's mode on the claimed device at `speed`: raw 8N1, errors marked, no
+// hang-up on close, no waiting for carrier; the rest of `mode` kept.
+struct termios LineMode(struct termios mode, speed_t speed) {
+  cfmakeraw(&mode);
+  mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+  mode.c_cflag |= CS8 | CLOCAL | CREAD;
+  mode.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | ISTRIP | IXON | IXOFF);
+  mode.c_iflag |= INPCK | PARMRK;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  cfsetispeed(&mode, speed);
+  cfsetospeed(&mode, speed);
+  return mode;
+}
+
+bool SameMode(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc) &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 class PosixSerialPortImpl : public SerialPort {
@@ -151,16 +182,20 @@ class PosixSerialPortImpl : public SerialPort {
     if (malformed) return kDeviceUnavailable;
     if (connection) return ClaimInherited(*connection);
     int fd = -1;
-    struct termios mode;
-    if (ErrorNumber error = OpenAndHold(device, &fd, &mode)) return error;
-    mode.c_cflag |= CLOCAL | CREAD;
-    mode.c_cflag &= ~HUPCL;
-    tcsetattr(fd, TCSANOW, &mode);
-    fd_ = fd;
-    outFd_ = fd;
     // Whether the device has modem lines and keeps loss counts does not change while it is
     // held: learnt once here, so that a device without them costs no call to ask each time.
-    modemLines_ = HasModemLines(fd);
+    if (ErrorNumber error = OpenAndHold(device, &fd, &mode_, &modemLines_)) return error;
+    // The mode is kept for Configure: read once a claim. A device left as a claim before
+    // left it (a second claim in the same call) needs no change here.
+    modeRead_ = true;
+    if ((mode_.c_cflag & (CLOCAL | CREAD)) != (CLOCAL | CREAD) || (mode_.c_cflag & HUPCL)) {
+      mode_.c_cflag |= CLOCAL | CREAD;
+      mode_.c_cflag &= ~HUPCL;
+      tcsetattr(fd, TCSANOW, &mode_);
+      modeRead_ = false;  // asked for, not read back
+    }
+    fd_ = fd;
+    outFd_ = fd;
     countsKept_ = true;
     losses_ = LossCountsNow();
     return kNoError;
@@ -169,22 +204,20 @@ class PosixSerialPortImpl : public SerialPort {
   ErrorNumber Configure(int bitsPerSecond) override {
     if (inherited_) return ConfigureInherited();
     speed_t speed = SpeedConstant(bitsPerSecond);
-    struct termios mode;
-    if (fd_ < 0 || speed == B0 || tcgetattr(fd_, &mode) != 0) return kDeviceUnavailable;
-    cfmakeraw(&mode);
-    mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
-    mode.c_cflag |= CS8 | CLOCAL | CREAD;
-    mode.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | ISTRIP | IXON | IXOFF);
-    mode.c_iflag |= INPCK | PARMRK;
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-    cfsetispeed(&mode, speed);
-    cfsetospeed(&mode, speed);
-    // tcsetattr reports success when any of the changes took effect: read the mode back.
-    struct termios set;
-    if (tcsetattr(fd_, TCSANOW, &mode) != 0 || tcgetattr(fd_, &set) != 0 ||
-        cfgetospeed(&set) != speed || (set.c_cflag & CSIZE) != CS8 || (set.c_cflag & HUPCL)) {
-      return kDeviceUnavailable;
+    if (fd_ < 0 || speed == B0) return kDeviceUnavailable;
+    struct termios mode = LineMode(mode_, speed);
+    // A mode read at this claim that already is the line's (the door's second claim in a
+    // call) is left as it is: the read shows it holds.
+    if (!modeRead_ || !SameMode(mode, mode_)) {
+      // tcsetattr reports success when any of the changes took effect: read the mode back.
+      struct termios set;
+      if (tcsetattr(fd_, TCSANOW, &mode) != 0 || tcgetattr(fd_, &set) != 0 ||
+          cfgetospeed(&set) != speed || (set.c_cflag & CSIZE) != CS8 ||
+          (set.c_cflag & HUPCL)) {
+        return kDeviceUnavailable;
+      }
+      mode_ = set;
+      modeRead_ = true;
     }
     tcflush(fd_, TCIFLUSH);  // input only: flushing output would lose bytes already written
     marked_.Reset();
@@ -255,7 +288,7 @@ class PosixSerialPortImpl : public SerialPort {
     queued += static_cast<int>(wire_.size());
     // A UART's shift register may still hold the last byte after the queue has emptied.
     unsigned int status = 0;
-    if (queued == 0 && !inherited_ && ioctl(fd_, TIOCSERGETLSR, &status) == 0 &&
+    if (queued == 0 && modemLines_ && !inherited_ && ioctl(fd_, TIOCSERGETLSR, &status) == 0 &&
         !(status & TIOCSER_TEMT)) {
       queued = 1;
     }
@@ -317,7 +350,7 @@ class PosixSerialPortImpl : public SerialPort {
       fd_ = outFd_ = -1;
       return;
     }
-    LetDeviceGo(fd_);
+    CloseHeld(fd_, modemLines_);
     fd_ = outFd_ = -1;
   }
 
@@ -476,6 +509,8 @@ class PosixSerialPortImpl : public SerialPort {
   std::string wire_;                         // bytes for the connection it has not taken yet
   bool hungUp_ = false;
   bool modemLines_ = false;  // the claimed device has modem lines
+  struct termios mode_ = {};  // the claimed device's mode, as read or last asked for
+  bool modeRead_ = false;     // mode_ is as read from the device, not only asked for
   bool countsKept_ = false;  // the claimed device keeps loss counts (TIOCGICOUNT)
   MarkedInput marked_;
   LossCounts losses_;  // as last seen
@@ -488,7 +523,8 @@ ErrorNumber OpenDeviceForProgram(const std::string& device, int bitsPerSecond, i
   if (speed == B0) return kDeviceUnavailable;
   int fd = -1;
   struct termios mode;
-  if (ErrorNumber error = OpenAndHold(device, &fd, &mode)) return error;
+  bool modemLines = false;
+  if (ErrorNumber error = OpenAndHold(device, &fd, &mode, &modemLines)) return error;
   // No marking of errors here: the program reads the line's bytes as they are.
   cfmakeraw(&mode);
   mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB | HUPCL);
@@ -501,17 +537,14 @@ ErrorNumber OpenDeviceForProgram(const std::string& device, int bitsPerSecond, i
   struct termios set;
   if (tcsetattr(fd, TCSANOW, &mode) != 0 || tcgetattr(fd, &set) != 0 ||
       cfgetospeed(&set) != speed || (set.c_cflag & CSIZE) != CS8 || (set.c_cflag & HUPCL)) {
-    LetDeviceGo(fd);
+    CloseHeld(fd, modemLines);
     return kDeviceUnavailable;
   }
   *fdOut = fd;
   return kNoError;
 }
 
-void LetDeviceGo(int fd) {
-  if (HasModemLines(fd)) ioctl(fd, TIOCNXCL);
-  close(fd);  // HUPCL is off: DTR and RTS stay as they are; the flock goes with the last close
-}
+void LetDeviceGo(int fd) { CloseHeld(fd, HasModemLines(fd)); }
 
 std::unique_ptr<SerialPort> MakePosixSerialPort(Clock& clock) {
   return std::make_unique<PosixSerialPortImpl>(clock);
