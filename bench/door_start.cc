@@ -1,19 +1,15 @@
 // How soon the door has its menu on the caller line: from starting the built door on a node
 // (TARVOLIN.CFG, CHAIN.TXT, a pseudo-terminal as the caller line) to the last byte of the menu
-// arriving there, against starting a do-nothing program (/bin/true) and seeing it end. Run by
-// hand:
+// arriving there, against starting a do-nothing program (/bin/true) the same way and seeing
+// it end. Run by hand:
 //   build/tarvolin_benchmarks --benchmark_filter=Start
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <chrono>
 #include <memory>
 
 #include "tests/door_node.h"
-
-extern char** environ;
 
 namespace tarvolin::testing {
 namespace {
@@ -22,6 +18,13 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Blocks until `program` has ended, seen at once, and leaves it to be reaped:
+// ChildProcess::Wait looks only every 5 ms, which would leave one side idle between runs.
+void AwaitEnd(ChildProcess& program) {
+  siginfo_t ended = {};
+  waitid(P_PID, static_cast<id_t>(program.Pid()), &ended, WEXITED | WNOWAIT);
 }
 
 void StartDoorToLastMenuByte(benchmark::State& state) {
@@ -44,23 +47,26 @@ void StartDoorToLastMenuByte(benchmark::State& state) {
       break;
     }
     node.caller.Type("q");
+    AwaitEnd(*door);
     door->Wait(5000);
   }
 }
 
+// The baseline is started as the door is (the same fork, directory, environment and
+// descriptors of a node), so that what the launcher costs counts on both sides alike.
 void StartDoNothingProgram(benchmark::State& state) {
-  char program[] = "/bin/true";
-  char* argv[] = {program, nullptr};
+  DoorNode node;
+  node.caller.HoldSlaveOpen();
+  const ChildOptions options = node.Options();
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
-    pid_t pid = -1;
-    int status = 0;
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid) {
+    ChildProcess program({"/bin/true"}, options);
+    AwaitEnd(program);
+    state.SetIterationTime(SecondsSince(start));
+    if (program.Wait(5000) != 0) {
       state.SkipWithError("/bin/true did not run");
       break;
     }
-    state.SetIterationTime(SecondsSince(start));
   }
 }
 
