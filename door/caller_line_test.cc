@@ -189,6 +189,49 @@ TEST_F(CallerLineTest, AFullTransmitQueueWaitsWithoutLimit) {
   EXPECT_EQ(fake.serialPort.sent, text);
 }
 
+// On a line without modem lines the text waits in the transmit queue and goes out together
+// at the next look at the line, or as soon as the queue is full; none of it is still queued
+// when a wait begins.
+TEST_F(CallerLineTest, WithoutModemLinesTextGoesOutTogetherAndBeforeAnyWait) {
+  struct Case {
+    const char* name;
+    size_t length;
+    std::function<void(CallerLine&)> look;
+    bool waits;  // the look blocks until the caller's key
+  } cases[] = {
+      {"KeyWait", 40, [](CallerLine& l) { l.WaitForInput(-1); }, true},
+      {"ReadChar", 40, [](CallerLine& l) { l.ReadChar(); }, true},
+      {"InputWaiting", 40, [](CallerLine& l) { l.InputWaiting(); }, false},
+      {"CloseLine", 40, [](CallerLine& l) { l.CloseLine(); }, false},
+      {"SuspendLine", 40, [](CallerLine& l) { l.SuspendLine(); }, false},
+      {"MoreThanTheQueueThenCloseLine", 700, [](CallerLine& l) { l.CloseLine(); }, false},
+  };
+  for (const Case& c : cases) {
+    FreshPort();
+    fake.serialPort.lines.present = false;
+    line.OpenLine(kSpec, LineMode::kSending);
+    std::string text;
+    for (size_t i = 0; i < c.length; ++i) text += static_cast<char>('a' + i % 26);
+    line.SendText(text.substr(0, 10));
+    line.SendText(text.substr(10));
+    // Held until the queue of 512 bytes is full.
+    EXPECT_EQ(fake.serialPort.sent, text.substr(0, c.length > 512 ? 512 : 0)) << c.name;
+    std::string sentWhenWaiting = "(no wait)";
+    if (c.waits) {
+      fake.serialPort.At(10, [&] {
+        sentWhenWaiting = fake.serialPort.sent;
+        fake.serialPort.Type("q");
+      });
+    }
+    c.look(line);
+    if (c.waits) {
+      EXPECT_EQ(sentWhenWaiting, text) << c.name;
+    }
+    EXPECT_EQ(fake.serialPort.sent, text) << c.name;
+    line.CloseLine();
+  }
+}
+
 TEST_F(CallerLineTest, SendsAreRefusedOnALineForReadingOrNotOpen) {
   EXPECT_EQ(ErrorNumberOf([&] { line.SendText("x"); }), kBadFileNameOrNumber);
   line.OpenLine(kSpec, LineMode::kReading);
