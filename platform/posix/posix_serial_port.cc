@@ -286,7 +286,8 @@ class PosixSerialPortImpl : public SerialPort {
     int queued = 0;
     if (ioctl(outFd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
     queued += static_cast<int>(wire_.size());
-    // A UART's shift register may still hold the last byte after the queue has emptied.
+    // A UART's shift register may still hold the last byte after the queue has emptied; a
+    // device without modem lines (a pseudo-terminal) is no UART and is not asked.
     unsigned int status = 0;
     if (queued == 0 && modemLines_ && !inherited_ && ioctl(fd_, TIOCSERGETLSR, &status) == 0 &&
         !(status & TIOCSER_TEMT)) {
