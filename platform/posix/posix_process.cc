@@ -223,6 +223,13 @@ Spawned Spawn(const std::string& path, const std::vector<std::string>& arguments
   return spawned;
 }
 
+// Closes our copies of the program's standard input and output (ProgramRelay::Open), which may
+// be one descriptor.
+void CloseProgramLine(int input, int output) {
+  close(input);
+  if (output != input) close(output);
+}
+
 // The program started by StartOnDevice.
 struct DeviceChild {
   pid_t pid = -1;
@@ -294,15 +301,16 @@ class PosixProcessImpl : public Process {
       lineIn = lineOut = device;
     }
     int programLine = -1;
+    int programOutput = -1;
     ErrorNumber error =
         relay_.Open(lineIn, lineOut,
                     device >= 0 ? ProgramRelay::Line::kOwn : ProgramRelay::Line::kInherited,
-                    program.relay, &programLine);
+                    program.relay, &programLine, &programOutput);
     int messages[2] = {-1, -1};
     if (error == kNoError && pipe2(messages, O_CLOEXEC) != 0) {
       error = OutcomeOfStartError(errno) == StartOutcome::kNoMemory ? kOutOfMemory
                                                                      : kIllegalFunctionCall;
-      close(programLine);
+      CloseProgramLine(programLine, programOutput);
     }
     if (error != kNoError) {
       relay_.Close();
@@ -315,7 +323,8 @@ class PosixProcessImpl : public Process {
     IgnoreKeyboardSignals(&child_.signals);
     DeviceSetup setup;
     setup.dieWithUs = true;
-    setup.lineIn = setup.lineOut = programLine;
+    setup.lineIn = programLine;
+    setup.lineOut = programOutput;
     setup.errorOut = messages[1];
     // The program has its socket pair; the caller's line stays with this process.
     if (device < 0) {
@@ -325,7 +334,7 @@ class PosixProcessImpl : public Process {
     Spawned child = Spawn(program.path, program.arguments, program.directory,
                           program.environment, setup, child_.signals);
     close(messages[1]);
-    close(programLine);
+    CloseProgramLine(programLine, programOutput);
     child_.pid = child.pid;
     child_.device = device;
     child_.messages = messages[0];
