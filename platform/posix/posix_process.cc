@@ -452,10 +452,13 @@ class PosixProcessImpl : public Process {
       return ChildWait::kEnded;
     }
     int64_t deadline = clock_.NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
-    std::vector<struct pollfd> fds;  // empty before the first poll: the relay tries each way
+    // Empty before the first poll: then everything is looked at; after a poll, what it found.
+    std::vector<struct pollfd> fds;
     for (;;) {
       int status = 0;
-      pid_t reaped = waitpid(child_.pid, &status, WNOHANG);
+      pid_t reaped = child_.pidfd < 0 || Reported(fds, child_.pidfd)
+                         ? waitpid(child_.pid, &status, WNOHANG)
+                         : 0;
       if (reaped == child_.pid || (reaped < 0 && errno == ECHILD)) {
         *exitCode = reaped == child_.pid ? ExitCodeOf(status) : 127;
         if (relay_.Active()) relay_.Finish(clock_, kLastBytesMs);
@@ -463,7 +466,8 @@ class PosixProcessImpl : public Process {
         Forget();
         return ChildWait::kEnded;
       }
-      if (wakeOnEndingSignal && (EndingSignalArrived() || DoorGone())) {
+      if (wakeOnEndingSignal &&
+          (EndingSignalArrived() || (Reported(fds, doorAlive_) && DoorGone()))) {
         return ChildWait::kEndingSignal;
       }
       if (relay_.Move(fds.empty() ? nullptr : &fds) && !child_.lineClosedTold) {
@@ -494,8 +498,18 @@ class PosixProcessImpl : public Process {
         slice = std::max<int64_t>(wake - now, 1);
       }
       poll(fds.data(), fds.size(), static_cast<int>(slice));
-      ReadMessages();
+      if (Reported(fds, child_.messages)) ReadMessages();
     }
+  }
+
+  // Whether `fd` is to be looked at after the poll that filled `fds`: always before the first
+  // poll (`fds` empty), else when the poll found something for it.
+  static bool Reported(const std::vector<struct pollfd>& fds, int fd) {
+    if (fds.empty()) return true;
+    for (const struct pollfd& entry : fds) {
+      if (entry.fd == fd && entry.revents != 0) return true;
+    }
+    return false;
   }
 
   // Moves what the started program has written on its standard error into messages_; at the
