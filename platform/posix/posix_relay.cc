@@ -106,6 +106,13 @@ bool OpenOutputPipe(int lineOut, int* readEnd, int* writeEnd) {
   return false;
 }
 
+// Whether a side of the relay is to be read in Move's next round (`from`: what is known of it
+// now), after this round `read` it or not, it `moved` bytes or not, and it had `room` or not.
+short NextTry(bool read, bool moved, bool room, short from) {
+  if (read) return moved ? POLLIN : 0;
+  return room ? from : static_cast<short>(POLLIN);
+}
+
 }  // namespace
 
 ErrorNumber ProgramRelay::Open(int lineIn, int lineOut, Line line, RelayFilter* filter,
@@ -180,29 +187,28 @@ bool ProgramRelay::Move(const std::vector<struct pollfd>* polled) {
   if (programSide_ < 0) return false;
   bool wasClosed = lineClosed_;
   // After a poll, only what it found ready is tried first; then, as long as bytes move, each
-  // way again: what was just read is mostly taken at once by the other side. A side whose read
-  // found nothing is left to the next poll.
+  // way again: what was just read is mostly taken at once by the other side. A side is read
+  // again when its last read brought bytes (more may have come), or when it was not read for
+  // want of room (the poll was not asked about it); one whose read found nothing is left to the
+  // next poll.
   short fromLine = polled ? Found(*polled, lineIn_) : static_cast<short>(POLLIN);
   short fromProgram = polled ? Found(*polled, programSide_) : static_cast<short>(POLLIN);
   bool moved = true;
   for (int round = 0; moved && round < kMostRounds; ++round) {
-    moved = false;
-    bool readProgram =
-        fromProgram && !programClosed_ && (lineClosed_ || toCaller_.size() < kMostPending);
+    bool programRoom = lineClosed_ || toCaller_.size() < kMostPending;
+    bool readProgram = fromProgram && !programClosed_ && programRoom;
     bool programMoved = readProgram && ReadProgram();
+    moved = programMoved;
     if (programOutput_ >= 0) moved = MoveOutput() || moved;
-    bool readLine = false;
-    bool lineMoved = false;
-    if (!lineClosed_ && !finishing_ && fromLine) {
-      bool room = toProgram_.size() < kMostPending;
-      readLine = (room && (fromLine & (POLLIN | kHangUp))) || (fromLine & kHangUp);
-      lineMoved = readLine && ReadLine();
-    }
-    moved = programMoved || lineMoved || moved;
+    bool lineRoom = toProgram_.size() < kMostPending;
+    bool readLine = !lineClosed_ && !finishing_ &&
+                    ((lineRoom && (fromLine & (POLLIN | kHangUp))) || (fromLine & kHangUp));
+    bool lineMoved = readLine && ReadLine();
+    moved = lineMoved || moved;
     moved = WriteProgram() || moved;
     if (!lineClosed_) moved = WriteLine() || moved;
-    fromLine = readLine && !lineMoved ? 0 : static_cast<short>(POLLIN);
-    fromProgram = readProgram && !programMoved ? 0 : static_cast<short>(POLLIN);
+    fromProgram = NextTry(readProgram, programMoved, programRoom, fromProgram);
+    fromLine = NextTry(readLine, lineMoved, lineRoom, fromLine);
   }
   return lineClosed_ && !wasClosed;
 }
