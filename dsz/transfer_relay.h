@@ -24,12 +24,16 @@ class TransferRelay : public RelayFilter {
   // `clock`: the clock of the process's waits, which tells when rz's ZFIN came.
   TransferRelay(TransferDirection direction, std::optional<TelnetLayer> telnet, Clock& clock)
       : telnet_(std::move(telnet)), follower_(direction == TransferDirection::kReceive),
-        clock_(clock) {}
+        clock_(clock),
+        passesProgramBytes_(!telnet_ && direction != TransferDirection::kReceive) {}
 
   void FromCaller(std::string_view wire, std::string* toProgram, std::string* toCaller) override;
   void FromProgram(std::string_view bytes, std::string* toCaller) override;
   int64_t WakeAtMs() const override;
   void AtTime(int64_t nowMs, std::string* toProgram) override;
+  // In a download on a line without Telnet, sz's bytes are only counted.
+  bool PassesProgramBytes() const override { return passesProgramBytes_; }
+  void ProgramBytesPassed(uint64_t count) override { bytesFromProgram_ += count; }
 
   // All the bytes the program has sent toward the caller so far (before Telnet is applied).
   uint64_t BytesFromProgram() const { return bytesFromProgram_; }
@@ -40,6 +44,7 @@ class TransferRelay : public RelayFilter {
   std::optional<TelnetLayer> telnet_;
   ZmodemFollower follower_;
   Clock& clock_;
+  bool passesProgramBytes_;
   uint64_t bytesFromProgram_ = 0;
 };
 

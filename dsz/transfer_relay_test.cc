@@ -51,5 +51,35 @@ TEST(TransferRelay, CountsTheProgramsBytesBeforeTelnetDoublesFFh) {
   EXPECT_EQ(relay.BytesFromProgram(), 3u);
 }
 
+// Only a download on a line without Telnet may have sz's bytes moved without the filter
+// seeing them: an upload's follower must read rz's answer, and Telnet doubles FFh. Bytes moved
+// so are still counted as progress.
+TEST(TransferRelay, LetsSzsBytesPassUnseenOnlyInADownloadWithoutTelnet) {
+  struct Case {
+    TransferDirection direction;
+    bool telnet;
+    bool passes;
+  } cases[] = {
+      {TransferDirection::kSend, false, true},
+      {TransferDirection::kSend, true, false},
+      {TransferDirection::kReceive, false, false},
+      {TransferDirection::kReceive, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.direction) * 10 + c.telnet);
+    FakeClock clock;
+    std::optional<TelnetLayer> telnet;
+    if (c.telnet) telnet.emplace();
+    TransferRelay relay(c.direction, telnet, clock);
+    EXPECT_EQ(relay.PassesProgramBytes(), c.passes);
+  }
+  FakeClock clock;
+  TransferRelay relay(TransferDirection::kSend, std::nullopt, clock);
+  std::string toCaller;
+  relay.FromProgram("abc", &toCaller);
+  relay.ProgramBytesPassed(65536);
+  EXPECT_EQ(relay.BytesFromProgram(), 65539u);
+}
+
 }  // namespace
 }  // namespace tarvolin

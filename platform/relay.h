@@ -31,6 +31,13 @@ class RelayFilter {
   // That time has come (`nowMs` is at or after it): appends to *toProgram what the program is
   // to read now.
   virtual void AtTime(int64_t nowMs, std::string* toProgram) = 0;
+  // True when FromProgram would only count the program's bytes and pass them on to the line
+  // unchanged. The platform may then move them to the line without copying them through this
+  // process, and tells only how many have gone (ProgramBytesPassed) instead of calling
+  // FromProgram. Asked once, when the relay opens.
+  virtual bool PassesProgramBytes() const { return false; }
+  // `count` more of the program's bytes have been passed on to the line unchanged.
+  virtual void ProgramBytesPassed(uint64_t count) { (void)count; }
 };
 
 }  // namespace tarvolin

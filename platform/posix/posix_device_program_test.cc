@@ -24,7 +24,8 @@ namespace {
 
 // Passes every byte through unchanged and keeps what came each way. With `armOn` set, the
 // first bytes from the program that hold it ask for a time `armAfterMs` later, at which the
-// program is given `atTimeBytes`.
+// program is given `atTimeBytes`. With `passes` set, it says that it passes the program's
+// bytes unchanged, and counts those the relay passes on without handing them over.
 class RecordingFilter : public RelayFilter {
  public:
   explicit RecordingFilter(Clock& clock) : clock_(clock) {}
@@ -41,6 +42,8 @@ class RecordingFilter : public RelayFilter {
     }
   }
   int64_t WakeAtMs() const override { return wakeAt; }
+  bool PassesProgramBytes() const override { return passes; }
+  void ProgramBytesPassed(uint64_t count) override { passed += count; }
   void AtTime(int64_t nowMs, std::string* toProgram) override {
     calledAt.push_back(nowMs);
     clockAtCall.push_back(clock_.NowMs());
@@ -55,6 +58,8 @@ class RecordingFilter : public RelayFilter {
   std::string atTimeBytes;
   int64_t wakeAt = kNoWake;
   std::vector<int64_t> calledAt, clockAtCall, asked;
+  bool passes = false;
+  uint64_t passed = 0;
 
  private:
   Clock& clock_;
@@ -474,6 +479,64 @@ TEST(PosixDeviceProgram, WhatTheProgramWroteLastReachesTheLine) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(got == bytes) << got.size() << " bytes came";
   }
+}
+
+// A filter that passes the program's bytes unchanged lets them go from the program's output
+// pipe straight to a device of our own, counted but never copied through the filter; on an
+// inherited line they still pass through the filter. Either way every byte value arrives,
+// both ways, and what the program wrote as it ended arrives whole.
+TEST(PosixDeviceProgram, BytesPassedUnchangedArriveWholeAndCounted) {
+  testing::TemporaryDirectory directory;
+  const std::string last = EveryByteValue(4096);  // 1 MiB, written at once as the program ends
+  const std::string file = directory.Write("last", last);
+  const std::string echoed = EveryByteValue(1024);
+  struct Case {
+    Kind kind;
+    bool spliced;
+  };
+  for (Case c : {Case{Kind::kDevice, true}, Case{Kind::kTerminalConnection, false},
+                 Case{Kind::kSocketConnection, false}}) {
+    for (bool echo : {false, true}) {
+      SCOPED_TRACE(static_cast<int>(c.kind) * 10 + echo);
+      const std::string& bytes = echo ? echoed : last;
+      LineUnderTest line;
+      MakeLine(c.kind, &line);
+      RealProcess real;
+      real.filter.passes = true;
+      std::vector<std::string> argv = echo ? EchoOf(bytes.size())
+                                           : std::vector<std::string>{"/bin/cat", file};
+      int exitCode = -1;
+      std::string got = Exchange(*real.process, OnLine(line, argv, &real.filter), line,
+                                 echo ? bytes : "", bytes.size(), &exitCode);
+      EXPECT_EQ(exitCode, 0);
+      EXPECT_TRUE(got == bytes) << got.size() << " bytes came";
+      EXPECT_EQ(real.filter.passed, c.spliced ? bytes.size() : 0);
+      EXPECT_EQ(real.filter.fromProgram.size(), c.spliced ? 0 : bytes.size());
+      if (echo) EXPECT_TRUE(real.filter.fromCaller == bytes);
+    }
+  }
+}
+
+// A program that goes on writing into its output pipe after the device hung up is not left
+// waiting for room: the hang-up is told once, what it writes is dropped, and it still ends when
+// told to.
+TEST(PosixDeviceProgram, AHangUpUnderSplicedBytesIsToldOnce) {
+  LineUnderTest line;
+  MakeLine(Kind::kDevice, &line);
+  RealProcess real;
+  real.filter.passes = true;
+  ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/usr/bin/yes"}, &real.filter)), 0);
+  int exitCode = -1;
+  EXPECT_EQ(real.process->WaitForChild(50, &exitCode), ChildWait::kRunning);
+  line.terminal->HangUp();
+  EXPECT_EQ(real.process->WaitForChild(30000, &exitCode), ChildWait::kLineClosed);
+  uint64_t passedAtHangUp = real.filter.passed;
+  EXPECT_GT(passedAtHangUp, 0u);
+  EXPECT_EQ(real.process->WaitForChild(200, &exitCode), ChildWait::kRunning)
+      << "told once; the program still runs";
+  EXPECT_EQ(real.filter.passed, passedAtHangUp) << "nothing counted after the hang-up";
+  real.process->EndChild();
+  EXPECT_EQ(real.process->WaitForChild(0, &exitCode), ChildWait::kEnded);
 }
 
 TEST(PosixDeviceProgram, ADeviceOrProgramThatFailsStartsNothing) {

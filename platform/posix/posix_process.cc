@@ -16,7 +16,8 @@
 // A program started on the caller's line (StartOnDevice) runs beside this one on a socket pair
 // of ours, and the caller's line (a device opened here, standard input and output, or an
 // inherited connection) stays with this process: the relay (posix_relay.h) moves the bytes
-// between them, and the line is set for the transfer and put back after
+// between them (in a download on a device of ours, from a pipe of the program's output
+// spliced to the line), and the line is set for the transfer and put back after
 // (transfer_line_mode.h). The program's end is waited for in poll() on a pidfd, together with
 // the ending-signal pipe, the pipe of its standard error and the relay's descriptors; the
 // poll also wakes at the relay filter's own time. The program gets SIGKILL when this process
@@ -223,6 +224,13 @@ Spawned Spawn(const std::string& path, const std::vector<std::string>& arguments
   return spawned;
 }
 
+// Closes our copies of the program's standard input and output (ProgramRelay::Open), which may
+// be one descriptor.
+void CloseProgramLine(int input, int output) {
+  close(input);
+  if (output != input) close(output);
+}
+
 // The program started by StartOnDevice.
 struct DeviceChild {
   pid_t pid = -1;
@@ -294,15 +302,16 @@ class PosixProcessImpl : public Process {
       lineIn = lineOut = device;
     }
     int programLine = -1;
+    int programOutput = -1;
     ErrorNumber error =
         relay_.Open(lineIn, lineOut,
                     device >= 0 ? ProgramRelay::Line::kOwn : ProgramRelay::Line::kInherited,
-                    program.relay, &programLine);
+                    program.relay, &programLine, &programOutput);
     int messages[2] = {-1, -1};
     if (error == kNoError && pipe2(messages, O_CLOEXEC) != 0) {
       error = OutcomeOfStartError(errno) == StartOutcome::kNoMemory ? kOutOfMemory
                                                                      : kIllegalFunctionCall;
-      close(programLine);
+      CloseProgramLine(programLine, programOutput);
     }
     if (error != kNoError) {
       relay_.Close();
@@ -315,7 +324,8 @@ class PosixProcessImpl : public Process {
     IgnoreKeyboardSignals(&child_.signals);
     DeviceSetup setup;
     setup.dieWithUs = true;
-    setup.lineIn = setup.lineOut = programLine;
+    setup.lineIn = programLine;
+    setup.lineOut = programOutput;
     setup.errorOut = messages[1];
     // The program has its socket pair; the caller's line stays with this process.
     if (device < 0) {
@@ -325,7 +335,7 @@ class PosixProcessImpl : public Process {
     Spawned child = Spawn(program.path, program.arguments, program.directory,
                           program.environment, setup, child_.signals);
     close(messages[1]);
-    close(programLine);
+    CloseProgramLine(programLine, programOutput);
     child_.pid = child.pid;
     child_.device = device;
     child_.messages = messages[0];
@@ -443,10 +453,13 @@ class PosixProcessImpl : public Process {
       return ChildWait::kEnded;
     }
     int64_t deadline = clock_.NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
-    std::vector<struct pollfd> fds;  // empty before the first poll: the relay tries each way
+    // Empty before the first poll: then everything is looked at; after a poll, what it found.
+    std::vector<struct pollfd> fds;
     for (;;) {
       int status = 0;
-      pid_t reaped = waitpid(child_.pid, &status, WNOHANG);
+      pid_t reaped = child_.pidfd < 0 || Reported(fds, child_.pidfd)
+                         ? waitpid(child_.pid, &status, WNOHANG)
+                         : 0;
       if (reaped == child_.pid || (reaped < 0 && errno == ECHILD)) {
         *exitCode = reaped == child_.pid ? ExitCodeOf(status) : 127;
         if (relay_.Active()) relay_.Finish(clock_, kLastBytesMs);
@@ -454,7 +467,8 @@ class PosixProcessImpl : public Process {
         Forget();
         return ChildWait::kEnded;
       }
-      if (wakeOnEndingSignal && (EndingSignalArrived() || DoorGone())) {
+      if (wakeOnEndingSignal &&
+          (EndingSignalArrived() || (Reported(fds, doorAlive_) && DoorGone()))) {
         return ChildWait::kEndingSignal;
       }
       if (relay_.Move(fds.empty() ? nullptr : &fds) && !child_.lineClosedTold) {
@@ -485,8 +499,18 @@ class PosixProcessImpl : public Process {
         slice = std::max<int64_t>(wake - now, 1);
       }
       poll(fds.data(), fds.size(), static_cast<int>(slice));
-      ReadMessages();
+      if (Reported(fds, child_.messages)) ReadMessages();
     }
+  }
+
+  // Whether `fd` is to be looked at after the poll that filled `fds`: always before the first
+  // poll (`fds` empty), else when the poll found something for it.
+  static bool Reported(const std::vector<struct pollfd>& fds, int fd) {
+    if (fds.empty()) return true;
+    for (const struct pollfd& entry : fds) {
+      if (entry.fd == fd && entry.revents != 0) return true;
+    }
+    return false;
   }
 
   // Moves what the started program has written on its standard error into messages_; at the

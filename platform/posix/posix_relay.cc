@@ -14,6 +14,12 @@
 // enough to be taken at once after a poll says it may be written. The program's socket pair
 // is ours; our end is non-blocking.
 //
+// In a download on a line of our own that needs no byte of the program's changed, the
+// program's standard output is a pipe instead, and its bytes go from the pipe to the line with
+// splice(2), never copied through this process: a pseudo-terminal takes a few KiB per write,
+// and a copy through our buffers paid a read and a write for each. Its standard input stays
+// the socket, and a pipe has nothing to flush either.
+//
 // Each way holds at most about kMostPending bytes not yet written: while the line does not
 // take what the program sends, the program's side is not read, and the other way round, so a
 // slow caller slows the program down instead of filling memory.
@@ -25,6 +31,7 @@
 #include "platform/posix/posix_relay.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +51,11 @@ constexpr size_t kTerminalPiece = 256;
 constexpr int kMostRounds = 8;
 // What in a poll's answer means the descriptor has hung up or failed: a read tells which.
 constexpr short kHangUp = POLLHUP | POLLERR | POLLRDHUP;
+// The program's output pipe holds this much, so that the program seldom waits for the line;
+// where the system allows less, the pipe keeps the size it has.
+constexpr int kOutputPipeSize = 1024 * 1024;
+// The most one splice moves.
+constexpr size_t kSpliceSize = 1024 * 1024;
 
 bool IsSocket(int fd) {
   int type = 0;
@@ -70,14 +82,52 @@ short Found(const std::vector<struct pollfd>& polled, int fd) {
   return found;
 }
 
+// Whether `fd` holds bytes not yet read.
+bool HoldsBytes(int fd) {
+  int count = 0;
+  return ioctl(fd, FIONREAD, &count) == 0 && count > 0;
+}
+
+// A pipe whose bytes can be spliced to `lineOut`: *readEnd non-blocking, both ends
+// close-on-exec. False, with nothing left open, where there is none (the line's driver takes no
+// splice: splicing from the empty pipe then fails at once with EINVAL instead of EAGAIN).
+bool OpenOutputPipe(int lineOut, int* readEnd, int* writeEnd) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);  // the program blocks as usual
+  fcntl(ends[0], F_SETPIPE_SZ, kOutputPipeSize);
+  if (splice(ends[0], nullptr, lineOut, nullptr, 1, SPLICE_F_NONBLOCK) < 0 && errno == EAGAIN) {
+    *readEnd = ends[0];
+    *writeEnd = ends[1];
+    return true;
+  }
+  close(ends[0]);
+  close(ends[1]);
+  return false;
+}
+
+// Whether a side of the relay is to be read in Move's next round (`from`: what is known of it
+// now), after this round `read` it or not, it `moved` bytes or not, and it had `room` or not.
+short NextTry(bool read, bool moved, bool room, short from) {
+  if (read) return moved ? POLLIN : 0;
+  return room ? from : static_cast<short>(POLLIN);
+}
+
 }  // namespace
 
 ErrorNumber ProgramRelay::Open(int lineIn, int lineOut, Line line, RelayFilter* filter,
-                               int* programLine) {
+                               int* programLine, int* programOutput) {
   Close();
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return kDeviceUnavailable;
   fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
+  *programOutput = pair[1];
+  programOutput_ = -1;
+  if (line == Line::kOwn && filter->PassesProgramBytes()) {
+    OpenOutputPipe(lineOut, &programOutput_, programOutput);
+  }
+  outputClosed_ = false;
+  lineFull_ = false;
   filter_ = filter;
   lineIn_ = lineIn;
   lineOut_ = lineOut;
@@ -122,28 +172,43 @@ void ProgramRelay::Watch(std::vector<struct pollfd>* fds) const {
     short out = toProgram_.empty() ? 0 : POLLOUT;
     if (in | out) fds->push_back({programSide_, static_cast<short>(in | out), 0});
   }
+  if (programOutput_ >= 0 && !outputClosed_) {
+    // While the line has no room for what the pipe holds, the pipe is readable all along:
+    // the line's room is waited for instead.
+    if (lineFull_ && !lineClosed_) {
+      fds->push_back({lineOut_, POLLOUT, 0});
+    } else {
+      fds->push_back({programOutput_, POLLIN, 0});
+    }
+  }
 }
 
 bool ProgramRelay::Move(const std::vector<struct pollfd>* polled) {
   if (programSide_ < 0) return false;
   bool wasClosed = lineClosed_;
   // After a poll, only what it found ready is tried first; then, as long as bytes move, each
-  // way again: what was just read is mostly taken at once by the other side.
+  // way again: what was just read is mostly taken at once by the other side. A side is read
+  // again when its last read brought bytes (more may have come), or when it was not read for
+  // want of room (the poll was not asked about it); one whose read found nothing is left to the
+  // next poll.
   short fromLine = polled ? Found(*polled, lineIn_) : static_cast<short>(POLLIN);
   short fromProgram = polled ? Found(*polled, programSide_) : static_cast<short>(POLLIN);
   bool moved = true;
   for (int round = 0; moved && round < kMostRounds; ++round) {
-    moved = false;
-    if (fromProgram) moved = ReadProgram() || moved;
-    if (!lineClosed_ && !finishing_ && fromLine) {
-      bool room = toProgram_.size() < kMostPending;
-      if ((room && (fromLine & (POLLIN | kHangUp))) || (fromLine & kHangUp)) {
-        moved = ReadLine() || moved;
-      }
-    }
+    bool programRoom = lineClosed_ || toCaller_.size() < kMostPending;
+    bool readProgram = fromProgram && !programClosed_ && programRoom;
+    bool programMoved = readProgram && ReadProgram();
+    moved = programMoved;
+    if (programOutput_ >= 0) moved = MoveOutput() || moved;
+    bool lineRoom = toProgram_.size() < kMostPending;
+    bool readLine = !lineClosed_ && !finishing_ &&
+                    ((lineRoom && (fromLine & (POLLIN | kHangUp))) || (fromLine & kHangUp));
+    bool lineMoved = readLine && ReadLine();
+    moved = lineMoved || moved;
     moved = WriteProgram() || moved;
     if (!lineClosed_) moved = WriteLine() || moved;
-    fromLine = fromProgram = POLLIN;
+    fromProgram = NextTry(readProgram, programMoved, programRoom, fromProgram);
+    fromLine = NextTry(readLine, lineMoved, lineRoom, fromLine);
   }
   return lineClosed_ && !wasClosed;
 }
@@ -225,6 +290,35 @@ bool ProgramRelay::ReadProgram() {
   return false;
 }
 
+bool ProgramRelay::MoveOutput() {
+  // Bytes the filter has put on the way to the caller go first.
+  while (!outputClosed_ && (lineClosed_ || toCaller_.empty())) {
+    ssize_t n = lineClosed_ ? read(programOutput_, buffer_.data(), buffer_.size())
+                            : splice(programOutput_, nullptr, lineOut_, nullptr, kSpliceSize,
+                                     SPLICE_F_NONBLOCK);
+    if (n > 0) {
+      if (!lineClosed_) filter_->ProgramBytesPassed(static_cast<uint64_t>(n));
+      lineFull_ = false;
+      return true;
+    }
+    if (n == 0) {
+      outputClosed_ = true;  // end of file: the program and everything it started have gone
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      lineFull_ = !lineClosed_ && HoldsBytes(programOutput_);
+      break;
+    }
+    if (lineClosed_) {
+      outputClosed_ = true;  // cannot happen: reading our own pipe failed
+      break;
+    }
+    LineGone();  // the line failed the write: a hang-up, or another error
+  }
+  return false;
+}
+
 bool ProgramRelay::WriteProgram() {
   bool moved = false;
   while (!programClosed_ && !toProgram_.empty()) {
@@ -260,7 +354,7 @@ void ProgramRelay::Finish(Clock& clock, int timeoutMs) {
   toProgram_.clear();
   while (programSide_ >= 0 && !lineClosed_) {
     Move();
-    if (programClosed_ && toCaller_.empty()) break;
+    if (programClosed_ && toCaller_.empty() && (programOutput_ < 0 || outputClosed_)) break;
     int64_t left = deadline - clock.NowMs();
     if (left <= 0) break;
     std::vector<struct pollfd> fds;
@@ -273,6 +367,8 @@ void ProgramRelay::Finish(Clock& clock, int timeoutMs) {
 void ProgramRelay::Close() {
   if (programSide_ >= 0) close(programSide_);
   programSide_ = -1;
+  if (programOutput_ >= 0) close(programOutput_);
+  programOutput_ = -1;
   filter_ = nullptr;
 }
 

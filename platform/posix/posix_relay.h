@@ -31,9 +31,13 @@ class ProgramRelay {
   // Makes the program's socket pair and begins relaying between it and the line (`lineIn`
   // read, `lineOut` written; one descriptor may be both). An inherited line is never made
   // non-blocking, closed or changed. kNoError with *programLine, the program's end
-  // (close-on-exec), for its standard input and output: the caller closes it once the
-  // program has it. 68 "Device unavailable" when no socket pair can be made.
-  ErrorNumber Open(int lineIn, int lineOut, Line line, RelayFilter* filter, int* programLine);
+  // (close-on-exec), for its standard input, and *programOutput for its standard output: the
+  // same descriptor, or, on a line of our own that takes splice(2) with a filter that passes
+  // the program's bytes unchanged (RelayFilter::PassesProgramBytes), the write end of a pipe
+  // (close-on-exec) that is spliced to the line. The caller closes both once the program has
+  // them. 68 "Device unavailable" when no socket pair can be made.
+  ErrorNumber Open(int lineIn, int lineOut, Line line, RelayFilter* filter, int* programLine,
+                   int* programOutput);
   bool Active() const { return programSide_ >= 0; }
   // Whether the line has been found closed (then nothing more is read from or written to it).
   bool LineClosed() const { return lineClosed_; }
@@ -62,6 +66,9 @@ class ProgramRelay {
   bool WriteLine();
   bool ReadProgram();
   bool WriteProgram();
+  // Splices once from the program's output pipe to the line (after a hang-up: reads from it
+  // and drops what came); true when a byte moved.
+  bool MoveOutput();
   void LineGone();
 
   // How the line is read and written without blocking.
@@ -80,6 +87,11 @@ class ProgramRelay {
   bool finishing_ = false;  // the program has ended: the line is only written
   int programSide_ = -1;  // our end of the program's socket pair, non-blocking
   bool programClosed_ = false;  // the program's end has been closed by all who held it
+  // The read end of the program's output pipe, non-blocking; -1: its output comes on
+  // programSide_.
+  int programOutput_ = -1;
+  bool outputClosed_ = false;  // the pipe's write end has been closed by all and it is empty
+  bool lineFull_ = false;  // the last splice stopped with bytes in the pipe: the line had no room
   std::string toProgram_;
   std::string toCaller_;
   std::vector<char> buffer_;  // for the reads
