@@ -60,6 +60,7 @@ class ConsoleBesideCaller : public Terminal {
     Flush();
     return Read::kEnd;
   }
+  bool HoldsInput() override { return false; }
   void DiscardInput() override {}
 
  private:
