@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "tests/door_node.h"
@@ -112,20 +111,10 @@ TEST(DoorLocalScreenWrites, EveryEndingLeavesTheWholeScreenInAFewWrites) {
   }
 }
 
-// True once the process `pid` blocks in poll() with a time-out of one to five seconds: the
-// door in the not-found report's pause.
-bool WaitUntilInPause(int pid, int timeoutMs) {
-  long long deadline = NowMs() + timeoutMs;
-  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-  while (NowMs() < deadline) {
-    std::ifstream file(path);
-    std::string number, fds, count, timeout;
-    file >> number >> fds >> count >> timeout;
-    unsigned long long ms = std::strtoull(timeout.c_str(), nullptr, 16);
-    if (number == "7" && ms >= 1000 && ms <= 5000) return true;
-    usleep(2000);
-  }
-  return false;
+// True for a poll time-out of one to five seconds, as /proc shows it: the not-found pause.
+bool IsPauseTimeOut(const std::string& shown) {
+  unsigned long long ms = std::strtoull(shown.c_str(), nullptr, 16);
+  return ms >= 1000 && ms <= 5000;
 }
 
 TEST(DoorLocalScreenWrites, TheConsoleShowsWhatItHoldsDuringTheNotFoundPause) {
@@ -135,7 +124,7 @@ TEST(DoorLocalScreenWrites, TheConsoleShowsWhatItHoldsDuringTheNotFoundPause) {
   options.environment["TARVOLIN_LOG"] = node.directory.Path();  // a directory: not writable
   std::unique_ptr<ChildProcess> door = node.StartDoor(options);
   ASSERT_TRUE(node.caller.WaitFor(kNotFoundRows, kDeadlineMs)) << node.caller.Output();
-  ASSERT_TRUE(WaitUntilInPause(door->Pid(), kDeadlineMs));
+  ASSERT_TRUE(WaitUntilInPoll(door->Pid(), kDeadlineMs, IsPauseTimeOut));
   EXPECT_NE(node.LocalOutput().find("The visit log "), std::string::npos)
       << "the console's line is shown while the door pauses";
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
