@@ -138,13 +138,14 @@ class PosixTerminalImpl : public Terminal {
 
   Read ReadByte(int timeoutMs, unsigned char* byte) override {
     Flush();
+    // A request to end (SIGTERM, SIGHUP, once caught) ends the input, bytes held or not: the
+    // program stops taking keys and goes to its ending.
+    if (EndingSignalArrived()) return Read::kEnd;
     if (HoldsInput()) {
       *byte = static_cast<unsigned char>(held_[heldFrom_++]);
       return Read::kByte;
     }
     for (;;) {
-      // A request to end (SIGTERM, SIGHUP, once caught) ends the input: the program stops
-      // waiting for keys and goes to its ending.
       struct pollfd input[2] = {{STDIN_FILENO, POLLIN, 0}, {EndingSignalFd(), POLLIN, 0}};
       int ready = poll(input, EndingSignalFd() >= 0 ? 2 : 1, timeoutMs < 0 ? -1 : timeoutMs);
       if (EndingSignalArrived()) return Read::kEnd;
@@ -179,11 +180,11 @@ class PosixTerminalImpl : public Terminal {
 
  private:
   int inputIsTerminal_ = -1;  // not yet learnt
-  int translatedLeft_ = 0;  // bytes still queued that were typed before raw mode was set
-  char held_[256];          // read from standard input; given from heldFrom_ to heldEnd_
+  int translatedLeft_ = 0;    // bytes still queued that were typed before raw mode was set
+  char held_[256];            // read from standard input; given from heldFrom_ to heldEnd_
   size_t heldFrom_ = 0;
   size_t heldEnd_ = 0;
-  std::string pending_;     // written and not yet handed to standard output
+  std::string pending_;  // written and not yet handed to standard output
 };
 
 }  // namespace
