@@ -30,6 +30,7 @@ void SendNotFoundReport(CallerLine& line, const Text& lineSpec, const Text& ansi
   if (Sys().terminal->InputIsTerminal()) {
     KeyTypedWithin(kPauseMs);
   } else {
+    Sys().terminal->Flush();  // the console shows what it holds before the pause
     PortWait wait;
     wait.endingSignal = true;
     wait.timeoutMs = kPauseMs;

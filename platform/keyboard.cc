@@ -41,14 +41,8 @@ Taken TakeOneByte(int timeoutMs) {
   return Taken::kByte;
 }
 
-// Takes in whatever has been typed; a sequence left unfinished gets the Esc time-out to end.
-// False when the input has ended.
-bool TakeTypedBytes() {
-  while (keys.size() < kReadAhead) {
-    Taken taken = TakeOneByte(0);
-    if (taken == Taken::kEnd) return false;
-    if (taken == Taken::kNothing) break;
-  }
+// A sequence left unfinished gets the Esc time-out to end. False when the input has ended.
+bool FinishSequence() {
   while (decoder.Pending()) {
     Taken taken = TakeOneByte(kEscapeTimeoutMs);
     if (taken == Taken::kEnd) return false;
@@ -58,6 +52,27 @@ bool TakeTypedBytes() {
     }
   }
   return true;
+}
+
+// Takes in the bytes the terminal has read already (the rest of a key's sequence, keys typed
+// ahead with it), without looking at standard input again unless a sequence is left
+// unfinished. False when the input has ended.
+bool TakeHeldBytes() {
+  while (keys.size() < kReadAhead && Sys().terminal->HoldsInput()) {
+    if (TakeOneByte(0) == Taken::kEnd) return false;
+  }
+  return FinishSequence();
+}
+
+// Takes in whatever has been typed, looking at standard input once more. False when the input
+// has ended.
+bool TakeTypedBytes() {
+  while (keys.size() < kReadAhead) {
+    Taken taken = TakeOneByte(0);
+    if (taken == Taken::kEnd) return false;
+    if (taken == Taken::kNothing) break;
+  }
+  return FinishSequence();
 }
 
 }  // namespace
@@ -76,7 +91,7 @@ bool KeyWaiting() {
 
 int ReadKey() {
   while (keys.empty()) {
-    if (TakeOneByte(-1) == Taken::kEnd || !TakeTypedBytes()) {
+    if (TakeOneByte(-1) == Taken::kEnd || !TakeHeldBytes()) {
       if (keys.empty()) return kKeyEndOfInput;
     }
   }
@@ -87,7 +102,12 @@ int ReadKey() {
 
 bool KeyTypedWithin(int timeoutMs) {
   if (KeyWaiting()) return true;
-  if (TakeOneByte(timeoutMs) == Taken::kByte) TakeTypedBytes();
+  if (TakeOneByte(timeoutMs) == Taken::kByte) TakeHeldBytes();
+  return !keys.empty();
+}
+
+bool KeyReadAhead() {
+  if (keys.empty()) TakeHeldBytes();
   return !keys.empty();
 }
 

@@ -13,6 +13,10 @@ bool KeysAreRedirected();
 // True when a key can be read at once. Never waits, except up to the Esc time-out when the
 // bytes typed so far are the start of a key's sequence.
 bool KeyWaiting();
+// True when a key has been taken in with the last one read (typed ahead with it) and can be
+// read at once. Never looks at standard input, except up to the Esc time-out when the bytes
+// taken in end inside a key's sequence.
+bool KeyReadAhead();
 // The next key, waiting without limit for it; kKeyEndOfInput once standard input has ended
 // (asked again, an ended input gives kKeyEndOfInput again at once).
 int ReadKey();

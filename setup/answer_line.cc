@@ -68,7 +68,7 @@ void PlaceCursorAtEnd(const LineOnScreen& place, const AnswerEdit& edit) {
 std::vector<int> ReadKeyGroup() {
   std::vector<int> group{ReadKey()};
   size_t groupSize = KeysAreRedirected() ? 1 : kKeyGroupSize;
-  while (group.size() < groupSize && !EndsLine(group.back()) && KeyWaiting()) {
+  while (group.size() < groupSize && !EndsLine(group.back()) && KeyReadAhead()) {
     group.push_back(ReadKey());
   }
   return group;

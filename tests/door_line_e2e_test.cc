@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/door_node.h"
+#include "tests/process_tree.h"
 
 namespace tarvolin::testing {
 namespace {
@@ -86,6 +90,50 @@ TEST(DoorLine, ASignalAtATerminalConsoleLeavesItsModeRestored) {
     EXPECT_TRUE(mode.c_lflag & ICANON) << strsignal(signal);
     EXPECT_TRUE(mode.c_lflag & ECHO) << strsignal(signal);
   }
+}
+
+// A caller who hangs up while a program the door started has the line: by the time the
+// program ends, nothing holds the pseudo-terminal, and the system may give its name to the
+// next one opened, here a console in its normal mode. Taking the line back, the door must
+// not take that terminal for its caller's line (set it raw, write to it).
+TEST(DoorLine, AfterAHangUpTheDoorTakesNoOtherTerminalThatNowHasTheLinesName) {
+  DoorNode node;
+  std::string go = node.directory.Path() + "/go";
+  node.directory.Write("bin/dsz", "#!/bin/sh\nwhile [ ! -e '" + go + "' ]; do sleep 0.01; done\n");
+  chmod((node.directory.Path() + "/bin/dsz").c_str(), 0755);
+  ChildOptions options = node.Options();
+  options.environment["PATH"] = node.directory.Path() + "/bin:/usr/bin:/bin";
+  options.environment["TARVOLIN_DRIVE_C"] = node.directory.Path();
+  options.unset.push_back("COMSPEC");
+  std::unique_ptr<ChildProcess> door = DoorAtTheMenu(node, options);
+  node.caller.Type("U");
+  long long deadline = NowMs() + kDeadlineMs;
+  while (!RunsUnder(door->Pid(), "dsz") && NowMs() < deadline) usleep(2000);
+  ASSERT_TRUE(RunsUnder(door->Pid(), "dsz"));
+  const std::string lineName = node.caller.SlavePath();
+  node.caller.HangUp();
+
+  // New terminals, each held, until one gets the line's name: the system frees a name a
+  // moment after its last close and gives the lowest free one. The door that keeps its line's
+  // name leaves it to none of them.
+  std::vector<std::unique_ptr<PseudoTerminal>> opened;
+  for (int tries = 0; tries < 40; ++tries) {
+    opened.push_back(std::make_unique<PseudoTerminal>(25, 80, PseudoTerminal::Mode::kNormal));
+    if (opened.back()->SlavePath() == lineName) break;
+    usleep(2000);
+  }
+  node.directory.Write("go", "");
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  if (opened.back()->SlavePath() != lineName) return;  // the name stayed the line's
+  PseudoTerminal& other = *opened.back();
+  int fd = open(other.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  struct termios mode;
+  ASSERT_EQ(tcgetattr(fd, &mode), 0);
+  close(fd);
+  EXPECT_TRUE(mode.c_lflag & ICANON) << "the other terminal was set raw";
+  EXPECT_TRUE(mode.c_lflag & ECHO);
+  other.ReadQuiet(50, 200);
+  EXPECT_EQ(other.Output(), "") << "nothing written to the other terminal";
 }
 
 TEST(DoorLine, TheDoorHoldsThePortAloneAndTheHoldDiesWithIt) {

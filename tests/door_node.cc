@@ -114,20 +114,25 @@ std::string LocalScreenBytes(const std::string& sysop, const std::string& bbs) {
          "   Q) Quit back to BBS\r\n\r\n\r\n";
 }
 
-bool WaitUntilInKeyWait(int pid, int timeoutMs) {
+bool WaitUntilInPoll(int pid, int timeoutMs,
+                     const std::function<bool(const std::string&)>& fits) {
   long long deadline = NowMs() + timeoutMs;
   const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
   while (NowMs() < deadline) {
     std::ifstream file(path);
     std::string number, fds, count, timeout;
     file >> number >> fds >> count >> timeout;
-    // poll (7 on x86-64) with no time-out (-1, which the kernel may show as 32 bits) or one
-    // longer than any other wait of the door's (the not-found pause is 5 s): the key wait,
-    // its time-out the inactivity limit.
-    if (number == "7" && IsKeyWaitTimeOut(timeout)) return true;
+    if (number == "7" && fits(timeout)) return true;  // poll is 7 on x86-64
     usleep(2000);
   }
   return false;
+}
+
+bool WaitUntilInKeyWait(int pid, int timeoutMs) {
+  // No time-out (-1, which the kernel may show as 32 bits) or one longer than any other wait
+  // of the door's (the not-found pause is 5 s): the key wait, its time-out the inactivity
+  // limit.
+  return WaitUntilInPoll(pid, timeoutMs, IsKeyWaitTimeOut);
 }
 
 }  // namespace tarvolin::testing

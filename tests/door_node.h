@@ -4,6 +4,7 @@
 // to a file, which then holds the local screen as plain bytes.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,9 @@ extern const char kNotFoundRows[];
 // The local screen as a redirected standard output receives it.
 std::string LocalScreenBytes(const std::string& sysop = "Sam", const std::string& bbs = "The BBS");
 
+// True once the process `pid` blocks in poll() with a time-out that `fits` (given as /proc
+// shows it, in hex); false when that has not happened within `timeoutMs`.
+bool WaitUntilInPoll(int pid, int timeoutMs, const std::function<bool(const std::string&)>& fits);
 // True once the process `pid` blocks in poll() without time-out or with one of more than
 // 10 s: the door's key wait on a line without modem lines, whose time-out is the inactivity
 // limit. False when that has not happened within `timeoutMs`.

@@ -48,6 +48,7 @@ class SetupSession {
   int PressKeyUntilExit();
   bool Running() { return program_->Running(); }
   void Signal(int signal) { program_->Signal(signal); }
+  int Pid() const { return program_->Pid(); }
 
  private:
   void ReadMore(int timeoutMs);

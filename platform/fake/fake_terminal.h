@@ -53,6 +53,7 @@ class FakeTerminal : public Terminal {
   void EnterRawMode() override;
   void RestoreMode() override { rawMode = false; }
   Read ReadByte(int timeoutMs, unsigned char* byte) override;
+  bool HoldsInput() override { return !input.empty(); }  // what is typed counts as read in
   void DiscardInput() override;
 
  private:

@@ -1,10 +1,15 @@
 // The local console of a door whose standard input and output carry the caller: there is no
 // keyboard, and what the console shows goes to standard error, unless standard error is the
 // caller's own line too (the same terminal, pipe or socket), when it goes nowhere.
+//
+// What the console shows is gathered and written in one piece when the door is about to
+// wait or to end (Flush, ReadByte, RestoreMode, the console's end), as the terminal console
+// does, so a screenful costs one write rather than one per byte.
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
 
 #include "platform/posix/posix.h"
 #include "platform/posix/write_all.h"
@@ -25,10 +30,17 @@ class ConsoleBesideCaller : public Terminal {
   bool InputIsLive() override { return false; }
   bool OutputIsTerminal() override { return Shown() && isatty(STDERR_FILENO) == 1; }
 
+  ~ConsoleBesideCaller() override { Flush(); }
+
+  // A failure is left unreported: there is nowhere else to show it.
   void Write(std::string_view bytes) override {
-    if (Shown()) WriteAll(STDERR_FILENO, bytes);
+    if (Shown()) pending_.append(bytes);
   }
-  void Flush() override {}
+  void Flush() override {
+    if (pending_.empty()) return;
+    WriteAll(STDERR_FILENO, pending_);
+    pending_.clear();
+  }
 
   bool Size(int* rows, int* columns) override {
     struct winsize size = {};
@@ -43,8 +55,12 @@ class ConsoleBesideCaller : public Terminal {
 
   // Standard input is the caller's: the console neither sets its mode nor reads it.
   void EnterRawMode() override {}
-  void RestoreMode() override {}
-  Read ReadByte(int, unsigned char*) override { return Read::kEnd; }
+  void RestoreMode() override { Flush(); }
+  Read ReadByte(int, unsigned char*) override {
+    Flush();
+    return Read::kEnd;
+  }
+  bool HoldsInput() override { return false; }
   void DiscardInput() override {}
 
  private:
@@ -59,6 +75,7 @@ class ConsoleBesideCaller : public Terminal {
     return shown_ == 1;
   }
   int shown_ = -1;
+  std::string pending_;  // written and not yet handed to standard error
 };
 
 }  // namespace

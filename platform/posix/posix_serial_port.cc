@@ -185,6 +185,7 @@ class PosixSerialPortImpl : public SerialPort {
     // Whether the device has modem lines and keeps loss counts does not change while it is
     // held: learnt once here, so that a device without them costs no call to ask each time.
     if (ErrorNumber error = OpenAndHold(device, &fd, &mode_, &modemLines_)) return error;
+    if (!modemLines_) KeepName(device, fd);
     // The mode is kept for Configure: read once a claim. A device left as a claim before
     // left it (a second claim in the same call) needs no change here.
     modeRead_ = true;
@@ -499,6 +500,24 @@ class PosixSerialPortImpl : public SerialPort {
     }
     return LossCounts{counts.overrun, counts.buf_overrun};
   }
+
+  // A pseudo-terminal's name goes to the next one opened as soon as nothing holds it, as
+  // after its caller hung up while the line was lent out or between two claims: a later
+  // claim by name would then take another program's terminal for the caller's line. A
+  // descriptor of the device kept open (without a lock, so others may still claim it) from
+  // its first claim to the program's end keeps the name this line's: a later claim finds the
+  // caller's line, hung up or not. A serial port keeps its name; it is not held so.
+  // `fd` is the device just opened by that name; it is opened again through /proc, which
+  // names that very device.
+  void KeepName(const std::string& device, int fd) {
+    if (nameKept_ == device) return;
+    if (nameFd_ >= 0) close(nameFd_);
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    nameFd_ = open(self.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    nameKept_ = device;
+  }
+  std::string nameKept_;  // the device whose name nameFd_ keeps
+  int nameFd_ = -1;
 
   int fd_ = -1;     // the device, or the inherited connection's input
   int outFd_ = -1;  // the device, or the inherited connection's output

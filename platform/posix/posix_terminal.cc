@@ -13,6 +13,11 @@
 // translation, which turns the CR of Enter into LF (ICRNL): the bytes queued at the switch
 // are read with that translation undone, so that answers typed ahead keep their Enter. Bytes
 // that come after the switch are read as they come.
+//
+// A terminal's input is read as many bytes at a time as are there (the bytes of a key's
+// sequence, keys typed ahead), and the keyboard takes them one by one from what is held,
+// without a system call for each. A redirected input is read a byte at a time, so that
+// nothing is taken from it beyond what the program uses: a program it starts may read on.
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -75,7 +80,11 @@ unsigned char UndoInputTranslation(unsigned char byte, tcflag_t inputFlags) {
 
 class PosixTerminalImpl : public Terminal {
  public:
-  bool InputIsTerminal() override { return isatty(STDIN_FILENO) == 1; }
+  // Learnt once: the keyboard asks for each byte it takes.
+  bool InputIsTerminal() override {
+    if (inputIsTerminal_ < 0) inputIsTerminal_ = isatty(STDIN_FILENO) == 1;
+    return inputIsTerminal_ == 1;
+  }
   bool OutputIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
   bool InputIsLive() override {
     struct stat input;
@@ -129,9 +138,14 @@ class PosixTerminalImpl : public Terminal {
 
   Read ReadByte(int timeoutMs, unsigned char* byte) override {
     Flush();
+    // A request to end (SIGTERM, SIGHUP, once caught) ends the input, bytes held or not: the
+    // program stops taking keys and goes to its ending.
+    if (EndingSignalArrived()) return Read::kEnd;
+    if (HoldsInput()) {
+      *byte = static_cast<unsigned char>(held_[heldFrom_++]);
+      return Read::kByte;
+    }
     for (;;) {
-      // A request to end (SIGTERM, SIGHUP, once caught) ends the input: the program stops
-      // waiting for keys and goes to its ending.
       struct pollfd input[2] = {{STDIN_FILENO, POLLIN, 0}, {EndingSignalFd(), POLLIN, 0}};
       int ready = poll(input, EndingSignalFd() >= 0 ? 2 : 1, timeoutMs < 0 ? -1 : timeoutMs);
       if (EndingSignalArrived()) return Read::kEnd;
@@ -140,12 +154,15 @@ class PosixTerminalImpl : public Terminal {
         return Read::kEnd;
       }
       if (ready == 0) return Read::kTimeout;
-      ssize_t n = read(STDIN_FILENO, byte, 1);
-      if (n == 1) {
-        if (translatedLeft_ > 0) {
-          --translatedLeft_;
-          *byte = UndoInputTranslation(*byte, savedMode.c_iflag);
+      ssize_t n = read(STDIN_FILENO, held_, InputIsTerminal() ? sizeof held_ : 1);
+      if (n > 0) {
+        for (ssize_t i = 0; i < n && translatedLeft_ > 0; ++i, --translatedLeft_) {
+          held_[i] = static_cast<char>(
+              UndoInputTranslation(static_cast<unsigned char>(held_[i]), savedMode.c_iflag));
         }
+        heldFrom_ = 1;
+        heldEnd_ = static_cast<size_t>(n);
+        *byte = static_cast<unsigned char>(held_[0]);
         return Read::kByte;
       }
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -153,14 +170,21 @@ class PosixTerminalImpl : public Terminal {
     }
   }
 
+  bool HoldsInput() override { return heldFrom_ < heldEnd_; }
+
   void DiscardInput() override {
     if (InputIsTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
     translatedLeft_ = 0;
+    heldFrom_ = heldEnd_ = 0;
   }
 
  private:
-  int translatedLeft_ = 0;  // bytes still queued that were typed before raw mode was set
-  std::string pending_;     // written and not yet handed to standard output
+  int inputIsTerminal_ = -1;  // not yet learnt
+  int translatedLeft_ = 0;    // bytes still queued that were typed before raw mode was set
+  char held_[256];            // read from standard input; given from heldFrom_ to heldEnd_
+  size_t heldFrom_ = 0;
+  size_t heldEnd_ = 0;
+  std::string pending_;  // written and not yet handed to standard output
 };
 
 }  // namespace
