@@ -26,8 +26,8 @@ PlayerEntry FindPlayerEntry(const Text& callerUserNumber) {
   file.Open(kConfigFileName);
   PlayerEntry entry;
   while (entry.userNumber != callerUserNumber) {
-    entry.userNumber = file.ReadItem();
-    entry.raceNumber = file.ReadItem();
+    file.ReadItem(&entry.userNumber);
+    file.ReadItem(&entry.raceNumber);
   }
   file.Close();
   return entry;

@@ -12,6 +12,19 @@ std::string HostPathOf(const Text& dosPath, FileSystem& files, Environment& envi
   return host.path;
 }
 
+FileHandle OpenForReading(const Text& dosPath, FileSystem& files, Environment& environment) {
+  if (ErrorNumber error = CheckDosFileName(dosPath)) RaiseError(error);
+  // Opened as named first: when that works, the path is what matching letter case would have
+  // given, found without a look-up per directory.
+  FileHandle file = kNoFile;
+  HostPath named = HostPathAsNamed(dosPath, environment);
+  if (!named.error && files.OpenForReading(named.path, &file) == kNoError) return file;
+  if (ErrorNumber error = files.OpenForReading(HostPathOf(dosPath, files, environment), &file)) {
+    RaiseError(error);
+  }
+  return file;
+}
+
 void RemoveFile(const Text& dosPath, FileSystem& files, Environment& environment) {
   if (ErrorNumber error = files.Remove(HostPathOf(dosPath, files, environment))) {
     RaiseError(error);

@@ -1,5 +1,5 @@
 // Files named by DOS paths: the name checks and the path mapping every file operation makes
-// first, and deleting a file.
+// first, opening a file for reading and deleting one.
 #pragma once
 
 #include <string>
@@ -14,6 +14,11 @@ namespace tarvolin {
 // name" (a character DOS refuses), 68 "Device unavailable" (a relative path on a drive that
 // does not exist) or 76 "Path not found" (no such directory).
 std::string HostPathOf(const Text& dosPath, FileSystem& files, Environment& environment);
+
+// Opens the existing file at `dosPath` for reading (FileSystem::OpenForReading) and gives its
+// handle. Raises what HostPathOf raises and the open's errors: 53 "File not found", 75 for a
+// directory or a file that may not be read, ...
+FileHandle OpenForReading(const Text& dosPath, FileSystem& files, Environment& environment);
 
 // Deletes the file. Raises what HostPathOf raises, 53 "File not found" when there is no such
 // file, 75 "Path/File access error" when the host refuses (a read-only file or directory,

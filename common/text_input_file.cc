@@ -4,6 +4,8 @@
 #include "common/errors.h"
 #include "common/dos_files.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace tarvolin {
@@ -30,16 +32,55 @@ class TakenBytes {
   size_t count_ = 0;
 };
 
+// An unquoted item's value within the bytes it took: blanks and tabs before it and blanks
+// after it removed; when a double quote comes first after those, the bytes between it and the
+// next.
+std::string_view TrimmedItem(std::string_view collected) {
+  size_t start = 0;
+  while (start < collected.size() && (collected[start] == ' ' || collected[start] == '\t')) {
+    ++start;
+  }
+  if (start == collected.size()) return {};
+  if (collected[start] == '"') {
+    size_t close = collected.find('"', start + 1);
+    return collected.substr(start + 1, close == Text::npos ? Text::npos : close - start - 1);
+  }
+  size_t end = collected.size();
+  while (collected[end - 1] == ' ') --end;
+  return collected.substr(start, end - start);
+}
+
+// The bytes that end an unquoted item (a comma, a CR) or that the byte-by-byte reading takes
+// apart (an LF, a NUL).
+bool BreaksAnItem(char c) { return c == ',' || c == '\r' || c == '\n' || c == '\0'; }
+
+// The place of the first of the eight bytes at `bytes` for which BreaksAnItem holds; 8 when
+// there is none. The eight are looked at together, as one 64-bit word whose lowest byte is
+// the first.
+size_t FirstItemBreakOfEight(const char* bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  uint64_t word = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 |
+                  uint64_t{b[3]} << 24 | uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 |
+                  uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  // Marks the high bit of the first byte equal to `c`; bytes after that one may be marked
+  // wrongly (a borrow), bytes before it never are.
+  auto equal = [word](unsigned char c) {
+    uint64_t x = word ^ (kOnes * c);
+    return (x - kOnes) & ~x & kHighs;
+  };
+  uint64_t marks = equal(',') | equal('\r') | equal('\n') | equal('\0');
+  return marks == 0 ? 8 : static_cast<size_t>(std::countr_zero(marks)) / 8;
+}
+
 }  // namespace
 
 TextInputFile::~TextInputFile() { Close(); }
 
 void TextInputFile::Open(const Text& dosPath) {
   if (file_ != kNoFile) Close();
-  std::string hostPath = HostPathOf(dosPath, files_, environment_);
-  FileHandle file = kNoFile;
-  if (ErrorNumber error = files_.OpenForReading(hostPath, &file)) RaiseError(error);
-  file_ = file;
+  file_ = OpenForReading(dosPath, files_, environment_);
   position_ = filled_ = usable_ = 0;
   atEnd_ = false;
   pushedBack_ = kEndOfData;
@@ -57,26 +98,28 @@ int TextInputFile::NextByte() {
     pushedBack_ = kEndOfData;
     return byte;
   }
-  if (atEnd_) return kEndOfData;
-  if (position_ == usable_) {
-    if (usable_ < filled_) {
-      atEnd_ = true;  // the 1Ah, left unconsumed: every later read meets it again
-      return kEndOfData;
-    }
-    size_t got = 0;
-    ErrorNumber error = files_.Read(file_, buffer_.data(), buffer_.size(), &got);
-    if (error == kAskedToEnd) EndProgram(EndingKind::kSignal);  // an ending signal: no read outlasts it
-    if (error) RaiseError(error);
-    position_ = 0;
-    filled_ = got;
-    const void* mark = std::memchr(buffer_.data(), kEndOfFileMark, got);
-    usable_ = mark ? static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data()) : got;
-    if (usable_ == 0) {
-      atEnd_ = true;
-      return kEndOfData;
-    }
-  }
+  if (atEnd_ || (position_ == usable_ && !Refill())) return kEndOfData;
   return static_cast<unsigned char>(buffer_[position_++]);
+}
+
+bool TextInputFile::Refill() {
+  if (usable_ < filled_) {
+    atEnd_ = true;  // the 1Ah, left unconsumed: every later read meets it again
+    return false;
+  }
+  size_t got = 0;
+  ErrorNumber error = files_.Read(file_, buffer_.data(), buffer_.size(), &got);
+  if (error == kAskedToEnd) EndProgram(EndingKind::kSignal);  // an ending signal: no read outlasts it
+  if (error) RaiseError(error);
+  position_ = 0;
+  filled_ = got;
+  const void* mark = std::memchr(buffer_.data(), kEndOfFileMark, got);
+  usable_ = mark ? static_cast<size_t>(static_cast<const char*>(mark) - buffer_.data()) : got;
+  if (usable_ == 0) {
+    atEnd_ = true;
+    return false;
+  }
+  return true;
 }
 
 template <typename IsStop>
@@ -98,7 +141,50 @@ int TextInputFile::PeekByte() {
 
 void TextInputFile::PushBack(int byte) { pushedBack_ = byte; }
 
+bool TextInputFile::TakeWholeUnquotedItem(Text* value) {
+  if (pushedBack_ != kEndOfData || atEnd_ || (position_ == usable_ && !Refill())) return false;
+  const char* data = buffer_.data();
+  size_t start = position_;
+  while (start < usable_ && data[start] == ' ') ++start;
+  if (start == usable_ || data[start] == '"') return false;
+  // The end is looked for no further than one byte past the text limit, so that a value too
+  // long is left to the byte-by-byte reading, which raises 5 at the same byte.
+  size_t limit = usable_ - start > kMaxTextLength ? start + kMaxTextLength + 1 : usable_;
+  size_t end = start;
+  size_t place = 8;
+  while (end + 8 <= limit && (place = FirstItemBreakOfEight(data + end)) == 8) end += 8;
+  if (place < 8) {
+    end += place;
+  } else {
+    while (end < limit && !BreaksAnItem(data[end])) ++end;
+  }
+  if (end == limit || (data[end] != ',' && data[end] != '\r')) return false;
+  std::string_view item(data + start, end - start);
+  // Most items need no trimming: look before calling for it.
+  if (item.front() == '\t' || item.back() == ' ') item = TrimmedItem(item);
+  value->assign(item);
+  position_ = end + 1;
+  if (data[end] == '\r') {
+    if (position_ < usable_) {
+      if (data[position_] == '\n') ++position_;
+    } else if (PeekByte() == '\n') {
+      NextByte();
+    }
+  }
+  return true;
+}
+
 Text TextInputFile::ReadItem() {
+  Text value;
+  ReadItem(&value);
+  return value;
+}
+
+void TextInputFile::ReadItem(Text* value) {
+  if (!TakeWholeUnquotedItem(value)) *value = ReadItemByteByByte();
+}
+
+Text TextInputFile::ReadItemByteByByte() {
   int byte = NextByte();
   while (byte == ' ') byte = NextByte();
   if (byte == kEndOfData) RaiseError(kInputPastEndOfFile);
@@ -152,21 +238,7 @@ Text TextInputFile::ReadItem() {
     collected.append(run);
     byte = NextByte();
   }
-
-  size_t start = 0;
-  while (start < collected.size() && (collected[start] == ' ' || collected[start] == '\t')) {
-    ++start;
-  }
-  if (start == collected.size()) return value;
-  if (collected[start] == '"') {
-    size_t close = collected.find('"', start + 1);
-    return collected.substr(start + 1, close == Text::npos ? Text::npos : close - start - 1);
-  }
-  size_t end = collected.size();
-  while (collected[end - 1] == ' ') --end;
-  if (start > 0) return collected.substr(start, end - start);
-  collected.resize(end);
-  return collected;
+  return Text(TrimmedItem(collected));
 }
 
 Text TextInputFile::ReadLine() {

@@ -31,6 +31,8 @@ class TextInputFile {
   // The next item of the comma- and line-delimited syntax. Raises 62 "Input past end of file"
   // when the end of data comes before the item's first byte.
   Text ReadItem();
+  // ReadItem into *value, whose storage is used again: for reading many items in a row.
+  void ReadItem(Text* value);
 
   // The next whole line: up to a CR (a CR LF is one line end), LFs and one CR after them kept
   // in the value, NULs dropped. Raises 62 at the end of data.
@@ -42,12 +44,21 @@ class TextInputFile {
  private:
   static constexpr int kEndOfData = -1;
   int NextByte();
+  // Reads the next buffer once the one before is used up: false at the end of data (the end
+  // of the file, or a 1Ah met), which every later read meets again.
+  bool Refill();
   int PeekByte();
   void PushBack(int byte);
   // Consumes and returns the buffered bytes ahead, up to the first for which `isStop` holds,
   // the end of the buffered data or `most` bytes; none while a byte is pushed back.
   template <typename IsStop>
   std::string_view TakeRun(size_t most, IsStop isStop);
+  // When the next item is unquoted and lies whole in the buffer, without a NUL or an LF:
+  // its value to *value, the item and its end (a comma, or a CR and an LF after it) consumed,
+  // and true. Otherwise false, with nothing consumed.
+  bool TakeWholeUnquotedItem(Text* value);
+  // ReadItem for any item, a byte at a time where it has to be.
+  Text ReadItemByteByByte();
 
   FileSystem& files_;
   Environment& environment_;

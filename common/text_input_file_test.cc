@@ -78,10 +78,36 @@ const ItemCase kItemCases[] = {
     {"QuotedNulsPastTheTextLimit", "\"" + std::string(kMaxTextLength + 1, '\0') + "\"", {"<5>"}},
     {"LineFeedsPastTheTextLimit", "4" + std::string(kMaxTextLength, '\n') + "0\r\n", {"<5>"}},
     {"BlanksBeforeAnItemDoNotCount", std::string(kMaxTextLength + 1, ' ') + "x", {"x", "<62>"}},
+    {"ValueAtTheTextLimit", std::string(kMaxTextLength, 'x') + "\r\n",
+     {std::string(kMaxTextLength, 'x'), "<62>"}},
+    {"BlanksAndTabsTrimmedInEachItem", " \tab  ,\tc\t \r\n", {"ab", "c\t", "<62>"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ItemSyntax, testing::ValuesIn(kItemCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The reader's buffer: one read takes at most this many bytes.
+constexpr size_t kBufferSize = 65536;
+
+// Each case's items again with the end of the first buffer at each of its first 40 bytes:
+// an item or line end cut by a read gives what the whole one gives. Two filler items of
+// plain bytes come before the case.
+TEST_P(ItemSyntax, AreTheSameWhereverAReadEnds) {
+  const std::string& bytes = GetParam().bytes;
+  for (size_t cut = 0; cut <= std::min<size_t>(bytes.size(), 40); ++cut) {
+    size_t fill = kBufferSize - cut;
+    std::string first(kMaxTextLength - 1, 'f');
+    std::string second(fill - first.size() - 4, 's');
+    std::vector<std::string> items = ReadAllItems(first + "\r\n" + second + "\r\n" + bytes);
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0], first);
+    EXPECT_EQ(items[1], second);
+    items.erase(items.begin(), items.begin() + 2);
+    std::vector<std::string> expected = GetParam().items;
+    if (expected.size() > 18) expected.resize(18);  // ReadAllItems stops at 20 with the filler
+    EXPECT_EQ(items, expected) << "read cut " << cut << " bytes into the case";
+  }
+}
 
 // Reads lines until the end of data; the last entry is "<62>" when reading failed with 62.
 std::vector<std::string> ReadAllLines(const std::string& bytes) {

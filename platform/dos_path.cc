@@ -56,6 +56,42 @@ std::string MatchComponent(const std::string& dir, const std::string& name, File
   return name;
 }
 
+// A checked DOS path taken apart: the host directory its components are taken from ("" for
+// the current one) and the components; or the error its drive gives.
+struct DosPathParts {
+  ErrorNumber error = kNoError;
+  std::string base;
+  std::vector<std::string> components;
+};
+
+DosPathParts SplitDosPath(const std::string& dosPath, Environment& environment) {
+  std::string rest = dosPath;
+  std::string base;
+  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
+    char drive = AsciiUpper(rest[0]);
+    rest = rest.substr(2);
+    std::optional<std::string> root = environment.Get(std::string("TARVOLIN_DRIVE_") + drive);
+    if (!root && drive == 'C') root = "/";
+    if (!root || root->empty()) {
+      return {rest.empty() || !IsSeparator(rest[0]) ? kDeviceUnavailable : kPathNotFound, "", {}};
+    }
+    base = *root;
+  } else if (!rest.empty() && rest[0] == '/') {
+    base = "/";
+  } else if (!rest.empty() && rest[0] == '\\') {
+    std::optional<std::string> root = environment.Get("TARVOLIN_DRIVE_C");
+    base = root && !root->empty() ? *root : "/";
+  }
+  return {kNoError, base, SplitComponents(rest)};
+}
+
+// The host path of the parts with every component as written.
+std::string JoinedAsNamed(const DosPathParts& parts) {
+  std::string path = parts.base;
+  for (const std::string& component : parts.components) path = Join(path, component);
+  return path.empty() ? "." : path;
+}
+
 }  // namespace
 
 ErrorNumber CheckDosFileName(const std::string& dosPath) {
@@ -68,30 +104,23 @@ ErrorNumber CheckDosFileName(const std::string& dosPath) {
   return kNoError;
 }
 
-HostPath ResolveDosPath(const std::string& dosPath, FileSystem& files, Environment& environment) {
-  std::string rest = dosPath;
-  std::string base;  // the host directory the components are taken from; "" is the current one
-  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
-    char drive = AsciiUpper(rest[0]);
-    rest = rest.substr(2);
-    std::optional<std::string> root = environment.Get(std::string("TARVOLIN_DRIVE_") + drive);
-    if (!root && drive == 'C') root = "/";
-    if (!root || root->empty()) {
-      return {rest.empty() || !IsSeparator(rest[0]) ? kDeviceUnavailable : kPathNotFound, ""};
-    }
-    base = *root;
-  } else if (!rest.empty() && rest[0] == '/') {
-    base = "/";
-  } else if (!rest.empty() && rest[0] == '\\') {
-    std::optional<std::string> root = environment.Get("TARVOLIN_DRIVE_C");
-    base = root && !root->empty() ? *root : "/";
-  }
+HostPath HostPathAsNamed(const std::string& dosPath, Environment& environment) {
+  DosPathParts parts = SplitDosPath(dosPath, environment);
+  if (parts.error) return {parts.error, ""};
+  return {kNoError, JoinedAsNamed(parts)};
+}
 
-  std::vector<std::string> parts = SplitComponents(rest);
-  std::string path = base;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    path = Join(path, MatchComponent(path, parts[i], files));
-    bool last = i + 1 == parts.size();
+HostPath ResolveDosPath(const std::string& dosPath, FileSystem& files, Environment& environment) {
+  DosPathParts parts = SplitDosPath(dosPath, environment);
+  if (parts.error) return {parts.error, ""};
+  // A path whose every component exists as named has no letter case to match: one look-up.
+  std::string named = JoinedAsNamed(parts);
+  if (!parts.components.empty() && files.Exists(named)) return {kNoError, named};
+
+  std::string path = parts.base;
+  for (size_t i = 0; i < parts.components.size(); ++i) {
+    path = Join(path, MatchComponent(path, parts.components[i], files));
+    bool last = i + 1 == parts.components.size();
     if (!last && !files.IsDirectory(path)) return {kPathNotFound, ""};
   }
   if (path.empty()) path = ".";

@@ -27,6 +27,11 @@ struct HostPath {
   std::string path;              // the host path when error is kNoError
 };
 
+// The host path of a checked DOS path with every component as written, made without a look at
+// the file system: what ResolveDosPath gives whenever all of them exist so. Fails only for the
+// drive (68 or 76, as ResolveDosPath).
+HostPath HostPathAsNamed(const std::string& dosPath, Environment& environment);
+
 // The host path of a checked DOS path. A missing directory part gives 76; a relative path on
 // a drive that does not exist 68, an absolute one 76. The last component need not exist.
 HostPath ResolveDosPath(const std::string& dosPath, FileSystem& files, Environment& environment);

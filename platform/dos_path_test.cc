@@ -56,6 +56,28 @@ const PathCase kPathCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, DosPaths, testing::ValuesIn(kPathCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The mapping as named touches no file system: components keep their letters, separators
+// collapse, drives map as for ResolveDosPath.
+TEST(HostPathAsNamed, MapsTheComponentsAsWritten) {
+  FakeEnvironment environment;
+  environment.variables["TARVOLIN_DRIVE_D"] = "/dosd";
+  const PathCase cases[] = {
+      {"BareName", "TARVOLIN.CFG", "TARVOLIN.CFG", kNoError},
+      {"DriveC", "C:\\SRV\\BBS\\CHAIN.TXT", "/SRV/BBS/CHAIN.TXT", kNoError},
+      {"BackslashRoot", "\\srv\\\\game\\PLAYER3.RST", "/srv/game/PLAYER3.RST", kNoError},
+      {"HostPath", "/srv/bbs/chain.txt", "/srv/bbs/chain.txt", kNoError},
+      {"DriveFromTheEnvironment", "d:game/x", "/dosd/game/x", kNoError},
+      {"DriveAlone", "C:", "/", kNoError},
+      {"RelativeOnUnsetDrive", "Q:X.TXT", "", kDeviceUnavailable},
+      {"AbsoluteOnUnsetDrive", "Q:\\X.TXT", "", kPathNotFound},
+  };
+  for (const PathCase& c : cases) {
+    HostPath host = HostPathAsNamed(c.dosPath, environment);
+    EXPECT_EQ(host.error, c.error) << c.name;
+    EXPECT_EQ(host.path, c.hostPath) << c.name;
+  }
+}
+
 TEST(CheckDosFileName, RejectsWhatTheSystemRejects) {
   EXPECT_EQ(CheckDosFileName(""), kBadFileNameOrNumber);
   EXPECT_EQ(CheckDosFileName("C:\\BBS\\CHAIN.TXT"), kNoError);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -81,35 +82,48 @@ class PosixFileSystem : public FileSystem {
  public:
   ErrorNumber OpenForReading(const std::string& hostPath, FileHandle* file) override {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer, which no ending signal
-    // could end; reads then wait in Read's poll, blocking again once O_NONBLOCK is cleared.
+    // could end; reads of anything but a regular file then wait in Read's poll, blocking again
+    // once O_NONBLOCK is cleared. On a regular file the flag has no effect (open(2)) and stays.
     int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return ErrorNumberFromErrno(errno, FileOperation::kOpen);
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-      close(fd);
-      return kPathFileAccessError;  // a directory is not a file to read
+    bool regular = false;
+    if (fstat(fd, &info) == 0) {
+      if (S_ISDIR(info.st_mode)) {
+        close(fd);
+        return kPathFileAccessError;  // a directory is not a file to read
+      }
+      regular = S_ISREG(info.st_mode);
     }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      ErrorNumber error = ErrorNumberFromErrno(errno, FileOperation::kOpen);
-      close(fd);
-      return error;
+    if (!regular) {
+      int flags = fcntl(fd, F_GETFL);
+      if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ErrorNumber error = ErrorNumberFromErrno(errno, FileOperation::kOpen);
+        close(fd);
+        return error;
+      }
+      mayWaitForData_.insert(fd);
     }
     *file = fd;
     return kNoError;
   }
 
   ErrorNumber Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override {
+    bool mayWait = mayWaitForData_.count(file) != 0;
     for (;;) {
-      // The wait for data watches the ending signals' pipe too, so that a file whose data
-      // never comes (a FIFO nobody writes to) cannot outlast a request to end.
-      int signalFd = EndingSignalFd();
-      struct pollfd fds[2] = {{file, POLLIN, 0}, {signalFd, POLLIN, 0}};
-      int ready = poll(fds, signalFd >= 0 ? 2 : 1, -1);
-      if (EndingSignalArrived()) return kAskedToEnd;
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        return ErrorNumberFromErrno(errno, FileOperation::kRead);
+      if (mayWait) {
+        // The wait for data watches the ending signals' pipe too, so that a file whose data
+        // never comes (a FIFO nobody writes to) cannot outlast a request to end.
+        int signalFd = EndingSignalFd();
+        struct pollfd fds[2] = {{file, POLLIN, 0}, {signalFd, POLLIN, 0}};
+        int ready = poll(fds, signalFd >= 0 ? 2 : 1, -1);
+        if (EndingSignalArrived()) return kAskedToEnd;
+        if (ready < 0) {
+          if (errno == EINTR) continue;
+          return ErrorNumberFromErrno(errno, FileOperation::kRead);
+        }
+      } else if (EndingSignalArrived()) {
+        return kAskedToEnd;  // a regular file's data is there: nothing to wait for
       }
       ssize_t n = read(file, buffer, capacity);
       if (n >= 0) {
@@ -133,6 +147,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   ErrorNumber Close(FileHandle file) override {
+    mayWaitForData_.erase(file);
     if (close(file) != 0 && errno != EINTR) {
       return ErrorNumberFromErrno(errno, FileOperation::kClose);
     }
@@ -373,6 +388,11 @@ class PosixFileSystem : public FileSystem {
     if (getcwd(buffer, sizeof buffer) == nullptr) return ".";
     return buffer;
   }
+
+ private:
+  // The descriptors OpenForReading gave out that are no regular files (FIFOs, devices): their
+  // data may never come, so Read waits for it in a poll.
+  std::set<FileHandle> mayWaitForData_;
 };
 
 }  // namespace
