@@ -141,7 +141,7 @@ int TextInputFile::PeekByte() {
 
 void TextInputFile::PushBack(int byte) { pushedBack_ = byte; }
 
-bool TextInputFile::TakeWholeUnquotedItem(Text* value) {
+bool TextInputFile::TakeWholeUnquotedItem(std::string_view* value) {
   if (pushedBack_ != kEndOfData || atEnd_ || (position_ == usable_ && !Refill())) return false;
   const char* data = buffer_.data();
   size_t start = position_;
@@ -159,29 +159,33 @@ bool TextInputFile::TakeWholeUnquotedItem(Text* value) {
     while (end < limit && !BreaksAnItem(data[end])) ++end;
   }
   if (end == limit || (data[end] != ',' && data[end] != '\r')) return false;
+  // A CR that ends the buffered data is left to the byte-by-byte reading, which looks for
+  // an LF after it in the next read.
+  if (data[end] == '\r' && end + 1 == usable_) return false;
   std::string_view item(data + start, end - start);
   // Most items need no trimming: look before calling for it.
-  if (item.front() == '\t' || item.back() == ' ') item = TrimmedItem(item);
-  value->assign(item);
+  if (!item.empty() && (item.front() == '\t' || item.back() == ' ')) item = TrimmedItem(item);
+  *value = item;
   position_ = end + 1;
-  if (data[end] == '\r') {
-    if (position_ < usable_) {
-      if (data[position_] == '\n') ++position_;
-    } else if (PeekByte() == '\n') {
-      NextByte();
-    }
-  }
+  if (data[end] == '\r' && data[position_] == '\n') ++position_;
   return true;
 }
 
 Text TextInputFile::ReadItem() {
-  Text value;
-  ReadItem(&value);
-  return value;
+  std::string_view item;
+  if (TakeWholeUnquotedItem(&item)) return Text(item);
+  return ReadItemByteByByte();
 }
 
-void TextInputFile::ReadItem(Text* value) {
-  if (!TakeWholeUnquotedItem(value)) *value = ReadItemByteByByte();
+bool TextInputFile::ReadItemEquals(std::string_view text) {
+  std::string_view item;
+  if (TakeWholeUnquotedItem(&item)) return item == text;
+  return ReadItemByteByByte() == text;
+}
+
+void TextInputFile::SkipItem() {
+  std::string_view item;
+  if (!TakeWholeUnquotedItem(&item)) ReadItemByteByByte();
 }
 
 Text TextInputFile::ReadItemByteByByte() {
