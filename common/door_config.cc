@@ -25,9 +25,12 @@ PlayerEntry FindPlayerEntry(const Text& callerUserNumber) {
   TextInputFile file(*Sys().files, *Sys().environment);
   file.Open(kConfigFileName);
   PlayerEntry entry;
-  while (entry.userNumber != callerUserNumber) {
-    file.ReadItem(&entry.userNumber);
-    file.ReadItem(&entry.raceNumber);
+  // The test comes before each read, so an empty caller number matches before any. Only the
+  // matching pair's values are kept: the others are compared or skipped in the buffer.
+  if (!callerUserNumber.empty()) {
+    while (!file.ReadItemEquals(callerUserNumber)) file.SkipItem();
+    entry.userNumber = callerUserNumber;
+    entry.raceNumber = file.ReadItem();
   }
   file.Close();
   return entry;

@@ -89,6 +89,24 @@ TEST(FindPlayerEntry, ValuesAreReadByTheItemSyntax) {
   EXPECT_EQ(RaceFor("a\r\nb\r\n40\r\n7\r\n\x1A" "112\r\n3\r\n", "112"), "<62>");
 }
 
+// The lookup compares and skips values inside the reader's buffer: the same results with
+// the end of the first 64 KiB read at each byte of the players' records. One filler pair
+// of plain bytes comes before them.
+TEST(FindPlayerEntry, FindsTheSameWhereverAReadEnds) {
+  const std::string players = "40\r\n7\r\n\r\n8\r\n \"112\" \r\n3\r\n9\n9\r\n44\r\n";
+  for (size_t cut = 0; cut <= players.size(); ++cut) {
+    std::string user(kMaxTextLength - 1, 'u');
+    std::string race(65536 - cut - user.size() - 4, 'r');
+    std::string config = user + "\r\n" + race + "\r\n" + players;
+    EXPECT_EQ(RaceFor(config, "40"), "7") << "read cut " << cut << " bytes into the players";
+    EXPECT_EQ(RaceFor(config, "112"), "3") << "read cut " << cut << " bytes into the players";
+    EXPECT_EQ(RaceFor(config, "99"), "44") << "read cut " << cut << " bytes into the players";
+    EXPECT_EQ(RaceFor(config, "7"), "<62>") << "read cut " << cut << " bytes into the players";
+    EXPECT_EQ(RaceFor(config, "8"), "<62>") << "read cut " << cut << " bytes into the players";
+    EXPECT_EQ(RaceFor(config, user), race) << "read cut " << cut << " bytes into the players";
+  }
+}
+
 TEST(FindPlayerEntry, EmptyCallerNumberMatchesBeforeAnythingIsRead) {
   FakePlatform fake;
   fake.files.AddFile(kConfigPath, kTwoPlayers);

@@ -54,23 +54,19 @@ std::string_view TrimmedItem(std::string_view collected) {
 // apart (an LF, a NUL).
 bool BreaksAnItem(char c) { return c == ',' || c == '\r' || c == '\n' || c == '\0'; }
 
-// The place of the first of the eight bytes at `bytes` for which BreaksAnItem holds; 8 when
-// there is none. The eight are looked at together, as one 64-bit word whose lowest byte is
-// the first.
-size_t FirstItemBreakOfEight(const char* bytes) {
+// How many of the eight bytes at `bytes` come before the first that is ',' or below, as every
+// byte for which BreaksAnItem holds is; 8 when there is none. The eight are looked at
+// together, as one 64-bit word whose lowest byte is the first.
+size_t BytesAboveCommaOfEight(const char* bytes) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes);
   uint64_t word = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 |
                   uint64_t{b[3]} << 24 | uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 |
                   uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHighs = 0x8080808080808080;
-  // Marks the high bit of the first byte equal to `c`; bytes after that one may be marked
-  // wrongly (a borrow), bytes before it never are.
-  auto equal = [word](unsigned char c) {
-    uint64_t x = word ^ (kOnes * c);
-    return (x - kOnes) & ~x & kHighs;
-  };
-  uint64_t marks = equal(',') | equal('\r') | equal('\n') | equal('\0');
+  // Marks the high bit of the first byte below ',' + 1; bytes after that one may be marked
+  // wrongly (a borrow), bytes before it never are, nor bytes from 80h up.
+  uint64_t marks = (word - kOnes * (',' + 1)) & ~word & kHighs;
   return marks == 0 ? 8 : static_cast<size_t>(std::countr_zero(marks)) / 8;
 }
 
@@ -141,7 +137,7 @@ int TextInputFile::PeekByte() {
 
 void TextInputFile::PushBack(int byte) { pushedBack_ = byte; }
 
-bool TextInputFile::TakeWholeUnquotedItem(Text* value) {
+bool TextInputFile::TakeWholeUnquotedItem(std::string_view* value) {
   if (pushedBack_ != kEndOfData || atEnd_ || (position_ == usable_ && !Refill())) return false;
   const char* data = buffer_.data();
   size_t start = position_;
@@ -151,37 +147,38 @@ bool TextInputFile::TakeWholeUnquotedItem(Text* value) {
   // long is left to the byte-by-byte reading, which raises 5 at the same byte.
   size_t limit = usable_ - start > kMaxTextLength ? start + kMaxTextLength + 1 : usable_;
   size_t end = start;
-  size_t place = 8;
-  while (end + 8 <= limit && (place = FirstItemBreakOfEight(data + end)) == 8) end += 8;
-  if (place < 8) {
-    end += place;
-  } else {
-    while (end < limit && !BreaksAnItem(data[end])) ++end;
+  while (end < limit && !BreaksAnItem(data[end])) {
+    size_t plain = end + 8 <= limit ? BytesAboveCommaOfEight(data + end) : 0;
+    end += plain == 0 ? 1 : plain;
   }
   if (end == limit || (data[end] != ',' && data[end] != '\r')) return false;
+  // A CR that ends the buffered data is left to the byte-by-byte reading, which looks for
+  // an LF after it in the next read.
+  if (data[end] == '\r' && end + 1 == usable_) return false;
   std::string_view item(data + start, end - start);
   // Most items need no trimming: look before calling for it.
-  if (item.front() == '\t' || item.back() == ' ') item = TrimmedItem(item);
-  value->assign(item);
+  if (!item.empty() && (item.front() == '\t' || item.back() == ' ')) item = TrimmedItem(item);
+  *value = item;
   position_ = end + 1;
-  if (data[end] == '\r') {
-    if (position_ < usable_) {
-      if (data[position_] == '\n') ++position_;
-    } else if (PeekByte() == '\n') {
-      NextByte();
-    }
-  }
+  if (data[end] == '\r' && data[position_] == '\n') ++position_;
   return true;
 }
 
 Text TextInputFile::ReadItem() {
-  Text value;
-  ReadItem(&value);
-  return value;
+  std::string_view item;
+  if (TakeWholeUnquotedItem(&item)) return Text(item);
+  return ReadItemByteByByte();
 }
 
-void TextInputFile::ReadItem(Text* value) {
-  if (!TakeWholeUnquotedItem(value)) *value = ReadItemByteByByte();
+bool TextInputFile::ReadItemEquals(std::string_view text) {
+  std::string_view item;
+  if (TakeWholeUnquotedItem(&item)) return item == text;
+  return ReadItemByteByByte() == text;
+}
+
+void TextInputFile::SkipItem() {
+  std::string_view item;
+  if (!TakeWholeUnquotedItem(&item)) ReadItemByteByByte();
 }
 
 Text TextInputFile::ReadItemByteByByte() {

@@ -31,8 +31,10 @@ class TextInputFile {
   // The next item of the comma- and line-delimited syntax. Raises 62 "Input past end of file"
   // when the end of data comes before the item's first byte.
   Text ReadItem();
-  // ReadItem into *value, whose storage is used again: for reading many items in a row.
-  void ReadItem(Text* value);
+  // ReadItem, its value compared with `text` and not kept: true when they are the same.
+  bool ReadItemEquals(std::string_view text);
+  // ReadItem, its value dropped.
+  void SkipItem();
 
   // The next whole line: up to a CR (a CR LF is one line end), LFs and one CR after them kept
   // in the value, NULs dropped. Raises 62 at the end of data.
@@ -53,10 +55,11 @@ class TextInputFile {
   // the end of the buffered data or `most` bytes; none while a byte is pushed back.
   template <typename IsStop>
   std::string_view TakeRun(size_t most, IsStop isStop);
-  // When the next item is unquoted and lies whole in the buffer, without a NUL or an LF:
-  // its value to *value, the item and its end (a comma, or a CR and an LF after it) consumed,
+  // When the next item is unquoted and lies whole in the buffer with its end (a comma, or a
+  // CR and the byte after it), without a NUL or an LF: its value to *value, a view into the
+  // buffer good until the next read, the item and its end (an LF after a CR too) consumed,
   // and true. Otherwise false, with nothing consumed.
-  bool TakeWholeUnquotedItem(Text* value);
+  bool TakeWholeUnquotedItem(std::string_view* value);
   // ReadItem for any item, a byte at a time where it has to be.
   Text ReadItemByteByByte();
 

@@ -10,7 +10,8 @@
 // 1Ah counts; the items do not depend on how reads are cut into pieces; a file of clean
 // records (what the set-up program writes) reads back as those records; the header is the
 // first two items with the backslash rule; the lookup gives the first pair whose user number
-// is the caller's, or 62, and always closes the file, which it never changes.
+// is the caller's, or 62, wherever reads are cut, and always closes the file, which it never
+// changes.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,8 +60,9 @@ std::optional<PlayerEntry> ExpectedEntry(const std::vector<Text>& items, const T
   return std::nullopt;
 }
 
-void CheckLookup(const std::string& bytes, const std::vector<Text>& items, const Text& caller) {
-  FuzzPlatform fuzz(SIZE_MAX);
+void CheckLookup(const std::string& bytes, const std::vector<Text>& items, const Text& caller,
+                 size_t pieceSize) {
+  FuzzPlatform fuzz(pieceSize);
   fuzz.files.AddFile(kConfigHostPath, bytes);
   std::optional<PlayerEntry> found;
   try {
@@ -159,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (callerChoice & 1) {
     if (!items.empty()) caller = items[(callerChoice / 2) % items.size()];
   }
-  CheckLookup(bytes, items, caller);
+  CheckLookup(bytes, items, caller, pieceSize);
   CheckHeader(bytes, items);
   CheckRoundTrip(bytes, pieceSize);
   return 0;
