@@ -20,13 +20,17 @@ void TakeDecodedKeys() {
 
 enum class Taken { kByte, kNothing, kEnd };
 
+// The input has ended because the program has been asked to end: the end's key says so.
+bool endingAsked = false;
+
 // Takes one byte of standard input, waiting up to `timeoutMs` (negative: without limit) for
 // it. At the end of the input what the decoder holds is finished as it stands. The end is not
 // remembered: an ended input answers at once when it is asked again.
 Taken TakeOneByte(int timeoutMs) {
   unsigned char byte = 0;
   Terminal::Read result = Sys().terminal->ReadByte(timeoutMs, &byte);
-  if (result == Terminal::Read::kEnd) {
+  if (result == Terminal::Read::kEnd || result == Terminal::Read::kEndingSignal) {
+    endingAsked = endingAsked || result == Terminal::Read::kEndingSignal;
     decoder.TimeOut();
     TakeDecodedKeys();
     return Taken::kEnd;
@@ -80,6 +84,7 @@ bool TakeTypedBytes() {
 void StartKeyboard() {
   decoder.Reset();
   keys.clear();
+  endingAsked = false;
 }
 
 bool KeysAreRedirected() { return !Sys().terminal->InputIsTerminal(); }
@@ -92,7 +97,7 @@ bool KeyWaiting() {
 int ReadKey() {
   while (keys.empty()) {
     if (TakeOneByte(-1) == Taken::kEnd || !TakeHeldBytes()) {
-      if (keys.empty()) return kKeyEndOfInput;
+      if (keys.empty()) return endingAsked ? kKeyEndingSignal : kKeyEndOfInput;
     }
   }
   int key = keys.front();

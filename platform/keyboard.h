@@ -17,8 +17,9 @@ bool KeyWaiting();
 // read at once. Never looks at standard input, except up to the Esc time-out when the bytes
 // taken in end inside a key's sequence.
 bool KeyReadAhead();
-// The next key, waiting without limit for it; kKeyEndOfInput once standard input has ended
-// (asked again, an ended input gives kKeyEndOfInput again at once).
+// The next key, waiting without limit for it; kKeyEndOfInput once standard input has ended,
+// kKeyEndingSignal once the program has been asked to end (asked again, either comes again at
+// once).
 int ReadKey();
 // True when a key is waiting or is typed within `timeoutMs`, which it waits for at most;
 // false when the time passes first, the input has ended, or the program has been asked to

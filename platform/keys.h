@@ -48,5 +48,7 @@ constexpr bool IsAltLetterKey(int key) {
 constexpr int kKeyUnknown = ScanKey(0xFF);
 // Standard input has ended (a redirected input at its end, or a terminal that went away).
 constexpr int kKeyEndOfInput = -1;
+// The program has been asked to end (an ending signal caught): no more keys are taken.
+constexpr int kKeyEndingSignal = -2;
 
 }  // namespace tarvolin

@@ -56,8 +56,8 @@ class Process {
   virtual ~Process() = default;
   // From now on SIGTERM, SIGHUP, SIGINT and SIGQUIT do not end the process by themselves:
   // they wake the waits of the serial port (PortWake::kEndingSignal) and end any wait for a
-  // key of the terminal as the end of its input, so that the program ends through its normal
-  // ending. Already so in a program that began with StartPosixProgram
+  // key of the terminal (Terminal::Read::kEndingSignal), so that the program ends through its
+  // normal ending. Already so in a program that began with StartPosixProgram
   // (platform/posix/posix.h).
   virtual void CatchEndingSignals() = 0;
 

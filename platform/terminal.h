@@ -30,9 +30,11 @@ class Terminal {
   virtual void EnterRawMode() = 0;
   virtual void RestoreMode() = 0;
 
-  enum class Read { kByte, kTimeout, kEnd };
+  enum class Read { kByte, kTimeout, kEnd, kEndingSignal };
   // Waits up to `timeoutMs` (negative: without limit) for one byte of standard input.
-  // kEnd: standard input has ended (or failed) and will give nothing more. A terminal's
+  // kEnd: standard input has ended (or failed) and will give nothing more. kEndingSignal:
+  // the program has been asked to end (an ending signal caught); no more bytes are given. A
+  // terminal's
   // bytes are read as many at a time as have been typed; those not yet given are held and
   // given by the next calls without a wait.
   virtual Read ReadByte(int timeoutMs, unsigned char* byte) = 0;

@@ -93,11 +93,13 @@ bool EndsInsertMode(int key) {
 }  // namespace
 
 bool EndsLine(int key) {
-  return key == kEnter || key == kCtrlC || key == kKeyCtrlBreak || key == kKeyEndOfInput;
+  return key == kEnter || key == kCtrlC || key == kKeyCtrlBreak || key == kKeyEndOfInput ||
+         key == kKeyEndingSignal;
 }
 
 KeyAction ApplyKey(AnswerEdit& edit, int key) {
   if (key == kKeyEndOfInput) return KeyAction::kEndOfInput;
+  if (key == kKeyEndingSignal) return KeyAction::kEndingSignal;
   if (key == kCtrlC || key == kKeyCtrlBreak) return KeyAction::kBreak;
   if (IsBellKey(key)) return KeyAction::kBell;
   // Right at the end adds a blank; refused there, it changes nothing, the mode included.

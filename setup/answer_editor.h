@@ -51,6 +51,7 @@ enum class KeyAction {
   kAccept,         // Enter: the line is the answer
   kBreak,          // Ctrl+C or Ctrl+Break
   kEndOfInput,     // standard input has ended
+  kEndingSignal,   // the program has been asked to end
 };
 
 // Applies one key (keys.h) to `edit` by the table above.
@@ -64,7 +65,7 @@ bool EndsLine(int key);
 struct GroupOutcome {
   int bells = 0;
   bool toggleKeyLine = false;           // an odd number of Ctrl+T
-  KeyAction ending = KeyAction::kNone;  // kAccept, kBreak or kEndOfInput when the last key was one
+  KeyAction ending = KeyAction::kNone;  // kAccept, kBreak, kEndOfInput or kEndingSignal when the last key was one
 };
 
 // Applies a group of keys typed ahead (at most kKeyGroupSize, only its last one may end the

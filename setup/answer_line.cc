@@ -101,6 +101,9 @@ Text ReadAnswerLine() {
       case KeyAction::kEndOfInput:
         PlaceCursorAtEnd(place, edit);
         RaiseError(kInputPastEndOfFile);
+      case KeyAction::kEndingSignal:
+        PlaceCursorAtEnd(place, edit);
+        EndProgram(EndingKind::kSignal);
       default:
         break;
     }

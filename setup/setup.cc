@@ -56,9 +56,8 @@ void Dialogue(ConfigWriter& config) {
 }  // namespace
 
 int RunSetup() {
-  // An ending signal (caught from the program's start on) ends the wait for a key as the end
-  // of the input does, so that the ending removes the unfinished new file and restores the
-  // terminal.
+  // An ending signal (caught from the program's start on) ends the wait for a key, so that
+  // the ending removes the unfinished new file and restores the terminal.
   return RunProgram(Program::kSetup, [] {
     ClearScreen();
     StartVisitLog(Program::kSetup);

@@ -40,20 +40,27 @@ TEST(SetupEndings, BreakAtThePlayerCountKeepsTheOldFile) {
   EXPECT_EQ(NamesIn(node.Path()), std::vector<std::string>{"TARVOLIN.CFG"});
 }
 
+// An ending signal is no failure: no report, no key pause, and the log says what ended it.
 TEST(SetupEndings, EndingSignalsAtAQuestionKeepTheOldFileAndLeaveNoNewOne) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     TemporaryDirectory node;
     node.Write("TARVOLIN.CFG", kOld);
     ChildOptions options;
     options.directory = node.Path();
+    options.environment["TARVOLIN_LOG"] = node.Path() + "/log";
     SetupSession setup(options);
     ASSERT_TRUE(setup.WaitForQuestion("What is the full path to your drop file", 2));
     setup.Type("C:\\BBS\\CHAIN.TXT\r");
     ASSERT_TRUE(setup.WaitForQuestion("What is the full path to your Kestrion directory", 4));
     setup.Signal(signal);
     EXPECT_EQ(setup.WaitForExit(), 0) << signal;
+    EXPECT_EQ(setup.Output().find("Input past end of file"), std::string::npos) << signal;
+    EXPECT_EQ(setup.Output().find("Hit any key"), std::string::npos) << signal;
+    EXPECT_NE(node.Read("log").find("configuration not replaced: ending signal\n"),
+              std::string::npos)
+        << signal << ": " << node.Read("log");
     EXPECT_EQ(node.Read("TARVOLIN.CFG"), kOld) << signal;
-    EXPECT_EQ(NamesIn(node.Path()), std::vector<std::string>{"TARVOLIN.CFG"}) << signal;
+    EXPECT_EQ(NamesIn(node.Path()), (std::vector<std::string>{"TARVOLIN.CFG", "log"})) << signal;
   }
 }
 

@@ -140,7 +140,7 @@ class PosixTerminalImpl : public Terminal {
     Flush();
     // A request to end (SIGTERM, SIGHUP, once caught) ends the input, bytes held or not: the
     // program stops taking keys and goes to its ending.
-    if (EndingSignalArrived()) return Read::kEnd;
+    if (EndingSignalArrived()) return Read::kEndingSignal;
     if (HoldsInput()) {
       *byte = static_cast<unsigned char>(held_[heldFrom_++]);
       return Read::kByte;
@@ -148,7 +148,7 @@ class PosixTerminalImpl : public Terminal {
     for (;;) {
       struct pollfd input[2] = {{STDIN_FILENO, POLLIN, 0}, {EndingSignalFd(), POLLIN, 0}};
       int ready = poll(input, EndingSignalFd() >= 0 ? 2 : 1, timeoutMs < 0 ? -1 : timeoutMs);
-      if (EndingSignalArrived()) return Read::kEnd;
+      if (EndingSignalArrived()) return Read::kEndingSignal;
       if (ready < 0) {
         if (errno == EINTR) continue;
         return Read::kEnd;
