@@ -6,13 +6,13 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DI
 
 # The documents every Debian package carries: the copyright file, and the changelog compressed
 # without a name or time stamp, so that the same source always gives the same file.
-find_program(GZIP_PROGRAM gzip REQUIRED)
+find_program(TARVOLIN_GZIP gzip REQUIRED)
 set(changelog_gz ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(
   OUTPUT ${changelog_gz}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/changelog
           ${CMAKE_BINARY_DIR}/changelog
-  COMMAND ${GZIP_PROGRAM} -9nf ${CMAKE_BINARY_DIR}/changelog
+  COMMAND ${TARVOLIN_GZIP} -9nf ${CMAKE_BINARY_DIR}/changelog
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
   COMMENT "Compressing the changelog" VERBATIM)
 add_custom_target(tarvolin_changelog ALL DEPENDS ${changelog_gz})
