@@ -2,7 +2,6 @@
 # compressed without a name or a time stamp in the header (gzip -n), as Debian's tools want
 # them, and installed to section 1. The date in each page's .TH line is written in its source.
 include(GNUInstallDirs)
-find_program(TARVOLIN_GZIP gzip REQUIRED)
 
 set(tarvolin_manual_pages tarvolin tarvoset dsz)
 set(uncompressed_pages)

@@ -6,7 +6,6 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DI
 
 # The documents every Debian package carries: the copyright file, and the changelog compressed
 # without a name or time stamp, so that the same source always gives the same file.
-find_program(TARVOLIN_GZIP gzip REQUIRED)
 set(changelog_gz ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(
   OUTPUT ${changelog_gz}
