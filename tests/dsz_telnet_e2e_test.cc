@@ -187,7 +187,10 @@ TEST(DszTelnet, AnFdPortCarriesEveryByteValueAsItIs) {
 }
 
 // The caller's connection closes halfway (the caller's program or network is gone): the
-// adapter ends sz or rz at once, long before its idle limit, and keeps nothing partial.
+// adapter ends sz or rz at once, long before its idle limit, and keeps nothing partial. The
+// client passes a quarter of the file each way and then stalls, so that the transfer, which
+// takes a fraction of a second on the loopback, is still under way however late the test
+// closes the connection.
 TEST(DszTelnet, AConnectionClosedMidTransferEndsItAtOnce) {
   if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   std::string bytes(4 * 1024 * 1024, '\0');
@@ -197,7 +200,8 @@ TEST(DszTelnet, AConnectionClosedMidTransferEndsItAtOnce) {
     DoorNode node;
     TemporaryDirectory caller;
     LoopbackConnection connection;
-    auto client = std::make_unique<TelnetClientRelay>(connection.ClientFd(), true);
+    auto client =
+        std::make_unique<TelnetClientRelay>(connection.ClientFd(), true, bytes.size() / 4);
     std::string state = NegotiateAsTheDoor(connection.ServerFd(), true);
     ASSERT_NE(state, "") << name;
     std::unique_ptr<ChildProcess> callers;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -24,10 +25,10 @@ std::string Answer(unsigned char verb, unsigned char option) {
   return {static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
 }
 
-// Reads what `fd` has into *to; false at its end or on an error.
-bool ReadInto(int fd, std::string* to) {
+// Reads what `fd` has, `most` bytes at the most, into *to; false at its end or on an error.
+bool ReadInto(int fd, size_t most, std::string* to) {
   char buffer[16384];
-  ssize_t n = read(fd, buffer, sizeof buffer);
+  ssize_t n = read(fd, buffer, std::min(most, sizeof buffer));
   if (n > 0) to->append(buffer, static_cast<size_t>(n));
   return n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR));
 }
@@ -41,8 +42,8 @@ bool WriteFrom(int fd, std::string* from) {
 
 }  // namespace
 
-TelnetClientRelay::TelnetClientRelay(int client, bool acceptBinary)
-    : client_(client), acceptBinary_(acceptBinary) {
+TelnetClientRelay::TelnetClientRelay(int client, bool acceptBinary, size_t mostEachWay)
+    : client_(client), acceptBinary_(acceptBinary), mostEachWay_(mostEachWay) {
   int pair[2];
   if (pipe2(stopPipe_, O_CLOEXEC) != 0 ||
       socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -135,17 +136,19 @@ std::string TelnetClientRelay::Send(const std::string& data) const {
 void TelnetClientRelay::Run() {
   std::string toLine, toNet;
   bool netOpen = true, lineOpen = true;
+  size_t netLeft = mostEachWay_, lineLeft = mostEachWay_;  // what may still be read of each
   for (;;) {
     struct pollfd fds[3] = {{stopPipe_[0], POLLIN, 0}, {client_, 0, 0}, {line_, 0, 0}};
-    if (netOpen && toLine.size() < kMostPending) fds[1].events |= POLLIN;
+    if (netOpen && netLeft > 0 && toLine.size() < kMostPending) fds[1].events |= POLLIN;
     if (netOpen && !toNet.empty()) fds[1].events |= POLLOUT;
-    if (lineOpen && toNet.size() < kMostPending) fds[2].events |= POLLIN;
+    if (lineOpen && lineLeft > 0 && toNet.size() < kMostPending) fds[2].events |= POLLIN;
     if (lineOpen && !toLine.empty()) fds[2].events |= POLLOUT;
     poll(fds, 3, -1);
     if (fds[0].revents) return;
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       std::string wire;
-      netOpen = ReadInto(client_, &wire) && netOpen;
+      if (netLeft > 0) netOpen = ReadInto(client_, netLeft, &wire) && netOpen;
+      netLeft -= wire.size();
       if (wire.empty() && fds[1].revents & (POLLHUP | POLLERR)) netOpen = false;
       std::string reply;
       Receive(wire, &toLine, &reply);
@@ -153,7 +156,9 @@ void TelnetClientRelay::Run() {
     }
     if (fds[2].revents & (POLLIN | POLLHUP)) {
       std::string data;
-      if (!ReadInto(line_, &data)) lineOpen = false;  // lrzsz has ended
+      // lrzsz has ended (once nothing more is read of it, only its hang-up comes here)
+      if (lineLeft == 0 || !ReadInto(line_, lineLeft, &data)) lineOpen = false;
+      lineLeft -= data.size();
       toNet += Send(data);
     }
     if (netOpen && !toNet.empty() && !WriteFrom(client_, &toNet)) netOpen = false;

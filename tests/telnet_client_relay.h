@@ -8,6 +8,8 @@
 // a fault there is not mirrored here.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -18,8 +20,11 @@ namespace tarvolin::testing {
 class TelnetClientRelay {
  public:
   // Relays between `client` (the caller's socket, not taken over) and a new socket pair. A
-  // client that does not `acceptBinary` refuses BINARY both ways (WONT / DONT).
-  TelnetClientRelay(int client, bool acceptBinary);
+  // client that does not `acceptBinary` refuses BINARY both ways (WONT / DONT). It reads at
+  // most `mostEachWay` bytes from each side (the connection, lrzsz) and then reads that side no
+  // more, as a network that has stalled: a transfer larger than that cannot end before the
+  // test closes the connection.
+  TelnetClientRelay(int client, bool acceptBinary, size_t mostEachWay = SIZE_MAX);
   ~TelnetClientRelay();  // stops the thread, closes the pair
   // The end of the pair for the caller's lrzsz (ChildOptions::lineFd), close-on-exec.
   int ProgramFd() const { return programFd_; }
@@ -36,6 +41,7 @@ class TelnetClientRelay {
   int line_ = -1;        // our end of the pair
   int programFd_ = -1;
   bool acceptBinary_;
+  size_t mostEachWay_;
   bool theyWill_[256] = {};  // per option, in force from the server
   bool weWill_[256] = {};    // per option, in force from us
   int state_ = 0;            // where the reader stands (telnet_client_relay.cc)
