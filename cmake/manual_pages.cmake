@@ -39,6 +39,10 @@ if(BUILD_TESTING)
   set(bare_page ${CMAKE_BINARY_DIR}/man/bare/dsz.1)
   file(WRITE ${bare_page} ".TH DSZ 1\n.SH ENVIRONMENT\n.SH FILES\n")
   tarvolin_manual_pages_test(CheckRefusesAPageThatLeavesAVariableOut variables ${bare_page})
+  # CMake's message() wraps the text where the build directory's length puts the breaks: any
+  # blanks and line ends may stand between its words.
+  string(JOIN "[ \n]+" refusal "dsz.1:" the ENVIRONMENT section does not name
+         TARVOLIN_DSZ_IDLE_SECONDS)
   set_tests_properties(ManualPages.CheckRefusesAPageThatLeavesAVariableOut PROPERTIES
-    PASS_REGULAR_EXPRESSION "dsz.1: the ENVIRONMENT section does not name[ \n]+TARVOLIN_DSZ_IDLE_SECONDS")
+    PASS_REGULAR_EXPRESSION "${refusal}")
 endif()
