@@ -99,7 +99,9 @@ TEST(DoorLine, ASignalAtATerminalConsoleLeavesItsModeRestored) {
 TEST(DoorLine, AfterAHangUpTheDoorTakesNoOtherTerminalThatNowHasTheLinesName) {
   DoorNode node;
   std::string go = node.directory.Path() + "/go";
-  node.directory.Write("bin/dsz", "#!/bin/sh\nwhile [ ! -e '" + go + "' ]; do sleep 0.01; done\n");
+  // The stand-in ends when it is told to, or when the node is gone (a test that failed).
+  node.directory.Write("bin/dsz", "#!/bin/sh\nwhile [ ! -e '" + go + "' ] && [ -d '" +
+                                      node.directory.Path() + "' ]; do sleep 0.01; done\n");
   chmod((node.directory.Path() + "/bin/dsz").c_str(), 0755);
   ChildOptions options = node.Options();
   options.environment["PATH"] = node.directory.Path() + "/bin:/usr/bin:/bin";

@@ -51,9 +51,14 @@ constexpr size_t kTerminalPiece = 256;
 constexpr int kMostRounds = 8;
 // What in a poll's answer means the descriptor has hung up or failed: a read tells which.
 constexpr short kHangUp = POLLHUP | POLLERR | POLLRDHUP;
-// The program's output pipe holds this much, so that the program seldom waits for the line;
-// where the system allows less, the pipe keeps the size it has.
+// The program's output pipe holds this much on a line without modem lines (a pseudo-terminal),
+// so that the program seldom waits for the line; where the system allows less, the pipe keeps
+// the size it has.
 constexpr int kOutputPipeSize = 1024 * 1024;
+// On a serial port it holds the least a pipe can, one page: what is under way reaches the
+// caller before the resend the receiver asks for after a line error, and at 2,400 bit/s a
+// mebibyte would take over an hour.
+constexpr int kSerialOutputPipeSize = 4096;
 // The most one splice moves.
 constexpr size_t kSpliceSize = 1024 * 1024;
 
@@ -95,7 +100,9 @@ bool OpenOutputPipe(int lineOut, int* readEnd, int* writeEnd) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);  // the program blocks as usual
-  fcntl(ends[0], F_SETPIPE_SZ, kOutputPipeSize);
+  int modemLines = 0;
+  bool serialPort = ioctl(lineOut, TIOCMGET, &modemLines) == 0;
+  fcntl(ends[0], F_SETPIPE_SZ, serialPort ? kSerialOutputPipeSize : kOutputPipeSize);
   if (splice(ends[0], nullptr, lineOut, nullptr, 1, SPLICE_F_NONBLOCK) < 0 && errno == EAGAIN) {
     *readEnd = ends[0];
     *writeEnd = ends[1];
