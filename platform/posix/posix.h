@@ -53,6 +53,9 @@ std::unique_ptr<SerialPort> MakePosixSerialPort(Clock& clock);
 ErrorNumber OpenDeviceForProgram(const std::string& device, int bitsPerSecond, int* fd);
 // Ends the hold of OpenDeviceForProgram and closes `fd`; DTR and RTS stay as they are.
 void LetDeviceGo(int fd);
+// True when the terminal `fd` has modem lines: a serial port has them; a pseudo-terminal, a
+// socket or a pipe has none (TIOCMGET fails).
+bool HasModemLines(int fd);
 
 // SIGTERM, SIGHUP, SIGINT and SIGQUIT as a request to end the program
 // (posix_ending_signals.cc). Once CatchEndingSignals has run, each of them sets a flag

@@ -40,6 +40,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/posix/posix.h"
+
 namespace tarvolin {
 namespace {
 
@@ -100,9 +102,7 @@ bool OpenOutputPipe(int lineOut, int* readEnd, int* writeEnd) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);  // the program blocks as usual
-  int modemLines = 0;
-  bool serialPort = ioctl(lineOut, TIOCMGET, &modemLines) == 0;
-  fcntl(ends[0], F_SETPIPE_SZ, serialPort ? kSerialOutputPipeSize : kOutputPipeSize);
+  fcntl(ends[0], F_SETPIPE_SZ, HasModemLines(lineOut) ? kSerialOutputPipeSize : kOutputPipeSize);
   if (splice(ends[0], nullptr, lineOut, nullptr, 1, SPLICE_F_NONBLOCK) < 0 && errno == EAGAIN) {
     *readEnd = ends[0];
     *writeEnd = ends[1];

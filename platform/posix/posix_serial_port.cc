@@ -118,12 +118,6 @@ ssize_t WriteNow(int fd, bool socket, std::string_view bytes) {
   return write(fd, bytes.data(), std::min(bytes.size(), kInheritedPiece));
 }
 
-// A serial port has modem lines; a pseudo-terminal has none (TIOCMGET fails).
-bool HasModemLines(int fd) {
-  int bits = 0;
-  return ioctl(fd, TIOCMGET, &bits) == 0;
-}
-
 // Gives up the hold OpenAndHold took (TIOCEXCL where `exclusive`, the flock) and closes `fd`.
 void CloseHeld(int fd, bool exclusive) {
   if (exclusive) ioctl(fd, TIOCNXCL);
@@ -565,6 +559,11 @@ ErrorNumber OpenDeviceForProgram(const std::string& device, int bitsPerSecond, i
 }
 
 void LetDeviceGo(int fd) { CloseHeld(fd, HasModemLines(fd)); }
+
+bool HasModemLines(int fd) {
+  int bits = 0;
+  return ioctl(fd, TIOCMGET, &bits) == 0;
+}
 
 std::unique_ptr<SerialPort> MakePosixSerialPort(Clock& clock) {
   return std::make_unique<PosixSerialPortImpl>(clock);
