@@ -3,12 +3,16 @@
 // whose sz runs behind the adapter's relay to the line's pseudo-terminal; rz receives on the
 // master side. Alone: sz on the slave side of the same kind of pseudo-terminal, rz on its
 // master. Each iteration times one whole transfer, from the key (or from sz's start) until rz
-// has ended; the door's start and its menu are not timed. The two times differ by what the
-// door, the adapter and its relay add. Run by hand:
+// has ended; the door's start and its menu are not timed. Alone, sz runs twice: with lrzsz's
+// default subpackets (1 KiB), and with the adapter's own options (`--try-8k`, subpackets of up
+// to 8 KiB), so that what the door, the adapter and its relay add is seen apart from what the
+// larger subpackets do on a pseudo-terminal. Run by hand:
 //   build/tarvolin_benchmarks --benchmark_filter='^BM_Download'
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/door_node.h"
 #include "tests/zmodem_peer.h"
@@ -61,7 +65,7 @@ void BM_DownloadThroughTheDoor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void BM_DownloadWithLrzszAlone(benchmark::State& state) {
+void DownloadWithLrzszAlone(benchmark::State& state, const std::vector<std::string>& szOptions) {
   const std::string bytes = FileBytes(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -75,7 +79,10 @@ void BM_DownloadWithLrzszAlone(benchmark::State& state) {
     options.errorFile = "/dev/null";
     state.ResumeTiming();
 
-    ChildProcess sz({LrzszProgram("sz"), "--binary", "player3.rst"}, options);
+    std::vector<std::string> arguments = {LrzszProgram("sz")};
+    arguments.insert(arguments.end(), szOptions.begin(), szOptions.end());
+    arguments.push_back("player3.rst");
+    ChildProcess sz(arguments, options);
     WaitForSessionStart(line, kDeadlineMs);
     std::unique_ptr<ChildProcess> rz =
         StartPeer(line, {"rz", "--binary"}, caller.Path(), "/dev/null");
@@ -89,6 +96,14 @@ void BM_DownloadWithLrzszAlone(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+void BM_DownloadWithLrzszAlone(benchmark::State& state) {
+  DownloadWithLrzszAlone(state, {"--binary"});
+}
+
+void BM_DownloadWithLrzszAloneIn8KiBSubpackets(benchmark::State& state) {
+  DownloadWithLrzszAlone(state, {"--binary", "--try-8k"});
+}
+
 BENCHMARK(BM_DownloadThroughTheDoor)
     ->Arg(kSmallFile)
     ->Arg(kLargeFile)
@@ -96,6 +111,10 @@ BENCHMARK(BM_DownloadThroughTheDoor)
     ->UseRealTime();
 BENCHMARK(BM_DownloadWithLrzszAlone)
     ->Arg(kSmallFile)
+    ->Arg(kLargeFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DownloadWithLrzszAloneIn8KiBSubpackets)
     ->Arg(kLargeFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
