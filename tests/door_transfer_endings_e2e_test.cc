@@ -96,7 +96,9 @@ TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNoth
     ASSERT_TRUE(PressAtTheMenu(node, options, c.key, &door));
     ASSERT_TRUE(WaitForSessionStart(node.caller));
     ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), upload ? "rz" : "sz"); }));
-    if (c.throughShell) ASSERT_TRUE(RunsUnder(door->Pid(), "command"));
+    if (c.throughShell) {
+      ASSERT_TRUE(RunsUnder(door->Pid(), "command"));
+    }
 
     std::unique_ptr<ChildProcess> peer;
     if (c.phase == Phase::kMoving) {

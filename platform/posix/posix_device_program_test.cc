@@ -512,7 +512,9 @@ TEST(PosixDeviceProgram, BytesPassedUnchangedArriveWholeAndCounted) {
       EXPECT_TRUE(got == bytes) << got.size() << " bytes came";
       EXPECT_EQ(real.filter.passed, c.spliced ? bytes.size() : 0);
       EXPECT_EQ(real.filter.fromProgram.size(), c.spliced ? 0 : bytes.size());
-      if (echo) EXPECT_TRUE(real.filter.fromCaller == bytes);
+      if (echo) {
+        EXPECT_TRUE(real.filter.fromCaller == bytes);
+      }
     }
   }
 }
