@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -539,6 +542,48 @@ TEST(PosixDeviceProgram, AHangUpUnderSplicedBytesIsToldOnce) {
   EXPECT_EQ(real.filter.passed, passedAtHangUp) << "nothing counted after the hang-up";
   real.process->EndChild();
   EXPECT_EQ(real.process->WaitForChild(0, &exitCode), ChildWait::kEnded);
+}
+
+// The processor time this thread has used, in milliseconds.
+double ThreadProcessorMs() {
+  struct rusage usage;
+  getrusage(RUSAGE_THREAD, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// On a pseudo-terminal the relay tries a full line again for a moment before it waits in poll,
+// but only while the line's room comes back within that moment: a caller's program that takes
+// 4 KiB every 5 ms has the relay asleep between its reads, not trying on.
+TEST(PosixDeviceProgram, ASlowReaderOfSplicedBytesCostsTheWaitLittleProcessorTime) {
+  LineUnderTest line;
+  MakeLine(Kind::kDevice, &line);
+  RealProcess real;
+  real.filter.passes = true;
+  ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/usr/bin/yes"}, &real.filter)), 0);
+  std::atomic<bool> reading{true};
+  std::thread reader([&] {
+    char buffer[4096];
+    while (reading) {
+      struct pollfd ready = {line.callerRead, POLLIN, 0};
+      if (poll(&ready, 1, 100) > 0 && read(line.callerRead, buffer, sizeof buffer) <= 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  int exitCode = -1;
+  EXPECT_EQ(real.process->WaitForChild(100, &exitCode), ChildWait::kRunning);
+  uint64_t passedBefore = real.filter.passed;
+  double before = ThreadProcessorMs();
+  EXPECT_EQ(real.process->WaitForChild(2000, &exitCode), ChildWait::kRunning);
+  double used = ThreadProcessorMs() - before;
+  reading = false;
+  reader.join();
+  EXPECT_GT(real.filter.passed, passedBefore) << "the reader took bytes all along";
+  // Asleep between the reads, the wait used about 40 ms here (45 under the sanitizers); trying
+  // on after each read for as long as the relay may, about 90 ms.
+  EXPECT_LT(used, 64.0) << "milliseconds of processor time in two seconds of waiting";
+  line.terminal->HangUp();  // nothing waits for the line to take what the pipe still holds
+  real.process->EndChild();
 }
 
 TEST(PosixDeviceProgram, ADeviceOrProgramThatFailsStartsNothing) {

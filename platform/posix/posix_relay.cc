@@ -20,6 +20,16 @@
 // and a copy through our buffers paid a read and a write for each. Its standard input stays
 // the socket, and a pipe has nothing to flush either.
 //
+// A pseudo-terminal holds little (about 13.5 KiB on Linux 6.18, 4 KiB of it in the reader's
+// queue), and a reader on the same machine takes that in microseconds. Waiting in poll for
+// room then costs more than the wait: waking a sleeping process can take longer (on a virtual
+// machine much longer) than the reader needs to empty the terminal, and the reader waits in
+// turn. So on a
+// line without modem lines, when a splice finds the line full, the relay tries again at once
+// for up to kFullLineSpinNs before it waits in poll, as long as the line's last wait for room
+// was shorter than that: a slow reader (a caller at the far end of a network, or one that has
+// stopped) costs one such try, and the relay then sleeps until the line has room.
+//
 // Each way holds at most about kMostPending bytes not yet written: while the line does not
 // take what the program sends, the program's side is not read, and the other way round, so a
 // slow caller slows the program down instead of filling memory.
@@ -39,6 +49,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 
 #include "platform/posix/posix.h"
 
@@ -63,6 +74,15 @@ constexpr int kOutputPipeSize = 1024 * 1024;
 constexpr int kSerialOutputPipeSize = 4096;
 // The most one splice moves.
 constexpr size_t kSpliceSize = 1024 * 1024;
+// How long a splice is tried again, at most, while the line has no room, before the relay waits
+// in poll for it; none on a serial port, whose room comes back at the line's speed.
+constexpr int64_t kFullLineSpinNs = 200 * 1000;
+
+int64_t MonotonicNs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 bool IsSocket(int fd) {
   int type = 0;
@@ -95,14 +115,15 @@ bool HoldsBytes(int fd) {
   return ioctl(fd, FIONREAD, &count) == 0 && count > 0;
 }
 
-// A pipe whose bytes can be spliced to `lineOut`: *readEnd non-blocking, both ends
-// close-on-exec. False, with nothing left open, where there is none (the line's driver takes no
-// splice: splicing from the empty pipe then fails at once with EINVAL instead of EAGAIN).
-bool OpenOutputPipe(int lineOut, int* readEnd, int* writeEnd) {
+// A pipe of `size` bytes whose bytes can be spliced to `lineOut`: *readEnd non-blocking, both
+// ends close-on-exec. False, with nothing left open, where there is none (the line's driver
+// takes no splice: splicing from the empty pipe then fails at once with EINVAL instead of
+// EAGAIN).
+bool OpenOutputPipe(int lineOut, int size, int* readEnd, int* writeEnd) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);  // the program blocks as usual
-  fcntl(ends[0], F_SETPIPE_SZ, HasModemLines(lineOut) ? kSerialOutputPipeSize : kOutputPipeSize);
+  fcntl(ends[0], F_SETPIPE_SZ, size);
   if (splice(ends[0], nullptr, lineOut, nullptr, 1, SPLICE_F_NONBLOCK) < 0 && errno == EAGAIN) {
     *readEnd = ends[0];
     *writeEnd = ends[1];
@@ -130,11 +151,16 @@ ErrorNumber ProgramRelay::Open(int lineIn, int lineOut, Line line, RelayFilter* 
   fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
   *programOutput = pair[1];
   programOutput_ = -1;
+  spinNs_ = 0;
   if (line == Line::kOwn && filter->PassesProgramBytes()) {
-    OpenOutputPipe(lineOut, &programOutput_, programOutput);
+    bool serial = HasModemLines(lineOut);
+    OpenOutputPipe(lineOut, serial ? kSerialOutputPipeSize : kOutputPipeSize, &programOutput_,
+                   programOutput);
+    if (!serial) spinNs_ = kFullLineSpinNs;
   }
   outputClosed_ = false;
   lineFull_ = false;
+  lastWaitNs_ = 0;
   filter_ = filter;
   lineIn_ = lineIn;
   lineOut_ = lineOut;
@@ -305,6 +331,7 @@ bool ProgramRelay::MoveOutput() {
                                      SPLICE_F_NONBLOCK);
     if (n > 0) {
       if (!lineClosed_) filter_->ProgramBytesPassed(static_cast<uint64_t>(n));
+      if (lineFull_) lastWaitNs_ = MonotonicNs() - fullSinceNs_;
       lineFull_ = false;
       return true;
     }
@@ -314,7 +341,12 @@ bool ProgramRelay::MoveOutput() {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN) {
-      lineFull_ = !lineClosed_ && HoldsBytes(programOutput_);
+      if (!lineFull_) {
+        lineFull_ = !lineClosed_ && HoldsBytes(programOutput_);
+        fullSinceNs_ = MonotonicNs();
+      }
+      // The pipe holds bytes that only this process takes out: the line has no room.
+      if (lineFull_ && lastWaitNs_ < spinNs_ && MonotonicNs() - fullSinceNs_ < spinNs_) continue;
       break;
     }
     if (lineClosed_) {

@@ -92,6 +92,9 @@ class ProgramRelay {
   int programOutput_ = -1;
   bool outputClosed_ = false;  // the pipe's write end has been closed by all and it is empty
   bool lineFull_ = false;  // the last splice stopped with bytes in the pipe: the line had no room
+  int64_t fullSinceNs_ = 0;  // since when (CLOCK_MONOTONIC) the line has had no room
+  int64_t lastWaitNs_ = 0;   // how long the line's last wait for room took
+  int64_t spinNs_ = 0;  // how long a splice is tried again while the line is full; 0: never
   std::string toProgram_;
   std::string toCaller_;
   std::vector<char> buffer_;  // for the reads
