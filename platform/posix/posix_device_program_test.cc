@@ -522,15 +522,21 @@ TEST(PosixDeviceProgram, BytesPassedUnchangedArriveWholeAndCounted) {
   }
 }
 
+// Starts `yes`, which writes without end, on a device of its own behind a filter that passes
+// its bytes unchanged, so that they are spliced to the line.
+void StartEndlessWriterSpliced(LineUnderTest* line, RealProcess* real) {
+  MakeLine(Kind::kDevice, line);
+  real->filter.passes = true;
+  ASSERT_EQ(real->process->StartOnDevice(OnLine(*line, {"/usr/bin/yes"}, &real->filter)), 0);
+}
+
 // A program that goes on writing into its output pipe after the device hung up is not left
 // waiting for room: the hang-up is told once, what it writes is dropped, and it still ends when
 // told to.
 TEST(PosixDeviceProgram, AHangUpUnderSplicedBytesIsToldOnce) {
   LineUnderTest line;
-  MakeLine(Kind::kDevice, &line);
   RealProcess real;
-  real.filter.passes = true;
-  ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/usr/bin/yes"}, &real.filter)), 0);
+  ASSERT_NO_FATAL_FAILURE(StartEndlessWriterSpliced(&line, &real));
   int exitCode = -1;
   EXPECT_EQ(real.process->WaitForChild(50, &exitCode), ChildWait::kRunning);
   line.terminal->HangUp();
@@ -557,10 +563,8 @@ double ThreadProcessorMs() {
 // 4 KiB every 5 ms has the relay asleep between its reads, not trying on.
 TEST(PosixDeviceProgram, ASlowReaderOfSplicedBytesCostsTheWaitLittleProcessorTime) {
   LineUnderTest line;
-  MakeLine(Kind::kDevice, &line);
   RealProcess real;
-  real.filter.passes = true;
-  ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/usr/bin/yes"}, &real.filter)), 0);
+  ASSERT_NO_FATAL_FAILURE(StartEndlessWriterSpliced(&line, &real));
   std::atomic<bool> reading{true};
   std::thread reader([&] {
     char buffer[4096];
