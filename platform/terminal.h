@@ -34,9 +34,8 @@ class Terminal {
   // Waits up to `timeoutMs` (negative: without limit) for one byte of standard input.
   // kEnd: standard input has ended (or failed) and will give nothing more. kEndingSignal:
   // the program has been asked to end (an ending signal caught); no more bytes are given. A
-  // terminal's
-  // bytes are read as many at a time as have been typed; those not yet given are held and
-  // given by the next calls without a wait.
+  // terminal's bytes are read as many at a time as have been typed; those not yet given are
+  // held and given by the next calls without a wait.
   virtual Read ReadByte(int timeoutMs, unsigned char* byte) = 0;
   // True when bytes are held that ReadByte gives at once, without looking at standard input.
   virtual bool HoldsInput() = 0;

@@ -24,11 +24,11 @@
 // queue), and a reader on the same machine takes that in microseconds. Waiting in poll for
 // room then costs more than the wait: waking a sleeping process can take longer (on a virtual
 // machine much longer) than the reader needs to empty the terminal, and the reader waits in
-// turn. So on a
-// line without modem lines, when a splice finds the line full, the relay tries again at once
-// for up to kFullLineSpinNs before it waits in poll, as long as the line's last wait for room
-// was shorter than that: a slow reader (a caller at the far end of a network, or one that has
-// stopped) costs one such try, and the relay then sleeps until the line has room.
+// turn. So on a line without modem lines, when a splice finds the line full, the relay tries
+// again at once for up to kFullLineSpinNs before it waits in poll, as long as the line's last
+// wait for room was shorter than that: a slow reader (a caller at the far end of a network,
+// or one that has stopped) costs one such try, and the relay then sleeps until the line has
+// room.
 //
 // Each way holds at most about kMostPending bytes not yet written: while the line does not
 // take what the program sends, the program's side is not read, and the other way round, so a
