@@ -18,4 +18,21 @@ void Append(Text& text, std::string_view more) {
 
 Text UpperCase(std::string_view text) { return AsciiUpper(text); }
 
+Text Escaped(std::string_view outside) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  Text escaped;
+  escaped.reserve(outside.size());
+  for (char c : outside) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      escaped += c;
+    } else {
+      escaped += "\\x";
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0x0F];
+    }
+  }
+  return escaped;
+}
+
 }  // namespace tarvolin

@@ -22,4 +22,10 @@ void Append(Text& text, std::string_view more);
 // The text with a to z made A to Z; every other byte unchanged.
 Text UpperCase(std::string_view text);
 
+// `outside` (bytes from a file, a setting or another program: a name, a path, a message) as it
+// may be shown or logged: every byte outside printable ASCII, and the backslash itself, as \xNN
+// (two upper-case hex digits), so that no text can end a line, forge one, move a terminal's
+// cursor or pass for an escape. Printable ASCII, the blank included, stays as it is.
+Text Escaped(std::string_view outside);
+
 }  // namespace tarvolin

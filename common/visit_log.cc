@@ -23,7 +23,7 @@ struct VisitLog {
   Program program = Program::kDoor;
   bool on = false;
   Text hostPath;             // where the lines go, when on
-  Text userNumber = "-";     // LogSafe already
+  Text userNumber = "-";     // Escaped already
   bool failureTold = false;  // the console has been told once that the log cannot be written
 };
 
@@ -38,7 +38,7 @@ const char* ProgramName(Program program) {
 
 // The failure report's line and its error number: "<report line> (error N)".
 Text FailureEvent(Program program, const RuntimeError& error) {
-  return LogSafe(FailureReportLine(program, error)) + " (error " +
+  return Escaped(FailureReportLine(program, error)) + " (error " +
          std::to_string(static_cast<int>(error.number)) + ")";
 }
 
@@ -48,7 +48,7 @@ void TellLogFailure(VisitLog& log, ErrorNumber error) {
   log.failureTold = true;
   try {
     if (CurrentScreen().column != 0) WriteLineEnd();
-    WriteLine({"The visit log ", LogSafe(log.hostPath), " cannot be written: ",
+    WriteLine({"The visit log ", Escaped(log.hostPath), " cannot be written: ",
                ErrorMessage(error)});
   } catch (...) {
     // Nothing more can be done for the log; the program goes on as it was.
@@ -56,23 +56,6 @@ void TellLogFailure(VisitLog& log, ErrorNumber error) {
 }
 
 }  // namespace
-
-Text LogSafe(std::string_view outside) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  Text safe;
-  safe.reserve(outside.size());
-  for (char c : outside) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-      safe += c;
-    } else {
-      safe += "\\x";
-      safe += kHex[byte >> 4];
-      safe += kHex[byte & 0x0F];
-    }
-  }
-  return safe;
-}
 
 Text LogTimeStamp(const LocalTime& time) {
   int offset = std::abs(time.utcOffsetMinutes);
@@ -130,7 +113,7 @@ void StartVisitLog(Program program) {
   }
 }
 
-void SetLogUser(std::string_view userNumber) { TheLog().userNumber = LogSafe(userNumber); }
+void SetLogUser(std::string_view userNumber) { TheLog().userNumber = Escaped(userNumber); }
 
 void LogEvent(std::string_view event) {
   VisitLog& log = TheLog();

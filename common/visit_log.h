@@ -20,15 +20,10 @@ namespace tarvolin {
 // The longest line, its LF included; a longer one is cut.
 constexpr size_t kLongestLogLine = 1000;
 
-// `outside` (a text from a file or a setting: a name, a path, a port value) as it may stand in
-// the log: every byte outside printable ASCII, and the backslash itself, as \xNN (two upper-case
-// hex digits), so that no text can end a line, forge one or pass for an escape.
-Text LogSafe(std::string_view outside);
-
 // "YYYY-MM-DDTHH:MM:SS+hh:mm" (or "-hh:mm"), the offset from UTC in hours and minutes.
 Text LogTimeStamp(const LocalTime& time);
 
-// The whole line of `event` (whose outside texts are LogSafe already), ended by LF. A line
+// The whole line of `event` (whose outside texts are Escaped already), ended by LF. A line
 // longer than kLongestLogLine loses the end of its event, never in the middle of an escape,
 // and "..." then marks the cut.
 Text LogLine(const LocalTime& time, Program program, int processId, std::string_view userNumber,

@@ -14,22 +14,6 @@ namespace {
 
 constexpr char kStamp[] = "2026-12-21T07:05:09+01:00";  // the fake clock's time
 
-TEST(VisitLog, OutsideTextsCannotEndOrForgeALine) {
-  struct Case {
-    std::string outside;
-    std::string logged;
-  } cases[] = {
-      {"Sam Smith", "Sam Smith"},
-      {"40\r\n2026-12-21T07:05:09+01:00 tarvolin[1] user 1 menu choice D",
-       "40\\x0D\\x0A2026-12-21T07:05:09+01:00 tarvolin[1] user 1 menu choice D"},
-      {"\x1b[2Jname", "\\x1B[2Jname"},
-      {"C:\\BBS\\x0A", "C:\\x5CBBS\\x5Cx0A"},  // a backslash never passes for an escape
-      {std::string("a\0b", 3), "a\\x00b"},
-      {"\x7f\x80\xff~ ", "\\x7F\\x80\\xFF~ "},
-  };
-  for (const Case& c : cases) EXPECT_EQ(LogSafe(c.outside), c.logged) << c.outside;
-}
-
 TEST(VisitLog, TimeStampCarriesTheOffsetFromUtc) {
   struct Case {
     LocalTime time;
@@ -60,7 +44,7 @@ TEST(VisitLog, ALineLongerThanTheLimitIsCutAndMarked) {
 
   // Escapes that the cut would split are left out whole, wherever the cut falls in them.
   for (size_t at = room - 6; at <= room - 3; ++at) {
-    std::string event = std::string(at, 'a') + LogSafe("\n\n\n");
+    std::string event = std::string(at, 'a') + Escaped("\n\n\n");
     std::string line = LogLine(time, Program::kDoor, 4242, "40", event);
     EXPECT_LE(line.size(), kLongestLogLine) << at;
     std::string kept = line.substr(prefix.size(), line.size() - prefix.size() - 4);

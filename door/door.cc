@@ -198,7 +198,7 @@ Text PortForLog(const Text& comPort) {
                      : connection->telnet ? "telnet"
                      : connection->standardIo ? "stdio"
                                               : "fd";
-  return "COM" + LogSafe(comPort) + " " + (value.empty() ? Text("-") : LogSafe(value)) + " (" +
+  return "COM" + Escaped(comPort) + " " + (value.empty() ? Text("-") : Escaped(value)) + " (" +
          kind + ")";
 }
 
@@ -208,7 +208,7 @@ void LogStart(const StartFiles& start) {
   if (!start.failure) SetLogUser(start.drop.userNumber);
   const Text& dropFile = start.config.dropFilePath;
   LogEvent("start " + PortForLog(start.drop.comPort) + " drop " +
-           (dropFile.empty() ? Text("-") : LogSafe(dropFile)));
+           (dropFile.empty() ? Text("-") : Escaped(dropFile)));
 }
 
 void MainSequence(CallerLine& line, const StartFiles& start) {

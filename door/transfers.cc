@@ -36,7 +36,7 @@ int64_t SizeOfFile(const Text& dosPath) {
 // it took and the adapter's result.
 void RunTransfer(const Text& commandText, const char* direction, const Text& file,
                  CallerLine& line) {
-  LogEvent(std::string(direction) + " started " + LogSafe(file));
+  LogEvent(std::string(direction) + " started " + Escaped(file));
   int64_t startMs = Sys().clock->NowMs();
   std::optional<int> exitCode = RunCommand(commandText, line);
   int64_t seconds = (Sys().clock->NowMs() - startMs + 500) / 1000;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/text.h"
+
 namespace tarvolin {
 namespace {
 
@@ -64,19 +66,7 @@ std::string Finished(ProgramMessages* messages, std::string_view line) {
   }
   if (TellsOfASkippedFile(line)) messages->fileSkipped = true;
   if (line.find("Security Violation") != std::string_view::npos) messages->nameRefused = true;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  for (char c : line) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    }
-  }
-  return shown + "\n";
+  return Escaped(line) + "\n";
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ struct ProgramMessages {
 
 // Takes `bytes` the program wrote and returns the lines they complete that are to be shown: a
 // line ends at CR or LF (lrzsz redraws its progress with CR); blank lines and lrzsz's progress
-// are left out; each byte outside printable ASCII is written as \xNN (ESC as \x1b), and each
-// line ends with one LF. A line longer than kLongestMessageLine is cut there.
+// are left out; each byte outside printable ASCII, and the backslash, is written as \xNN (ESC as
+// \x1B), and each line ends with one LF. A line longer than kLongestMessageLine is cut there.
 std::string ShowableLines(ProgramMessages* messages, std::string_view bytes);
 
 // The unfinished line at the program's end, as ShowableLines shows a line; "" when none.

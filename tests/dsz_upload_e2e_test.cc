@@ -178,7 +178,7 @@ TEST(DszUpload, NoControlByteTheCallerSendsReachesStandardError) {
     dsz->Wait(kDeadlineMs);
 
     std::string messages = node.directory.Read("messages");
-    EXPECT_EQ(messages.find("\\x1b[2J\\x07\\x1b]0;owned\\x07") != std::string::npos, c.shown)
+    EXPECT_EQ(messages.find("\\x1B[2J\\x07\\x1B]0;owned\\x07") != std::string::npos, c.shown)
         << c.name << ": " << messages;
     for (char byte : messages) {
       auto value = static_cast<unsigned char>(byte);
