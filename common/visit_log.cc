@@ -55,6 +55,20 @@ void TellLogFailure(VisitLog& log, ErrorNumber error) {
   }
 }
 
+// `safe` (an Escaped text) in at most `room` bytes: when longer, its start and "...", cut
+// before an escape that would not fit whole.
+Text CutAt(std::string_view safe, size_t room) {
+  if (safe.size() <= room) return Text(safe);
+  const size_t markLength = sizeof kCutMark - 1;
+  safe = safe.substr(0, room - std::min(room, markLength));
+  // A backslash in a safe text always begins a four-byte escape: keep it whole or not at all.
+  size_t lastEscape = safe.rfind('\\');
+  if (lastEscape != std::string_view::npos && safe.size() - lastEscape < 4) {
+    safe = safe.substr(0, lastEscape);
+  }
+  return Text(safe) + kCutMark;
+}
+
 }  // namespace
 
 Text LogTimeStamp(const LocalTime& time) {
@@ -69,21 +83,8 @@ Text LogTimeStamp(const LocalTime& time) {
 Text LogLine(const LocalTime& time, Program program, int processId, std::string_view userNumber,
              std::string_view event) {
   Text line = LogTimeStamp(time) + " " + ProgramName(program) + "[" + std::to_string(processId) +
-              "] user " + Text(userNumber) + " ";
-  const size_t room = kLongestLogLine - 1;  // the LF
-  const size_t markLength = sizeof kCutMark - 1;
-  if (line.size() + event.size() <= room) {
-    line.append(event);
-  } else {
-    event = event.substr(0, room - std::min(room, line.size() + markLength));
-    // A backslash in a safe text always begins a four-byte escape: keep it whole or not at all.
-    size_t lastEscape = event.rfind('\\');
-    if (lastEscape != std::string_view::npos && event.size() - lastEscape < 4) {
-      event = event.substr(0, lastEscape);
-    }
-    line.append(event).append(kCutMark);
-  }
-  line.resize(std::min(line.size(), room));  // a user number so long that no event fits
+              "] user " + CutAt(userNumber, kLongestLogUser) + " ";
+  line += CutAt(event, kLongestLogLine - 1 - line.size());  // the LF apart
   line += '\n';
   return line;
 }
@@ -113,7 +114,13 @@ void StartVisitLog(Program program) {
   }
 }
 
-void SetLogUser(std::string_view userNumber) { TheLog().userNumber = Escaped(userNumber); }
+void SetLogUser(std::string_view userNumber) {
+  // The field ends at a blank, so a blank of the number is escaped too; an empty one would
+  // leave the field out.
+  Text field;
+  for (char c : Escaped(userNumber)) field += c == ' ' ? Text("\\x20") : Text(1, c);
+  TheLog().userNumber = field.empty() ? Text("-") : field;
+}
 
 void LogEvent(std::string_view event) {
   VisitLog& log = TheLog();

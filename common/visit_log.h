@@ -19,13 +19,15 @@ namespace tarvolin {
 
 // The longest line, its LF included; a longer one is cut.
 constexpr size_t kLongestLogLine = 1000;
+// The longest user number field; a longer one is cut, so that the event always has room.
+constexpr size_t kLongestLogUser = 40;
 
 // "YYYY-MM-DDTHH:MM:SS+hh:mm" (or "-hh:mm"), the offset from UTC in hours and minutes.
 Text LogTimeStamp(const LocalTime& time);
 
 // The whole line of `event` (whose outside texts are Escaped already), ended by LF. A line
-// longer than kLongestLogLine loses the end of its event, never in the middle of an escape,
-// and "..." then marks the cut.
+// longer than kLongestLogLine loses the end of its event, a user number longer than
+// kLongestLogUser its end, never in the middle of an escape, and "..." then marks the cut.
 Text LogLine(const LocalTime& time, Program program, int processId, std::string_view userNumber,
              std::string_view event);
 
@@ -33,7 +35,8 @@ Text LogLine(const LocalTime& time, Program program, int processId, std::string_
 // no user number yet.
 void StartVisitLog(Program program);
 
-// The caller's user number (an outside text) for this line and every later one.
+// The caller's user number (an outside text) for this line and every later one: Escaped, its
+// blanks as \x20 too, "-" when it is empty.
 void SetLogUser(std::string_view userNumber);
 
 // Appends the line of `event`. Never raises and never stops the program: the first line that

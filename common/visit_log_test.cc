@@ -102,14 +102,31 @@ TEST(VisitLog, TheLogsPlaceFollowsTheSetting) {
   }
 }
 
-TEST(VisitLog, TheUserNumberFromTheDropFileIsWrittenSafe) {
-  FakePlatform fake;
-  fake.environment.variables.erase("TARVOLIN_LOG");
-  StartVisitLog(Program::kDoor);
-  SetLogUser("4\x1b[0m\r\n0");
-  LogEvent("hang-up");
-  EXPECT_EQ(fake.files.files["/work/TARVOLIN.LOG"],
-            std::string(kStamp) + " tarvolin[4242] user 4\\x1B[0m\\x0D\\x0A0 hang-up\n");
+// The user number is one field of the line: nothing in it ends the line or adds a field, and
+// however long it is the event stays.
+TEST(VisitLog, TheUserNumberFromTheDropFileIsOneSafeField) {
+  std::string escapes;
+  for (int i = 0; i < 15; ++i) escapes += "\x1b";
+  struct Case {
+    std::string number;
+    std::string field;
+  } cases[] = {
+      {"4\x1b[0m\r\n0", "4\\x1B[0m\\x0D\\x0A0"},
+      {"4 0 menu choice D", "4\\x200\\x20menu\\x20choice\\x20D"},
+      {"", "-"},
+      {std::string(2000, '7'), std::string(kLongestLogUser - 3, '7') + "..."},
+      {"12" + escapes, "12" + std::string("\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B") + "..."},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.environment.variables.erase("TARVOLIN_LOG");
+    StartVisitLog(Program::kDoor);
+    SetLogUser(c.number);
+    LogEvent("hang-up");
+    EXPECT_EQ(fake.files.files["/work/TARVOLIN.LOG"],
+              std::string(kStamp) + " tarvolin[4242] user " + c.field + " hang-up\n")
+        << c.number;
+  }
 }
 
 TEST(VisitLog, ALogThatCannotBeWrittenIsToldOnceOnTheConsole) {

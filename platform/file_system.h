@@ -47,7 +47,9 @@ class FileSystem {
   // others, less the umask), when there is none; a link is followed. Never waits: a FIFO that
   // nobody reads fails (68) at once. Fails as opening or writing a file does (75 for a
   // directory or a file that may not be written, 53 in a directory that does not exist, 61
-  // when not all of the line could be written); nothing else is changed then.
+  // when not all of the line could be written); nothing else is changed then: a line that a
+  // full disk cuts short is taken back whole (on a FIFO, or a file system without locks, its
+  // written part stays).
   virtual ErrorNumber AppendLine(const std::string& hostPath, std::string_view line) = 0;
   // Deletes a file.
   virtual ErrorNumber Remove(const std::string& hostPath) = 0;

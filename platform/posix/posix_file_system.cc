@@ -159,12 +159,30 @@ class PosixFileSystem : public FileSystem {
     int fd = open(hostPath.c_str(),
                   O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) return ErrorNumberFromErrno(errno, FileOperation::kCreate);
+    // On a regular file the lock, which every appender takes for its one write, makes sure that
+    // the end before the write is where this line begins, so that a short write can be taken
+    // back; without it (a FIFO, a file system without locks) the line is appended as it is.
+    struct stat info;
+    bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    int lock = -1;
+    if (regular) {
+      do {
+        lock = flock(fd, LOCK_EX);
+      } while (lock != 0 && errno == EINTR);
+    }
+    bool locked = lock == 0;
+    off_t end = locked && fstat(fd, &info) == 0 ? info.st_size : -1;
     ssize_t written;
     do {
       written = write(fd, line.data(), line.size());
     } while (written < 0 && errno == EINTR);
     int writeError = written < 0 ? errno : static_cast<size_t>(written) < line.size() ? ENOSPC : 0;
-    close(fd);
+    // A line cut short by a full disk would have the next line glued to its fragment.
+    if (written > 0 && writeError != 0 && end >= 0) {
+      int ignoredTruncate = ftruncate(fd, end);  // the error told is the write's
+      (void)ignoredTruncate;
+    }
+    close(fd);  // and the lock with it
     return writeError == 0 ? kNoError : ErrorNumberFromErrno(writeError, FileOperation::kWrite);
   }
 
