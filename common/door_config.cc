@@ -10,9 +10,9 @@ Text EnsureTrailingBackslash(const Text& text) {
   return Join({text, "\\"});
 }
 
-DoorConfig ReadDoorConfig() {
+DoorConfig ReadDoorConfig(const Text& configFile) {
   TextInputFile file(*Sys().files, *Sys().environment);
-  file.Open(kConfigFileName);
+  file.Open(configFile);
   DoorConfig config;
   config.dropFilePath = file.ReadItem();
   config.gameDirectory = file.ReadItem();
@@ -21,9 +21,9 @@ DoorConfig ReadDoorConfig() {
   return config;
 }
 
-PlayerEntry FindPlayerEntry(const Text& callerUserNumber) {
+PlayerEntry FindPlayerEntry(const Text& callerUserNumber, const Text& configFile) {
   TextInputFile file(*Sys().files, *Sys().environment);
-  file.Open(kConfigFileName);
+  file.Open(configFile);
   PlayerEntry entry;
   // The test comes before each read, so an empty caller number matches before any. Only the
   // matching pair's values are kept: the others are compared or skipped in the buffer.

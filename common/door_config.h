@@ -7,7 +7,7 @@
 
 namespace tarvolin {
 
-// Opened by its bare name in the current directory.
+// Opened by its bare name in the current directory, unless the door is told another path.
 inline constexpr char kConfigFileName[] = "TARVOLIN.CFG";
 
 struct DoorConfig {
@@ -23,13 +23,15 @@ struct PlayerEntry {
 // The text with "\" appended unless its last byte already is "\"; "" becomes "\".
 Text EnsureTrailingBackslash(const Text& text);
 
-// The first two records of TARVOLIN.CFG, the game directory made to end in "\". Raises the
-// errors of opening (53 when the file is missing) and 62 when it has fewer than two records.
-DoorConfig ReadDoorConfig();
+// The first two records of TARVOLIN.CFG at `configFile` (a DOS or host path), the game
+// directory made to end in "\". Raises the errors of opening (53 when the file is missing)
+// and 62 when it has fewer than two records.
+DoorConfig ReadDoorConfig(const Text& configFile = kConfigFileName);
 
-// The first pair of records, from record 1 on, whose user number is `callerUserNumber`
-// (same length, same bytes). The test comes before each read, so an empty caller number
-// matches before anything is read. Raises 62 when the data ends first.
-PlayerEntry FindPlayerEntry(const Text& callerUserNumber);
+// The first pair of records of TARVOLIN.CFG at `configFile`, from record 1 on, whose user
+// number is `callerUserNumber` (same length, same bytes). The test comes before each read, so
+// an empty caller number matches before anything is read. Raises 62 when the data ends first.
+PlayerEntry FindPlayerEntry(const Text& callerUserNumber,
+                            const Text& configFile = kConfigFileName);
 
 }  // namespace tarvolin

@@ -89,7 +89,24 @@ Text LogLine(const LocalTime& time, Program program, int processId, std::string_
   return line;
 }
 
-void StartVisitLog(Program program) {
+namespace {
+
+// TARVOLIN.LOG in the directory of `configFile`: its text up to the last `\` or `/`, or
+// past a drive, "X:".
+Text LogNameBeside(const Text& configFile) {
+  size_t cut = configFile.find_last_of("\\/");
+  if (cut != Text::npos) {
+    return Join({std::string_view(configFile).substr(0, cut + 1), kDefaultLogName});
+  }
+  if (configFile.size() >= 2 && configFile[1] == ':') {
+    return Join({std::string_view(configFile).substr(0, 2), kDefaultLogName});
+  }
+  return kDefaultLogName;
+}
+
+}  // namespace
+
+void StartVisitLog(Program program, const Text& configFile) {
   VisitLog& log = TheLog();
   log = VisitLog{};
   log.program = program;
@@ -100,11 +117,11 @@ void StartVisitLog(Program program) {
     return;
   }
   log.on = true;
-  log.hostPath = kDefaultLogName;
+  log.hostPath = LogNameBeside(configFile);
   try {
-    // Beside TARVOLIN.CFG, found as it is: in the current directory, an existing file of
-    // that name in any letter case.
-    log.hostPath = HostPathOf(kDefaultLogName, *Sys().files, *Sys().environment);
+    // Beside TARVOLIN.CFG, found as it is: in its directory, an existing file of that name in
+    // any letter case.
+    log.hostPath = HostPathOf(log.hostPath, *Sys().files, *Sys().environment);
     if (log.hostPath.front() != '/') {
       log.hostPath = Sys().files->CurrentDirectory() + "/" + log.hostPath;
     }

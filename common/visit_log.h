@@ -1,6 +1,6 @@
 // The visit log: one line for each event of a run (the door's start, the caller's choice, a
-// transfer, the ending; the set-up program's result), appended to TARVOLIN.LOG in the current
-// directory, beside TARVOLIN.CFG. TARVOLIN_LOG=PATH (a host path) puts it elsewhere;
+// transfer, the ending; the set-up program's result), appended to TARVOLIN.LOG beside
+// TARVOLIN.CFG (in the current directory unless the door is given another TARVOLIN.CFG). TARVOLIN_LOG=PATH (a host path) puts it elsewhere;
 // TARVOLIN_LOG set but empty turns it off. A line is
 //   2026-12-21T07:05:09+01:00 tarvolin[4242] user 17 menu choice D
 // the local time with its offset from UTC, the program and its process id, the caller's user
@@ -10,6 +10,7 @@
 
 #include <string_view>
 
+#include "common/door_config.h"
 #include "common/ending.h"
 #include "common/failure_report.h"
 #include "common/text.h"
@@ -31,9 +32,10 @@ Text LogTimeStamp(const LocalTime& time);
 Text LogLine(const LocalTime& time, Program program, int processId, std::string_view userNumber,
              std::string_view event);
 
-// Starts the log of this run on the installed platform: where it goes (or that it is off),
-// no user number yet.
-void StartVisitLog(Program program);
+// Starts the log of this run on the installed platform: where it goes (TARVOLIN.LOG beside
+// `configFile`, TARVOLIN.CFG's path, unless TARVOLIN_LOG says otherwise) or that it is off, no
+// user number yet.
+void StartVisitLog(Program program, const Text& configFile = kConfigFileName);
 
 // The caller's user number (an outside text) for this line and every later one: Escaped, its
 // blanks as \x20 too, "-" when it is empty.

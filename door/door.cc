@@ -10,12 +10,14 @@
 
 #include "common/console.h"
 #include "common/door_config.h"
+#include "common/dsz_escape.h"
 #include "common/ending.h"
 #include "common/errors.h"
 #include "common/program.h"
 #include "common/visit_log.h"
 #include "door/ansi_clear.h"
 #include "door/caller_line.h"
+#include "door/door_arguments.h"
 #include "door/door32_sys.h"
 #include "door/drop_file.h"
 #include "door/idle_limit.h"
@@ -106,9 +108,9 @@ void TellInactivity(CallerLine& line, const Text& lineSpec, int64_t limitMs) {
 // Steps from the lookup to the end of a transfer: the caller's player entry, the local
 // screen, the menu, the key wait (ending the door when its limit passes) and the chosen
 // branch.
-void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& drop,
-                 const Text& lineSpec, int64_t keyWaitLimitMs) {
-  PlayerEntry player = FindPlayerEntry(drop.userNumber);
+void ServeCaller(CallerLine& line, const Text& configFile, const DoorConfig& config,
+                 const DropInfo& drop, const Text& lineSpec, int64_t keyWaitLimitMs) {
+  PlayerEntry player = FindPlayerEntry(drop.userNumber, configFile);
 
   ClearScreen();
   WriteLocalScreen(drop);
@@ -139,17 +141,25 @@ void ServeCaller(CallerLine& line, const DoorConfig& config, const DropInfo& dro
 // reading raised is kept to be raised where the main sequence reads them. The inactivity
 // setting is read with them: nullopt when it is not one the door takes.
 struct StartFiles {
+  Text configFile;
+  Text usageError;  // the command line's, which ends the door before the caller's line is touched
   DoorConfig config;
   DropInfo drop;
   std::exception_ptr failure;
   std::optional<int> idleSeconds;
+  std::optional<bool> dszEscape;
 };
 
-StartFiles ReadStartFiles() {
+// --drop-file takes the place of record 1 for this run.
+StartFiles ReadStartFiles(const DoorArguments& arguments) {
   StartFiles start;
+  start.configFile = arguments.configFile;
+  start.usageError = arguments.usageError;
   start.idleSeconds = IdleSecondsOf(Sys().environment->Get(kIdleSecondsVariable));
+  start.dszEscape = DszEscapeOf(Sys().environment->Get(kDszEscapeVariable));
   try {
-    start.config = ReadDoorConfig();
+    start.config = ReadDoorConfig(start.configFile);
+    if (!arguments.dropFile.empty()) start.config.dropFilePath = arguments.dropFile;
     start.drop = ReadDropFile(start.config.dropFilePath);
   } catch (...) {
     start.failure = std::current_exception();
@@ -204,7 +214,7 @@ Text PortForLog(const Text& comPort) {
 
 // The visit log's first line: the caller's port and the drop file, as far as they were read.
 void LogStart(const StartFiles& start) {
-  StartVisitLog(Program::kDoor);
+  StartVisitLog(Program::kDoor, start.configFile);
   if (!start.failure) SetLogUser(start.drop.userNumber);
   const Text& dropFile = start.config.dropFilePath;
   LogEvent("start " + PortForLog(start.drop.comPort) + " drop " +
@@ -214,10 +224,18 @@ void LogStart(const StartFiles& start) {
 void MainSequence(CallerLine& line, const StartFiles& start) {
   ClearScreen();
   LogStart(start);
-  // A setting the door cannot take ends it before the caller's line is touched.
-  if (!start.idleSeconds) {
-    Text refused = Join({kIdleSecondsVariable, " must be whole seconds from 0 (no limit) to ",
-                         std::to_string(kMostIdleSeconds), "."});
+  // A command line or a setting the door cannot take ends it before the caller's line is
+  // touched.
+  Text refused;
+  if (!start.usageError.empty()) {
+    refused = Join({Escaped(start.usageError), ". ", kDoorUsage});
+  } else if (!start.idleSeconds) {
+    refused = Join({kIdleSecondsVariable, " must be whole seconds from 0 (no limit) to ",
+                    std::to_string(kMostIdleSeconds), "."});
+  } else if (!start.dszEscape) {
+    refused = kDszEscapeRule;
+  }
+  if (!refused.empty()) {
     WriteLine({refused});
     LogEvent(refused);
     return;
@@ -231,7 +249,7 @@ void MainSequence(CallerLine& line, const StartFiles& start) {
   // the usual one) ends the run with the not-found report to the caller. A failure inside
   // the report itself is not caught again: it ends the door through the failure report.
   try {
-    ServeCaller(line, config, drop, lineSpec,
+    ServeCaller(line, start.configFile, config, drop, lineSpec,
                 KeyWaitLimitMs(*start.idleSeconds, SecondsLeftOf(drop)));
   } catch (const RuntimeError& error) {
     LogEvent("not-found report (error " + std::to_string(static_cast<int>(error.number)) + ": " +
@@ -262,15 +280,16 @@ void DoorSteps(const StartFiles& start) {
 
 }  // namespace
 
-int RunDoor() {
-  StartFiles start = ReadStartFiles();
+int RunDoor(const DoorArguments& arguments) {
+  StartFiles start = ReadStartFiles(arguments);
   PutCallerOnCom1(start);
   // With the caller on a connection inherited from the BBS (standard input and output, or
   // another descriptor) the local console is apart from standard input and output: nothing
   // of it, the failure report included, may reach the caller, and there is no keyboard to
   // make a key pause with.
   if (ConsoleApartFromCaller(*Sys().environment)) Sys().terminal = Sys().consoleBesideCaller;
-  return RunProgram(Program::kDoor, [&] { DoorSteps(start); });
+  int exitCode = RunProgram(Program::kDoor, [&] { DoorSteps(start); });
+  return start.usageError.empty() ? exitCode : kDoorUsageExit;
 }
 
 }  // namespace tarvolin

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/dos_files.h"
+#include "common/dsz_escape.h"
 #include "common/errors.h"
 #include "dsz/dsz_command.h"
 #include "dsz/dsz_message.h"
@@ -78,6 +79,12 @@ int RunDsz(const std::vector<std::string>& words) {
   std::optional<std::string> file = HostFile(command->file);
   if (!file) return kDszFailed;
   line.idleLimitMs = IdleLimitMs(*Sys().environment);
+  std::optional<bool> escape = DszEscapeOf(Sys().environment->Get(kDszEscapeVariable));
+  if (!escape) {
+    TellSysop(kDszEscapeRule);
+    return kDszFailed;
+  }
+  line.escapeControls = *escape;
 
   if (command->direction == TransferDirection::kSend) {
     return SendResultFile(command->file, *file, line);

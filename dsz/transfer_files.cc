@@ -124,8 +124,10 @@ int SendResultFile(const std::string& dosPath, const std::string& resultFile,
   TransferWatch watch = WatchOf(line, resultFile);
   watch.size = size > 0 ? static_cast<uint64_t>(size) : 0;
   // sz speaks English, so that its progress can be read.
-  DeviceProgram program =
-      OnLine(line, *sz, {*sz, "--binary", "--try-8k", resultFile}, "", {"LC_ALL=C"});
+  std::vector<std::string> arguments = {*sz, "--binary", "--try-8k"};
+  if (line.escapeControls) arguments.push_back("--escape");
+  arguments.push_back(resultFile);
+  DeviceProgram program = OnLine(line, *sz, arguments, "", {"LC_ALL=C"});
   TransferEnd end = RunWatchedTransfer(Transfer(), program, *line.relay, watch);
   int result = FailureExitCode(end, "sz", line.device, line.idleLimitMs);
   if (result != kDszDone) return result;

@@ -19,6 +19,7 @@ struct TransferLine {
   std::string device;
   int bitsPerSecond = 0;
   int idleLimitMs = 0;
+  bool escapeControls = false;  // sz escapes every control character (TARVOLIN_DSZ_ESCAPE)
   int connectionIn = -1;
   int connectionOut = -1;
   TransferRelay* relay = nullptr;
@@ -26,7 +27,8 @@ struct TransferLine {
 };
 
 // Sends `resultFile` (a host path; `dosPath` is how the door named it) in binary with sz,
-// offering subpackets of up to 8 KiB. A missing file is reported and sends nothing, and so is
+// offering subpackets of up to 8 KiB, every control character escaped when the line says so.
+// A missing file is reported and sends nothing, and so is
 // anything but a regular file inside the result file's directory once links are followed. A
 // file the caller's program skipped has failed, although sz ends with 0.
 int SendResultFile(const std::string& dosPath, const std::string& resultFile,

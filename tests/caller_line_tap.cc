@@ -37,8 +37,8 @@ bool WriteFrom(int fd, std::string* from) {
 
 }  // namespace
 
-CallerLineTap::CallerLineTap(int line, SendersEnd sendersEnd)
-    : line_(line), sendersEnd_(sendersEnd) {
+CallerLineTap::CallerLineTap(int line, SendersEnd sendersEnd, DoorsLineFeeds doorsLineFeeds)
+    : line_(line), sendersEnd_(sendersEnd), doorsLineFeeds_(doorsLineFeeds) {
   int pair[2];
   if (pipe2(stopPipe_, O_CLOEXEC) != 0 ||
       socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -133,7 +133,12 @@ void CallerLineTap::Run() {
       ssize_t n = read(line_, buffer, sizeof buffer);
       if (n > 0) {
         Passed(buffer, static_cast<size_t>(n), false);
-        if (programOpen) toProgram.append(buffer, static_cast<size_t>(n));
+        if (programOpen) {
+          for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] == '\n' && doorsLineFeeds_ == DoorsLineFeeds::kMadeCrLf) toProgram += '\r';
+            toProgram += buffer[i];
+          }
+        }
       } else if (n == 0 || errno == EIO) {
         // No one holds the door's side just now (the door hands the line over, or has
         // ended): look again in a while.

@@ -4,7 +4,8 @@
 // and the caller's end of the door's line (the master side of its pseudo-terminal), and keeps
 // what passed each way with the time it passed. Asked to, it loses the "OO" a sender writes
 // after its ZFIN, as a line does when the sender's terminal program flushes it away as it ends,
-// and nothing else.
+// and nothing else. Asked to, it turns every LF the door's side sends into CR LF, as a BBS does
+// that rewrites a door's output so.
 #pragma once
 
 #include <mutex>
@@ -25,9 +26,11 @@ int Occurrences(const std::string& bytes, const std::string& pattern);
 class CallerLineTap {
  public:
   enum class SendersEnd { kPassed, kLost };
+  enum class DoorsLineFeeds { kKept, kMadeCrLf };
   // Relays between `line` (not taken over; non-blocking until the destructor puts its flags
   // back) and a new socket pair.
-  CallerLineTap(int line, SendersEnd sendersEnd);
+  CallerLineTap(int line, SendersEnd sendersEnd,
+                DoorsLineFeeds doorsLineFeeds = DoorsLineFeeds::kKept);
   ~CallerLineTap();  // stops the thread, closes the pair
   CallerLineTap(const CallerLineTap&) = delete;
   CallerLineTap& operator=(const CallerLineTap&) = delete;
@@ -56,6 +59,7 @@ class CallerLineTap {
   int pair_ = -1;  // our end
   int programFd_ = -1;
   SendersEnd sendersEnd_;
+  DoorsLineFeeds doorsLineFeeds_;
   int stopPipe_[2] = {-1, -1};
   mutable std::mutex mutex_;
   std::string fromProgram_;

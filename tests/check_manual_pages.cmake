@@ -24,6 +24,7 @@ set(variable_pages
   "TERM: tarvolin tarvoset"
   "TARVOLIN_IDLE_SECONDS: tarvolin"
   "TARVOLIN_DSZ_IDLE_SECONDS: dsz"
+  "TARVOLIN_DSZ_ESCAPE: tarvolin dsz"
   "TARVOLIN_LOG: tarvolin tarvoset"
   "TARVOLIN_SYSOP_NAME: tarvolin"
   "TARVOLIN_BBS_NAME: tarvolin"

@@ -85,6 +85,30 @@ TEST(DszDownload, ReachesLrzszsRzIntactInEightKilobyteSubpackets) {
   EXPECT_GT(LongestSubpacket(tap.ToProgram()), 4096u) << "no subpacket beyond 1 KiB";
 }
 
+// A BBS that turns every LF the door writes into CR LF on its way to the caller: with
+// TARVOLIN_DSZ_ESCAPE=1 the adapter's sz sends no bare control character, so every byte value
+// still arrives as it was.
+TEST(DszDownload, EscapedControlsSurviveABbsThatTurnsLfIntoCrLf) {
+  if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  const std::string bytes = ResultBytes(100000);
+  node.directory.Write("GAME/PLAYER3.RST", bytes);
+  TemporaryDirectory caller;
+  ChildOptions options = TransferOptions(node);
+  options.environment["TARVOLIN_DSZ_ESCAPE"] = "1";
+  std::unique_ptr<ChildProcess> door;
+  ASSERT_TRUE(PressAtTheMenu(node, options, "d", &door));
+  ASSERT_TRUE(WaitForSessionStart(node.caller));
+  CallerLineTap tap(node.caller.MasterFd(), CallerLineTap::SendersEnd::kPassed,
+                    CallerLineTap::DoorsLineFeeds::kMadeCrLf);
+  EXPECT_EQ(StartPeer(tap.ProgramFd(), {"rz", "--binary"}, caller.Path())->Wait(kDeadlineMs), 0);
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes) << "the file arrived changed";
+  EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), "sent", "PLAYER3.RST",
+                                 bytes.size()))
+      << node.directory.Read("messages");
+}
+
 // When the BBS hands the caller to the door on standard input and output, the adapter, which
 // the door starts with them, sends the file on them.
 TEST(DszDownload, TheCallerOnStandardInputAndOutputGetsTheFileToo) {
