@@ -25,10 +25,4 @@ FileHandle OpenForReading(const Text& dosPath, FileSystem& files, Environment& e
   return file;
 }
 
-void RemoveFile(const Text& dosPath, FileSystem& files, Environment& environment) {
-  if (ErrorNumber error = files.Remove(HostPathOf(dosPath, files, environment))) {
-    RaiseError(error);
-  }
-}
-
 }  // namespace tarvolin

@@ -1,5 +1,5 @@
 // Files named by DOS paths: the name checks and the path mapping every file operation makes
-// first, opening a file for reading and deleting one.
+// first, and opening a file for reading.
 #pragma once
 
 #include <string>
@@ -19,10 +19,5 @@ std::string HostPathOf(const Text& dosPath, FileSystem& files, Environment& envi
 // handle. Raises what HostPathOf raises and the open's errors: 53 "File not found", 75 for a
 // directory or a file that may not be read, ...
 FileHandle OpenForReading(const Text& dosPath, FileSystem& files, Environment& environment);
-
-// Deletes the file. Raises what HostPathOf raises, 53 "File not found" when there is no such
-// file, 75 "Path/File access error" when the host refuses (a read-only file or directory,
-// a directory of that name), 70 on a sharing violation or a write-protected disk.
-void RemoveFile(const Text& dosPath, FileSystem& files, Environment& environment);
 
 }  // namespace tarvolin

@@ -263,6 +263,63 @@ TEST_F(DoorTest, UploadClosesTheLineAfterDszWithDtrAndRtsLow) {
   EXPECT_FALSE(fake.serialPort.rts);
 }
 
+// The old turn file through an upload, for what real programs rarely show: a move the host
+// refuses, an interpreter that cannot start, an old file that cannot be put back.
+TEST_F(DoorTest, TheOldTurnFileIsKeptUntilANewOneHasArrived) {
+  struct Case {
+    const char* name;
+    bool arrives;                 // DSZ puts a new turn file in place
+    StartOutcome outcome;         // starting the interpreter
+    bool moveFails;               // the host refuses to move the old file aside
+    bool putBackFails;            // ... or back
+    const char* turnFile;         // what /GAME/PLAYER3.TRN holds after the door
+    const char* localLine;        // expected on row 13
+  } cases[] = {
+      {"NewArrives", true, StartOutcome::kRan, false, false, "new turn", ""},
+      {"NothingArrives", false, StartOutcome::kRan, false, false, "old turn", ""},
+      {"InterpreterFails", false, StartOutcome::kFailed, false, false, "old turn", ""},
+      {"MoveRefused", true, StartOutcome::kRan, true, false, "new turn",
+       "C:\\GAME\\PLAYER3.TRN was not found.  Now ULing a NEW TRN file."},
+      {"PutBackRefused", false, StartOutcome::kRan, false, true, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform local;
+    local.files.AddFile("/work/TARVOLIN.CFG", fake.files.files["/work/TARVOLIN.CFG"]);
+    local.files.AddFile("/BBS/CHAIN.TXT", fake.files.files["/BBS/CHAIN.TXT"]);
+    local.files.AddFile("/GAME/PLAYER3.TRN", "old turn");
+    local.environment.variables["COMSPEC"] = "/opt/command";
+    local.process.outcome = c.outcome;
+    if (c.moveFails) local.files.failNext[FakeFileSystem::kRename] = kPathFileAccessError;
+    bool oldOutOfTheWay = false;
+    local.process.duringRun = [&] {
+      oldOutOfTheWay = !local.files.Exists("/GAME/PLAYER3.TRN");
+      if (c.arrives) local.files.files["/GAME/PLAYER3.TRN"] = "new turn";
+      if (c.putBackFails) local.files.failNext[FakeFileSystem::kRename] = kPathFileAccessError;
+    };
+    local.serialPort.At(1000, [&] { local.serialPort.Type("u"); });
+    EXPECT_EQ(RunDoor(), 0);
+    EXPECT_EQ(oldOutOfTheWay, !c.moveFails && c.outcome == StartOutcome::kRan);
+    EXPECT_EQ(ScreenRow(13).starts_with("C:\\GAME\\PLAYER3.TRN was not found"),
+              *c.localLine != '\0') << ScreenRow(13);
+    if (*c.localLine) EXPECT_EQ(ScreenRow(13), c.localLine);
+    if (c.turnFile == nullptr) {
+      // Still set aside: the player's next upload puts it back first.
+      EXPECT_FALSE(local.files.Exists("/GAME/PLAYER3.TRN"));
+      oldOutOfTheWay = false;
+      local.process.duringRun = [&] { oldOutOfTheWay = !local.files.Exists("/GAME/PLAYER3.TRN"); };
+      local.serialPort.At(1000, [&] { local.serialPort.Type("u"); });
+      EXPECT_EQ(RunDoor(), 0);
+      EXPECT_TRUE(oldOutOfTheWay);
+      EXPECT_EQ(ScreenRow(13).find("was not found"), std::string::npos) << ScreenRow(13);
+    }
+    EXPECT_EQ(local.files.files["/GAME/PLAYER3.TRN"], c.turnFile ? c.turnFile : "old turn");
+    std::vector<std::string> names;
+    ASSERT_TRUE(local.files.ListDirectory("/GAME", &names));
+    EXPECT_EQ(names, std::vector<std::string>{"PLAYER3.TRN"}) << "nothing left beside it";
+  }
+}
+
 // The local line's text is shown end to end; here its place on the local screen, the row
 // below the local menu.
 TEST_F(DoorTest, UploadWithoutAnOldTurnFileSaysSoOnTheRowBelowTheLocalMenu) {

@@ -11,6 +11,7 @@
 #include "common/dsz_exit_codes.h"
 #include "common/errors.h"
 #include "common/visit_log.h"
+#include "door/kept_turn_file.h"
 #include "door/run_command.h"
 #include "platform/platform.h"
 
@@ -67,13 +68,28 @@ void DownloadResultFile(const DropInfo& drop, const DoorConfig& config,
 void UploadTurnFile(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player,
                     CallerLine& line) {
   Text turnFile = PlayerFile(config, player, ".TRN");
+  FileSystem& files = *Sys().files;
+  KeptTurnFile kept;
+  ErrorNumber aside = kFileNotFound;
   try {
-    RemoveFile(turnFile, *Sys().files, *Sys().environment);
+    std::string hostTurnFile = HostPathOf(turnFile, files, *Sys().environment);
+    RecoverKeptTurnFiles(hostTurnFile, files);
+    aside = SetTurnFileAside(hostTurnFile, files, &kept);
   } catch (const RuntimeError&) {
+  }
+  if (aside != kNoError) {
     // One text, so that the message follows the path directly, however long the path.
     WriteLine({Join({turnFile, " was not found.  Now ULing a NEW TRN file."})});
   }
-  RunTransfer(UploadCommand(drop, config, player), "upload", turnFile, line);
+  // The old turn file stays the player's until a new one has arrived, whatever ends the
+  // upload.
+  try {
+    RunTransfer(UploadCommand(drop, config, player), "upload", turnFile, line);
+  } catch (...) {
+    SettleKeptTurnFile(kept, files);
+    throw;
+  }
+  SettleKeptTurnFile(kept, files);
 }
 
 }  // namespace tarvolin

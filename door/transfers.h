@@ -22,12 +22,14 @@ Text UploadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerE
 void DownloadResultFile(const DropInfo& drop, const DoorConfig& config,
                         const PlayerEntry& player, CallerLine& line);
 
-// Removes the old turn file, then has DSZ receive the new one, logged as a download is;
-// returns once DSZ has ended.
-// When the removal fails, for whatever reason, the local line "<turn file> was not found.
-// Now ULing a NEW TRN file." is written and the upload goes on. Raises what RunCommand
-// raises; the removal's handling covers the removal only, so a failing command is never
-// retried.
+// Sets the old turn file aside in the game directory (first putting back what an upload of a
+// door that was killed left set aside), then has DSZ receive the new one, logged as a
+// download is; returns once DSZ has ended. The old turn file is removed once a new one is in
+// place, and put back otherwise (DSZ failed, the caller cancelled or hung up, an ending
+// signal ended it, RunCommand raised). When there is no old turn file or it cannot be moved,
+// the local line "<turn file> was not found.  Now ULing a NEW TRN file." is written and the
+// upload goes on. Raises what RunCommand raises; the handling of the old turn file covers
+// that file only, so a failing command is never retried.
 void UploadTurnFile(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player,
                     CallerLine& line);
 

@@ -23,6 +23,12 @@ constexpr FileHandle kNoFile = -1;
 // (an ending signal caught, Process::CatchEndingSignals): nothing was read.
 constexpr ErrorNumber kAskedToEnd = static_cast<ErrorNumber>(-1);
 
+// A directory of CreatePrivateDirectory's, and the handle that marks it as in use.
+struct HeldDirectory {
+  std::string path;
+  FileHandle hold = kNoFile;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -55,6 +61,10 @@ class FileSystem {
   virtual ErrorNumber Remove(const std::string& hostPath) = 0;
   // Puts `from` in place of `to` in one step.
   virtual ErrorNumber Rename(const std::string& from, const std::string& to) = 0;
+  // Moves `from` to `to` in one step, unless something of the name `to` exists: then 75
+  // "Path/File access error" and nothing changes, so that a file someone else put there
+  // meanwhile is never replaced.
+  virtual ErrorNumber RenameWithoutReplacing(const std::string& from, const std::string& to) = 0;
   // Whether the file at `hostPath` may be opened for writing, found out without opening it (so
   // that no FIFO or device, neither at `hostPath` nor where a link there points, notices):
   // kNoError when it may, and when nothing of that name exists; otherwise the error that creating
@@ -87,6 +97,11 @@ class FileSystem {
   // `prefix` and that no one holds any more: what a process that was killed left behind.
   // Anything else of such a name is left alone, as is what cannot be removed.
   virtual void RemoveAbandonedDirectories(const std::string& prefix) = 0;
+  // Takes over the directories that CreatePrivateDirectory made with `prefix` and that no one
+  // holds any more, each held by this process from now on as CreatePrivateDirectory holds the
+  // directories it makes: what a process that was killed left behind, for its contents to be
+  // looked at. Anything else of such a name is left alone.
+  virtual std::vector<HeldDirectory> TakeOverAbandonedDirectories(const std::string& prefix) = 0;
   // Removes the directory `hostDir` and everything in it; links in it are removed, never
   // followed. kNoError also when nothing of that name exists.
   virtual ErrorNumber RemoveTree(const std::string& hostDir) = 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tests/door_node.h"
+#include "tests/setup_session.h"
 
 namespace tarvolin::testing {
 namespace {
@@ -83,13 +84,21 @@ TEST(DoorTransfer, XThenDRunsDszWithTheDownloadCommandsWords) {
   EXPECT_EQ(t.node.caller.Output(), MenuBytes(false)) << "nothing more reached the caller";
 }
 
-TEST(DoorTransfer, UploadRemovesTheOldTurnFileBeforeDszStarts) {
+// The stand-in receives no file: the old turn file is out of DSZ's way while it runs and back
+// afterwards.
+TEST(DoorTransfer, UploadSetsTheOldTurnFileAsideWhileDszRunsAndPutsItBackWhenNoneArrived) {
   TransferNode t;
   t.node.directory.Write("GAME/PLAYER3.TRN", "old turn");
   EXPECT_EQ(t.Run("u", t.Options()), 0);
   EXPECT_EQ(t.DszArguments(), (std::vector<std::string>{"port", "1", "speed", "2400", "ha", "on",
                                                         "rz", t.game + "\\PLAYER3.TRN"}));
-  EXPECT_EQ(t.node.directory.Read("dsz-game"), "PLAYER3.RST\n") << "the old turn file was gone";
+  std::vector<std::string> seen = Lines(t.node.directory.Read("dsz-game"));
+  ASSERT_EQ(seen.size(), 2u) << t.node.directory.Read("dsz-game");
+  EXPECT_EQ(seen[0], "PLAYER3.RST");
+  EXPECT_TRUE(seen[1].starts_with("PLAYER3.TRN.kept-")) << seen[1];
+  EXPECT_EQ(NamesIn(t.node.directory.Path() + "/GAME"),
+            (std::vector<std::string>{"PLAYER3.RST", "PLAYER3.TRN"}));
+  EXPECT_EQ(t.node.directory.Read("GAME/PLAYER3.TRN"), "old turn");
   EXPECT_EQ(t.node.LocalOutput().find("was not found"), std::string::npos);
 }
 

@@ -1,8 +1,9 @@
 // A BBS ending the door while DSZ holds the line: SIGHUP or SIGTERM reach the door, which
 // passes them on and ends once the transfer has, or SIGKILL ends the door at once and the
 // adapter sees the pipe the door held for it close. Either way the transfer ends with nothing
-// left running, the line free for the next caller, and no partial turn file; with real lrzsz
-// at both ends of a pseudo-terminal.
+// left running, the line free for the next caller, no partial turn file and the player's old
+// turn file as it was (after a killed door, once the player's next upload has put it back);
+// with real lrzsz at both ends of a pseudo-terminal.
 #include <signal.h>
 #include <gtest/gtest.h>
 
@@ -117,21 +118,33 @@ TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNoth
         << "still running or holding the line: " << ::testing::PrintToString(left);
     // The caller's program may wait out its own time-outs on the silent line: it goes here.
     peer.reset();
-    EXPECT_EQ(NamesIn(node.directory.Path() + "/GAME"),
-              upload ? std::vector<std::string>{"PLAYER3.RST"}
-                     : (std::vector<std::string>{"PLAYER3.RST", "PLAYER3.TRN"}))
-        << "no partial turn file, nothing left beside it";
+    const std::string game = node.directory.Path() + "/GAME";
+    const std::vector<std::string> intact = {"PLAYER3.RST", "PLAYER3.TRN"};
+    // A killed door leaves the old turn file set aside, for the next upload to put back.
+    if (c.signal != SIGKILL || !upload) {
+      EXPECT_EQ(NamesIn(game), intact) << "no partial turn file, nothing left beside it";
+      EXPECT_EQ(node.directory.Read("GAME/PLAYER3.TRN"), "the old turn");
+    }
     EXPECT_NE(node.directory.Read("messages").find("dsz: asked to end: the transfer was stopped\n"),
               std::string::npos)
         << node.directory.Read("messages");
 
-    // The line is free: the next door on it claims it and shows its menu.
+    // The line is free: the next door on it claims it and shows its menu. After an upload it
+    // is the player's next upload, ended at once.
     node.caller.ClearOutput();
-    std::unique_ptr<ChildProcess> next = node.StartDoor();
-    EXPECT_TRUE(node.caller.WaitFor("Q) Quit back to BBS\r\n\r", kDeadlineMs))
-        << node.caller.Output();
+    std::unique_ptr<ChildProcess> next;
+    if (upload) {
+      ASSERT_TRUE(PressAtTheMenu(node, TransferOptions(node), "u", &next));
+      ASSERT_TRUE(WaitUntil([&] { return RunsUnder(next->Pid(), "rz"); }));
+    } else {
+      next = node.StartDoor();
+      EXPECT_TRUE(node.caller.WaitFor("Q) Quit back to BBS\r\n\r", kDeadlineMs))
+          << node.caller.Output();
+    }
     next->Signal(SIGTERM);
     EXPECT_EQ(next->Wait(kDeadlineMs), 0);
+    EXPECT_EQ(NamesIn(game), intact) << "the old turn file is back, nothing left beside it";
+    EXPECT_EQ(node.directory.Read("GAME/PLAYER3.TRN"), "the old turn");
   }
 }
 

@@ -107,12 +107,11 @@ TEST(DszUpload, LandsOnlyAsTheCallersOwnTurnFile) {
     EXPECT_EQ(door->Wait(kDeadlineMs), 0) << c.name;
 
     std::string game = node.directory.Path() + "/GAME";
-    std::vector<std::string> names = {"PLAYER7.TRN"};
-    if (c.kept) names.insert(names.begin(), "PLAYER3.TRN");
-    EXPECT_EQ(NamesIn(game), names) << c.name << ": nothing else is left behind";
-    if (c.kept) {
-      EXPECT_TRUE(node.directory.Read("GAME/PLAYER3.TRN") == moves) << c.name;
-    }
+    EXPECT_EQ(NamesIn(game), (std::vector<std::string>{"PLAYER3.TRN", "PLAYER7.TRN"}))
+        << c.name << ": nothing else is left behind";
+    EXPECT_TRUE(node.directory.Read("GAME/PLAYER3.TRN") ==
+                (c.kept ? moves : "the caller's old turn"))
+        << c.name << ": the upload, or else the old turn kept";
     EXPECT_EQ(node.directory.Read("GAME/PLAYER7.TRN"), kOtherPlayers) << c.name;
     std::string messages = node.directory.Read("messages");
     EXPECT_EQ(AdapterReportsDone(messages, "received", "PLAYER3.TRN", moves.size()), c.kept)
@@ -256,7 +255,8 @@ TEST(DszUpload, ACallerWhoStopsMidTransferLeavesNoPartialTurnFile) {
   bool partArrived = false;
   for (int waited = 0; waited < kDeadlineMs && !partArrived && door->Running(); waited += 5) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(game)) {
-      if (entry.is_regular_file() && entry.path().parent_path() != game &&
+      if (entry.is_regular_file() &&
+          entry.path().parent_path().filename().string().starts_with("PLAYER3.TRN.upload-") &&
           entry.file_size() > 0) {
         partArrived = true;
       }
@@ -265,7 +265,8 @@ TEST(DszUpload, ACallerWhoStopsMidTransferLeavesNoPartialTurnFile) {
   }
   EXPECT_TRUE(partArrived) << "the transfer had begun";
   EXPECT_EQ(door->Wait(kDeadlineMs), 0) << "the door ends after the watchdog";
-  EXPECT_EQ(NamesIn(game), std::vector<std::string>{"PLAYER7.TRN"});
+  EXPECT_EQ(NamesIn(game), (std::vector<std::string>{"PLAYER3.TRN", "PLAYER7.TRN"}));
+  EXPECT_EQ(node.directory.Read("GAME/PLAYER3.TRN"), "the caller's old turn");
   EXPECT_NE(node.directory.Read("messages").find(
                 "dsz: nothing came from the caller for 1 second: the transfer was ended\n"),
             std::string::npos)

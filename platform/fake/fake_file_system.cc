@@ -137,6 +137,18 @@ ErrorNumber FakeFileSystem::Rename(const std::string& from, const std::string& t
   return kNoError;
 }
 
+ErrorNumber FakeFileSystem::RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  std::string source = Absolute(from);
+  std::string target = Absolute(to);
+  log.push_back("rename-new " + source + " " + target);
+  if (ErrorNumber error = TakeFailure(kRename)) return error;
+  if (!files.count(source)) return kFileNotFound;
+  if (Exists(target) || readOnly.count(Parent(target))) return kPathFileAccessError;
+  files[target] = files[source];
+  files.erase(source);
+  return kNoError;
+}
+
 ErrorNumber FakeFileSystem::CheckWritable(const std::string& hostPath) {
   std::string path = Absolute(hostPath);
   log.push_back("check " + path);
@@ -194,6 +206,13 @@ ErrorNumber FakeFileSystem::CreatePrivateDirectory(const std::string& prefix, st
 }
 
 void FakeFileSystem::RemoveAbandonedDirectories(const std::string& prefix) {
+  for (const HeldDirectory& abandoned : TakeOverAbandonedDirectories(prefix)) {
+    RemoveTree(abandoned.path);
+    open_.erase(abandoned.hold);
+  }
+}
+
+std::vector<HeldDirectory> FakeFileSystem::TakeOverAbandonedDirectories(const std::string& prefix) {
   std::string start = Absolute(prefix);
   std::set<std::string> abandoned;
   auto look = [&](const std::string& path) {
@@ -203,7 +222,12 @@ void FakeFileSystem::RemoveAbandonedDirectories(const std::string& prefix) {
   };
   for (const auto& entry : files) look(entry.first);
   for (const std::string& dir : directories) look(Absolute(dir));
-  for (const std::string& dir : abandoned) RemoveTree(dir);
+  std::vector<HeldDirectory> held;
+  for (const std::string& dir : abandoned) {
+    held.push_back({dir, nextHandle_++});
+    open_[held.back().hold] = OpenFile{dir, 0, false};
+  }
+  return held;
 }
 
 ErrorNumber FakeFileSystem::RemoveTree(const std::string& hostDir) {

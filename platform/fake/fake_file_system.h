@@ -46,6 +46,8 @@ class FakeFileSystem : public FileSystem {
   ErrorNumber AppendLine(const std::string& hostPath, std::string_view line) override;
   ErrorNumber Remove(const std::string& hostPath) override;
   ErrorNumber Rename(const std::string& from, const std::string& to) override;
+  // Logged as "rename-new FROM TO"; fails as Rename does (kRename).
+  ErrorNumber RenameWithoutReplacing(const std::string& from, const std::string& to) override;
   ErrorNumber CheckWritable(const std::string& hostPath) override;
   // Follows `links`; only these paths are links.
   ErrorNumber FollowLinks(const std::string& hostPath, std::string* target) override;
@@ -57,6 +59,8 @@ class FakeFileSystem : public FileSystem {
                                      FileHandle* hold) override;
   // Removes every directory named `prefix` and more that is not held ("remove-tree DIR").
   void RemoveAbandonedDirectories(const std::string& prefix) override;
+  // Holds every directory named `prefix` and more that is not held.
+  std::vector<HeldDirectory> TakeOverAbandonedDirectories(const std::string& prefix) override;
   ErrorNumber RemoveTree(const std::string& hostDir) override;
   // Only logged ("permissions PATH"): the fake keeps no permissions beyond `readOnly`.
   ErrorNumber SetPlainPermissions(const std::string& hostPath) override;

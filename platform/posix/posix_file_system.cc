@@ -200,6 +200,13 @@ class PosixFileSystem : public FileSystem {
     return kNoError;
   }
 
+  ErrorNumber RenameWithoutReplacing(const std::string& from, const std::string& to) override {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+      return ErrorNumberFromErrno(errno, FileOperation::kRename);
+    }
+    return kNoError;
+  }
+
   ErrorNumber CheckWritable(const std::string& hostPath) override {
     // Asked of the host instead of found out by opening: an open, even one that writes
     // nothing, wakes whoever waits at a FIFO or a device, also at the end of a link.
@@ -309,20 +316,32 @@ class PosixFileSystem : public FileSystem {
   }
 
   void RemoveAbandonedDirectories(const std::string& prefix) override {
+    for (const HeldDirectory& abandoned : TakeOverAbandonedDirectories(prefix)) {
+      RemoveTree(abandoned.path);
+      close(abandoned.hold);
+    }
+  }
+
+  std::vector<HeldDirectory> TakeOverAbandonedDirectories(const std::string& prefix) override {
     size_t slash = prefix.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : prefix.substr(0, slash == 0 ? 1 : slash);
     std::string start = prefix.substr(slash == std::string::npos ? 0 : slash + 1);
     std::vector<std::string> names;
-    if (!ListDirectory(dir, &names)) return;
+    std::vector<HeldDirectory> abandoned;
+    if (!ListDirectory(dir, &names)) return abandoned;
     for (const std::string& name : names) {
       // mkdtemp's six characters after the prefix.
       if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0) continue;
       std::string path = (dir == "/" ? "" : dir) + "/" + name;
       int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) continue;  // not a directory, or not ours to look into
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveTree(path);
-      close(fd);
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        abandoned.push_back({path, fd});
+      } else {
+        close(fd);
+      }
     }
+    return abandoned;
   }
 
   ErrorNumber RemoveTree(const std::string& hostDir) override {
