@@ -288,6 +288,9 @@ int RunDoor(const DoorArguments& arguments) {
   // of it, the failure report included, may reach the caller, and there is no keyboard to
   // make a key pause with.
   if (ConsoleApartFromCaller(*Sys().environment)) Sys().terminal = Sys().consoleBesideCaller;
+  // A BBS may hand over the caller's connection on standard error (or input or output) as
+  // well: there it would carry the local screen, and DSZ's messages, to the caller.
+  Sys().process->KeepStandardDescriptorsOffLine(CallerDescriptors(*Sys().environment));
   int exitCode = RunProgram(Program::kDoor, [&] { DoorSteps(start); });
   return start.usageError.empty() ? exitCode : kDoorUsageExit;
 }

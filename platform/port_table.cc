@@ -51,4 +51,18 @@ bool ConsoleApartFromCaller(Environment& environment) {
   return false;
 }
 
+std::vector<int> CallerDescriptors(Environment& environment) {
+  std::vector<int> descriptors;
+  for (const char* name : {"TARVOLIN_COM1", "TARVOLIN_COM2"}) {
+    std::optional<std::string> value = environment.Get(name);
+    bool malformed = false;
+    std::optional<InheritedConnection> connection =
+        value ? ReadInheritedConnection(*value, &malformed) : std::nullopt;
+    if (!connection) continue;
+    descriptors.push_back(connection->input);
+    descriptors.push_back(connection->output);
+  }
+  return descriptors;
+}
+
 }  // namespace tarvolin

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/environment.h"
 
@@ -41,5 +42,9 @@ std::optional<InheritedConnection> ReadInheritedConnection(std::string_view valu
 // then the program's standard input and output may carry the caller, and are no local
 // console; what the console shows goes apart from the caller.
 bool ConsoleApartFromCaller(Environment& environment);
+
+// The descriptors of the connections inherited from the BBS that COM1 and COM2 name (0 and 1
+// for standard input and output); none for devices.
+std::vector<int> CallerDescriptors(Environment& environment);
 
 }  // namespace tarvolin

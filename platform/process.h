@@ -80,6 +80,12 @@ class Process {
   virtual StartOutcome RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
                                   int* exitCode) = 0;
 
+  // Puts /dev/null in place of each of standard input, output and error that reaches the same
+  // place as one of the caller's `line` descriptors (SameOpenFile) without being one of them,
+  // so that neither this program's console nor a program it starts can write to the caller
+  // or read the caller's bytes through it.
+  virtual void KeepStandardDescriptorsOffLine(const std::vector<int>& line) = 0;
+
   // Writes bytes to the process's standard error at once, unchanged: messages for whoever
   // runs a program that has no console of its own (the DSZ adapter).
   virtual void WriteError(std::string_view bytes) = 0;

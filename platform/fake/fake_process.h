@@ -37,6 +37,10 @@ class FakeProcess : public Process {
   std::optional<std::string> FindProgram(const std::string& name) override;
   std::string errorOutput;  // what went to standard error
   void WriteError(std::string_view bytes) override { errorOutput.append(bytes); }
+  std::vector<int> lineKeptOff;  // the descriptors of the last KeepStandardDescriptorsOffLine
+  void KeepStandardDescriptorsOffLine(const std::vector<int>& line) override {
+    lineKeptOff = line;
+  }
 
   // The program started on a device is recorded in `deviceRuns`; starting gives
   // `deviceStartError`, and `duringRun` runs as it starts. On the fake clock (`clock`, set by

@@ -12,17 +12,11 @@
 #include <string>
 
 #include "platform/posix/posix.h"
+#include "platform/posix/same_file.h"
 #include "platform/posix/write_all.h"
 
 namespace tarvolin {
 namespace {
-
-bool SameFile(int a, int b) {
-  struct stat first, second;
-  if (fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
-  if (S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode)) return first.st_rdev == second.st_rdev;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 class ConsoleBesideCaller : public Terminal {
  public:
@@ -69,8 +63,8 @@ class ConsoleBesideCaller : public Terminal {
     if (shown_ < 0) {
       struct stat info;
       bool open = fstat(STDERR_FILENO, &info) == 0;
-      shown_ = open && !SameFile(STDERR_FILENO, STDIN_FILENO) &&
-               !SameFile(STDERR_FILENO, STDOUT_FILENO);
+      shown_ = open && !SameOpenFile(STDERR_FILENO, STDIN_FILENO) &&
+               !SameOpenFile(STDERR_FILENO, STDOUT_FILENO);
     }
     return shown_ == 1;
   }

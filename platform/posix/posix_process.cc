@@ -40,6 +40,7 @@
 #include "platform/port_table.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/posix_relay.h"
+#include "platform/posix/same_file.h"
 #include "platform/posix/transfer_line_mode.h"
 #include "platform/posix/write_all.h"
 
@@ -362,6 +363,21 @@ class PosixProcessImpl : public Process {
     if (AwaitEnd(2000, false, &exitCode) == ChildWait::kEnded) return;
     kill(child_.pid, SIGKILL);
     AwaitEnd(-1, false, &exitCode);
+  }
+
+  void KeepStandardDescriptorsOffLine(const std::vector<int>& line) override {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      auto reachesLine = [fd](int lineFd) { return SameOpenFile(fd, lineFd); };
+      if (std::find(line.begin(), line.end(), fd) != line.end() ||
+          std::none_of(line.begin(), line.end(), reachesLine)) {
+        continue;
+      }
+      int nowhere = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (nowhere >= 0 && nowhere != fd) {
+        dup2(nowhere, fd);
+        close(nowhere);
+      }
+    }
   }
 
   // A failure is left unreported: there is nowhere to show it.
