@@ -243,28 +243,17 @@ Text TextInputFile::ReadLine() {
   if (byte == kEndOfData) RaiseError(kInputPastEndOfFile);
   Text line;
   TakenBytes taken;
-  bool afterLineFeed = false;
-  for (; byte != kEndOfData; byte = NextByte()) {
+  for (; byte != kEndOfData && byte != '\n'; byte = NextByte()) {
     if (byte == '\r') {
-      if (afterLineFeed) {
-        // One CR straight after LFs stays in the value; a further CR ends the line.
-        afterLineFeed = false;
-        taken.Take();
-        line.push_back('\r');
-        continue;
-      }
       if (PeekByte() == '\n') NextByte();
       break;
     }
-    afterLineFeed = byte == '\n' || (afterLineFeed && byte == 0);
     taken.Take();
     if (byte != 0) line.push_back(static_cast<char>(byte));
-    if (!afterLineFeed) {
-      std::string_view run =
-          TakeRun(taken.Room(), [](int b) { return b == '\r' || b == '\n' || b == 0; });
-      taken.Take(run.size());
-      line.append(run);
-    }
+    std::string_view run =
+        TakeRun(taken.Room(), [](int b) { return b == '\r' || b == '\n' || b == 0; });
+    taken.Take(run.size());
+    line.append(run);
   }
   return line;
 }

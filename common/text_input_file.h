@@ -36,8 +36,9 @@ class TextInputFile {
   // ReadItem, its value dropped.
   void SkipItem();
 
-  // The next whole line: up to a CR (a CR LF is one line end), LFs and one CR after them kept
-  // in the value, NULs dropped. Raises 62 at the end of data.
+  // The next whole line: up to a CR LF, an LF or a CR, whichever comes first (so CR CR LF is a
+  // line end and then an empty line), the line end not in the value, NULs dropped. Raises 62
+  // at the end of data.
   Text ReadLine();
 
   // Closes the file; closing a closed file does nothing.

@@ -50,8 +50,9 @@ ErrorNumber CallerLine::TakePort() {
   state_ = State::kOpen;
 
   port_.SetModemLines(true, false);
-  ErrorNumber error =
-      !SpeedInTable(settings_.speed) ? kBadFileName : port_.Configure(settings_.speed);
+  ErrorNumber error = !SpeedOpensLine(settings_.speed, port_.ReadModemLines().present)
+                          ? kBadFileName
+                          : port_.Configure(settings_.speed);
   if (error == kNoError) {
     port_.SetModemLines(true, true);
     // Only DSR is awaited here; CTS and the carrier are not.

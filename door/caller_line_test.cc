@@ -100,7 +100,7 @@ TEST_F(CallerLineTest, OpeningErrors) {
     std::vector<std::string> log;
   } cases[] = {
       {"NotALineSpecLeavesThePortAlone", "COM3: 2400,N,8,1", false, false, kBadFileName, {}},
-      {"SpeedOutsideTheTableLetsThePortGo", "COM1: 38400,N,8,1", false, false, kBadFileName,
+      {"SpeedOutsideTheTableLetsThePortGo", "COM1: 14400,N,8,1", false, false, kBadFileName,
        {"claim /dev/ttyS0", "dtr 1 rts 0", "dtr 0 rts 0", "release"}},
       {"NoSecondPort", "COM2: 2400,N,8,1", true, false, kDeviceUnavailable, {}},
       {"NoSuchDevice", "COM1: 2400,N,8,1", false, true, kDeviceUnavailable, {"claim /dev/ttyS0"}},
@@ -115,6 +115,28 @@ TEST_F(CallerLineTest, OpeningErrors) {
     EXPECT_EQ(fake.serialPort.log, c.log) << c.name;
     EXPECT_FALSE(line.IsOpen()) << c.name;
     EXPECT_EQ(fake.serialPort.claimed, "") << c.name;
+  }
+}
+
+// A serial port (modem lines present) runs at the speeds of its table; a line without a
+// speed of its own (a pseudo-terminal, a connection) opens at any speed a LineSpec names.
+TEST_F(CallerLineTest, SpeedsOfASerialPortAndOfALineWithoutOne) {
+  struct Case {
+    const char* speed;
+    bool modemLines;
+    ErrorNumber error;
+  } cases[] = {
+      {"38400", true, kNoError},      {"57600", true, kNoError},  {"115200", true, kNoError},
+      {"14400", true, kBadFileName},  {"0", true, kBadFileName},  {"38400", false, kNoError},
+      {"115200", false, kNoError},    {"0", false, kNoError},     {"14400", false, kNoError},
+      {"999999999", false, kNoError},
+  };
+  for (const Case& c : cases) {
+    fake.serialPort.lines.present = c.modemLines;
+    std::string spec = std::string("COM1: ") + c.speed + ",N,8,1";
+    EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(spec, LineMode::kSending); }), c.error) << spec;
+    EXPECT_EQ(line.IsOpen(), c.error == kNoError) << spec;
+    line.CloseLine();
   }
 }
 

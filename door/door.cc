@@ -18,7 +18,6 @@
 #include "door/ansi_clear.h"
 #include "door/caller_line.h"
 #include "door/door_arguments.h"
-#include "door/door32_sys.h"
 #include "door/drop_file.h"
 #include "door/idle_limit.h"
 #include "door/not_found_report.h"
@@ -178,15 +177,19 @@ bool NamesPassedDescriptor(const Text& port) {
   return error == std::errc() && end == last && descriptor >= 3;
 }
 
-// With a DOOR32.SYS the caller's connection becomes COM1 for the door and the programs it
-// starts: the descriptor the file names when the BBS passed one (3 or more); else a live
-// standard input (a terminal or a socket), as several BBS packages run doors on standard
-// input and output with comm type 2 and a handle of -1 or 0; else the port its lines 1 and 2
-// name. A BBS started by hand at a terminal thus still has its socket doors on their sockets.
-// A DOOR32.SYS that could not be read names none.
+// With a DOOR32.SYS or a DOOR.SYS of COM0: the caller's connection becomes COM1 for the door
+// and the programs it starts: the descriptor the file names when the BBS passed one (3 or
+// more); else a live standard input (a terminal or a socket), as several BBS packages run
+// doors on standard input and output with comm type 2 and a handle of -1 or 0; else the port
+// the file names. A BBS started by hand at a terminal thus still has its socket doors on
+// their sockets. A DOOR32.SYS that could not be read names none, but a live standard input
+// still carries the caller. A TARVOLIN_COM1 the SysOp set before the door started is kept as
+// it is, whatever the file names.
 void PutCallerOnCom1(const StartFiles& start) {
-  if (!NamesDoor32Sys(start.config.dropFilePath)) return;
+  if (Sys().environment->Get("TARVOLIN_COM1")) return;
   const Text& named = start.drop.callerPort;
+  bool door32 = KindOfDropFile(start.config.dropFilePath) == DropFileKind::kDoor32Sys;
+  if (named.empty() && !door32) return;
   Text port = !NamesPassedDescriptor(named) && Sys().terminal->InputIsLive()
                   ? Text(kStandardIoPort)
                   : named;

@@ -59,7 +59,7 @@ TEST(Door32Sys, ReadsItsLinesWhateverTheLineEndsAndTrailingBlanks) {
     DropInfo info = Read(fake, c.bytes);
     EXPECT_EQ(info.callerPort, "telnet:5") << c.name;
     EXPECT_EQ(info.comPort, "1") << c.name;
-    EXPECT_EQ(info.portSpeed, "19200") << c.name;
+    EXPECT_EQ(info.portSpeed, "38400") << c.name;
     EXPECT_EQ(info.modemSpeed, "38400") << c.name;
     EXPECT_EQ(info.bbsName, "Some BBS 1.2") << c.name;
     EXPECT_EQ(info.sysopName, "The SysOp") << c.name;
@@ -96,22 +96,33 @@ TEST(Door32Sys, TheCommTypeAndHandleNameThePort) {
   }
 }
 
-TEST(Door32Sys, TheBaudRateGivesASpeedOfTheLineTable) {
+// On the file's own connection, or one TARVOLIN_COM1 names, the baud rate is the port speed
+// as written; on a device TARVOLIN_COM1 names, the table's speed not above it.
+TEST(Door32Sys, TheBaudRateAsWrittenOnAConnectionATableSpeedOnADevice) {
   struct Case {
     const char* baud;
-    const char* portSpeed;
+    const char* onConnection;
+    const char* onDevice;
     const char* modemSpeed;
-  } cases[] = {{"2400", "2400", "2400"},      {"19200", "19200", "19200"},
-               {"14400", "9600", "14400"},    {"75", "75", "75"},
-               {"38400", "19200", "38400"},   {"115200", "19200", "115200"},
-               {"0", "19200", "0"},           {"50", "19200", "50"},
-               {"", "19200", "19200"},        {"fast", "19200", "19200"},
-               {"-300", "19200", "19200"},    {"1234567890", "19200", "19200"}};
+  } cases[] = {{"2400", "2400", "2400", "2400"},
+               {"14400", "14400", "9600", "14400"},
+               {"38400", "38400", "38400", "38400"},
+               {"115200", "115200", "115200", "115200"},
+               {"0", "0", "115200", "0"},
+               {"50", "50", "115200", "50"},
+               {"", "115200", "115200", "115200"},
+               {"fast", "115200", "115200", "115200"},
+               {"-300", "115200", "115200", "115200"},
+               {"1234567890", "115200", "115200", "115200"}};
   for (const Case& c : cases) {
-    FakePlatform fake;
-    DropInfo info = Read(fake, Door32Bytes({{3, c.baud}}));
-    EXPECT_EQ(info.portSpeed, c.portSpeed) << c.baud;
-    EXPECT_EQ(info.modemSpeed, c.modemSpeed) << c.baud;
+    for (const char* com1 : {"", "telnet:5", "/dev/ttyS0"}) {
+      FakePlatform fake;
+      if (*com1 != '\0') fake.environment.variables["TARVOLIN_COM1"] = com1;
+      DropInfo info = Read(fake, Door32Bytes({{3, c.baud}}));
+      bool device = std::string(com1) == "/dev/ttyS0";
+      EXPECT_EQ(info.portSpeed, device ? c.onDevice : c.onConnection) << c.baud << " " << com1;
+      EXPECT_EQ(info.modemSpeed, c.modemSpeed) << c.baud << " " << com1;
+    }
   }
 }
 
@@ -170,19 +181,6 @@ TEST(Door32Sys, AMalformedFileRaisesAndIsClosed) {
     EXPECT_EQ(ErrorNumberOf([] { ReadDoor32Sys(kDropPath); }), c.error) << c.name;
     EXPECT_EQ(fake.files.OpenCount(), 0) << c.name;
   }
-}
-
-TEST(Door32Sys, KnownByItsNameInAnyLetterCase) {
-  struct Case {
-    const char* path;
-    bool door32;
-  } cases[] = {{"C:\\BBS\\DOOR32.SYS", true},  {"/srv/bbs/node1/door32.sys", true},
-               {"Door32.Sys", true},           {"D:DOOR32.SYS", true},
-               {"C:\\BBS/NODE1\\door32.SYS", true},
-               {"C:\\BBS\\CHAIN.TXT", false},  {"C:\\DOOR32.SYS\\CHAIN.TXT", false},
-               {"C:\\BBS\\DOOR32.SYS.OLD", false}, {"C:\\BBS\\XDOOR32.SYS", false},
-               {"", false}};
-  for (const Case& c : cases) EXPECT_EQ(NamesDoor32Sys(c.path), c.door32) << c.path;
 }
 
 }  // namespace

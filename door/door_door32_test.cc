@@ -30,6 +30,7 @@ void SetUpNode(FakePlatform& node, const std::map<int, std::string>& changes = {
   node.serialPort.devices.insert({"stdio", "telnet:5", "fd:7"});
   node.process.programs["dsz"] = "/usr/bin/dsz";
   node.terminal.inputIsTerminal = false;
+  node.serialPort.lines.present = false;  // a connection has no modem lines
 }
 
 TEST(DoorWithDoor32Sys, TheCallerIsOnThePortTheFileNamesOrOnALiveStandardInput) {
@@ -55,7 +56,6 @@ TEST(DoorWithDoor32Sys, TheCallerIsOnThePortTheFileNamesOrOnALiveStandardInput) 
     SetUpNode(node, {{1, c.commType}, {2, c.handle}});
     node.terminal.inputIsTerminal = c.inputIsTerminal;
     node.terminal.inputIsSocket = c.inputIsSocket;
-    node.environment.variables["TARVOLIN_COM1"] = "/dev/ttyS0";  // replaced by the file's
     node.serialPort.At(1000, [&] { node.serialPort.Type("q"); });
     EXPECT_EQ(RunDoor(), 0) << c.name;
     EXPECT_EQ(node.environment.Get("TARVOLIN_COM1"), c.port) << c.name;
@@ -70,19 +70,35 @@ TEST(DoorWithDoor32Sys, TheCallerIsOnThePortTheFileNamesOrOnALiveStandardInput) 
   }
 }
 
-TEST(DoorWithDoor32Sys, DszGetsPortOneAtASpeedOfTheLineTableAndTheBaudRate) {
+// A TARVOLIN_COM1 set before the door starts is used as it is, whatever the file names.
+TEST(DoorWithDoor32Sys, TheSysopsPortWinsOverTheFile) {
+  for (const char* port : {"/dev/ttyS1", "stdio", "telnet:9"}) {
+    FakePlatform node;
+    SetUpNode(node, {{1, "2"}, {2, "5"}});
+    node.serialPort.devices.insert({"/dev/ttyS1", "telnet:9"});
+    node.terminal.inputIsTerminal = true;
+    node.environment.variables["TARVOLIN_COM1"] = port;
+    node.serialPort.At(1000, [&] { node.serialPort.Type("q"); });
+    EXPECT_EQ(RunDoor(), 0) << port;
+    EXPECT_EQ(node.environment.Get("TARVOLIN_COM1"), port);
+    EXPECT_EQ(node.serialPort.log.front(), std::string("claim ") + port);
+  }
+}
+
+// On the file's connection the baud rate is the line's and DSZ's speed as written.
+TEST(DoorWithDoor32Sys, DszGetsPortOneAndTheBaudRateAsWritten) {
   struct Case {
     const char* key;
     const char* baud;
     std::vector<std::string> arguments;
   } cases[] = {
-      {"d", "38400", {"/usr/bin/dsz", "port", "1", "speed", "19200", "ha", "on", "est", "0",
+      {"d", "38400", {"/usr/bin/dsz", "port", "1", "speed", "38400", "ha", "on", "est", "0",
                       "38400", "sz", "C:\\GAME\\PLAYER3.RST"}},
-      {"d", "0", {"/usr/bin/dsz", "port", "1", "speed", "19200", "ha", "on", "est", "0", "0",
+      {"d", "0", {"/usr/bin/dsz", "port", "1", "speed", "0", "ha", "on", "est", "0", "0",
                   "sz", "C:\\GAME\\PLAYER3.RST"}},
       {"d", "2400", {"/usr/bin/dsz", "port", "1", "speed", "2400", "ha", "on", "est", "0",
                      "2400", "sz", "C:\\GAME\\PLAYER3.RST"}},
-      {"u", "115200", {"/usr/bin/dsz", "port", "1", "speed", "19200", "ha", "on", "rz",
+      {"u", "115200", {"/usr/bin/dsz", "port", "1", "speed", "115200", "ha", "on", "rz",
                        "C:\\GAME\\PLAYER3.TRN"}},
   };
   for (const Case& c : cases) {

@@ -2,14 +2,16 @@
 
 #include "common/text_input_file.h"
 #include "door/door32_sys.h"
+#include "door/door_sys.h"
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 
 namespace tarvolin {
+namespace {
 
-DropInfo ReadDropFile(const Text& dropFilePath) {
-  if (NamesDoor32Sys(dropFilePath)) return ReadDoor32Sys(dropFilePath);
+DropInfo ReadChainTxt(const Text& path) {
   TextInputFile file(*Sys().files, *Sys().environment);
-  file.Open(dropFilePath);
+  file.Open(path);
   DropInfo info;
   for (int line = 1; line <= 32; ++line) {
     Text value = file.ReadLine();
@@ -27,6 +29,25 @@ DropInfo ReadDropFile(const Text& dropFilePath) {
   }
   file.Close();
   return info;
+}
+
+}  // namespace
+
+DropFileKind KindOfDropFile(const Text& dropFilePath) {
+  size_t separator = dropFilePath.find_last_of("\\/:");
+  Text name = AsciiUpper(separator == Text::npos ? dropFilePath : dropFilePath.substr(separator + 1));
+  if (name == "DOOR32.SYS") return DropFileKind::kDoor32Sys;
+  if (name == "DOOR.SYS") return DropFileKind::kDoorSys;
+  return DropFileKind::kChainTxt;
+}
+
+DropInfo ReadDropFile(const Text& dropFilePath) {
+  switch (KindOfDropFile(dropFilePath)) {
+    case DropFileKind::kDoor32Sys: return ReadDoor32Sys(dropFilePath);
+    case DropFileKind::kDoorSys: return ReadDoorSys(dropFilePath);
+    case DropFileKind::kChainTxt: break;
+  }
+  return ReadChainTxt(dropFilePath);
 }
 
 }  // namespace tarvolin

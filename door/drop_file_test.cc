@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "common/errors.h"
@@ -71,7 +73,8 @@ TEST(DropFile, LineEndsAndEndsOfData) {
       {"EmptyLastLineBeforeTheMark", Joined(DropLines(31), "\r\n") + "\r\x1A", kNoError},
       {"CrOnlyLineEnds", Joined(DropLines(32), "\r"), kNoError},
       {"ThirtyOneLines", Joined(DropLines(31), "\r\n"), kInputPastEndOfFile},
-      {"LineFeedOnlyLineEnds", Joined(DropLines(32), "\n"), kInputPastEndOfFile},
+      {"LineFeedOnlyLineEnds", Joined(DropLines(32), "\n"), kNoError},
+      {"ThirtyOneLineFeedLines", Joined(DropLines(31), "\n"), kInputPastEndOfFile},
       {"EndOfFileMarkBeforeLine32", Joined(DropLines(31), "\r\n") + "\x1A" "L32\r\n",
        kInputPastEndOfFile},
       {"CrCrLfShiftsTheLines", Joined(DropLines(31), "\r\r\n"), kNoError},
@@ -103,14 +106,49 @@ TEST(DropFile, OpenErrors) {
   }
 }
 
-TEST(DropFile, ADoor32SysByNameIsReadAsOneAndAnyOtherNameAsChainTxt) {
+TEST(DropFile, TheKindIsChosenByTheFileNameInAnyLetterCase) {
+  using enum DropFileKind;
+  struct Case {
+    const char* path;
+    DropFileKind kind;
+  } cases[] = {{"C:\\BBS\\DOOR32.SYS", kDoor32Sys},    {"/srv/bbs/node1/door32.sys", kDoor32Sys},
+               {"Door32.Sys", kDoor32Sys},             {"D:DOOR32.SYS", kDoor32Sys},
+               {"C:\\BBS/NODE1\\door32.SYS", kDoor32Sys}, {"C:\\BBS\\DOOR.SYS", kDoorSys},
+               {"/srv/bbs/node1/door.sys", kDoorSys},  {"D:Door.Sys", kDoorSys},
+               {"C:\\BBS\\CHAIN.TXT", kChainTxt},      {"/srv/wwiv/chain.txt", kChainTxt},
+               {"C:\\DOOR32.SYS\\CHAIN.TXT", kChainTxt}, {"C:\\BBS\\DOOR32.SYS.OLD", kChainTxt},
+               {"C:\\BBS\\XDOOR32.SYS", kChainTxt},    {"C:\\BBS\\MYDOOR.SYS", kChainTxt},
+               {"", kChainTxt}};
+  for (const Case& c : cases) EXPECT_EQ(KindOfDropFile(c.path), c.kind) << c.path;
+
   FakePlatform fake;
-  std::string door32 = "2\n5\n38400\nSome BBS\n40\nAnn\nAnn\n10\n45\n1\n3\n";
-  fake.files.AddFile("/BBS/door32.sys", door32);
-  fake.files.AddFile("/BBS/DOOR.SYS", door32 + Joined(DropLines(21), "\n"));
+  fake.files.AddFile("/BBS/door32.sys", "2\n5\n38400\nSome BBS\n40\nAnn\nAnn\n10\n45\n1\n3\n");
+  std::vector<std::string> doorSys = DropLines(52);
+  doorSys[0] = "COM1:";
+  doorSys[25] = "41";
+  fake.files.AddFile("/BBS/Door.Sys", Joined(doorSys, "\r\n"));
   EXPECT_EQ(ReadDropFile("C:\\BBS\\DOOR32.SYS").userNumber, "40");
-  EXPECT_EQ(ErrorNumberOf([] { ReadDropFile("C:\\BBS\\DOOR.SYS"); }), kInputPastEndOfFile)
-      << "a CHAIN.TXT of LF-ended lines is one line";
+  EXPECT_EQ(ReadDropFile("C:\\BBS\\DOOR.SYS").userNumber, "41");
+}
+
+// WWIV 5 on Linux: chain.txt in lower case, LF line ends but for line 20's CR LF, 38400 for
+// both speeds.
+TEST(DropFile, TheChainTxtWwiv5Writes) {
+  FakePlatform fake;
+  std::ifstream fixture(std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/wwiv5/chain.txt",
+                        std::ios::binary);
+  std::ostringstream bytes;
+  bytes << fixture.rdbuf();
+  fake.files.AddFile("/srv/wwiv/chain.txt", bytes.str());
+  DropInfo info = ReadDropFile("/srv/wwiv/CHAIN.TXT");
+  EXPECT_EQ(info.userNumber, "40");
+  EXPECT_EQ(info.ansiFlag, "1");
+  EXPECT_EQ(info.secondsLeft, "    3540.00");
+  EXPECT_EQ(info.modemSpeed, "38400");
+  EXPECT_EQ(info.comPort, "1");
+  EXPECT_EQ(info.bbsName, "Night Harbour");
+  EXPECT_EQ(info.sysopName, "Sam");
+  EXPECT_EQ(info.portSpeed, "38400");
 }
 
 }  // namespace

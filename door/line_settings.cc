@@ -6,6 +6,9 @@
 namespace tarvolin {
 namespace {
 
+// The largest speed a LineSpec names: nine digits, as the DSZ command lines take it.
+constexpr unsigned kMostSpeed = 999999999;
+
 // The text after the colon cut at commas, blanks and tabs left out, letters upper-cased.
 std::vector<Text> Fields(const Text& rest) {
   std::vector<Text> fields(1);
@@ -38,7 +41,7 @@ std::optional<LineSettings> ReadLineSpec(const Text& lineSpec) {
   unsigned value = 0;  // unsigned: no sign is taken
   const char* end = speed.data() + speed.size();
   auto [stop, error] = std::from_chars(speed.data(), end, value);
-  if (error != std::errc() || stop != end || value > 65535) return std::nullopt;
+  if (error != std::errc() || stop != end || value > kMostSpeed) return std::nullopt;
   settings.speed = static_cast<int>(value);
   return settings;
 }

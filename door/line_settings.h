@@ -23,10 +23,10 @@ struct LineSettings {
 
 // The settings a LineSpec names: "COM1" or "COM2" (letters in either case) and a colon, then
 // fields cut at commas, in which blanks and tabs are ignored and letters count in either case:
-// the speed (decimal digits, at most 65535; empty means 300), then "N", "8" and "1". nullopt
-// when the text is not such a LineSpec (opening then fails with 64 "Bad file name"). Whether
-// the speed is one the line can run at is SpeedInTable's question (line_speeds.h), asked later
-// in opening.
+// the speed (decimal digits, at most 999999999; empty means 300), then "N", "8" and "1".
+// nullopt when the text is not such a LineSpec (opening then fails with 64 "Bad file name").
+// Whether the speed is one the line can run at is SpeedOpensLine's question (line_speeds.h),
+// asked later in opening, once the line is known.
 std::optional<LineSettings> ReadLineSpec(const Text& lineSpec);
 
 }  // namespace tarvolin

@@ -36,8 +36,10 @@ const SpecCase kSpecCases[] = {
     {"BlanksAndTabsIgnoredEverywhere", "COM1: 2 4\t00 , N ,8 , 1 ", 1, 2400},
     {"SpeedFollowedByABlank", "COM1: 9600 ,N,8,1", 1, 9600},
     {"EmptySpeedIs300", "COM1: ,N,8,1", 1, 300},
-    {"SpeedOutsideTheTableStillReads", "COM1: 38400,N,8,1", 1, 38400},
-    {"LargestNumber", "COM1: 65535,N,8,1", 1, 65535},
+    {"SpeedOutsideTheTableStillReads", "COM1: 14400,N,8,1", 1, 14400},
+    {"ZeroReads", "COM1: 0,N,8,1", 1, 0},
+    {"AboveSixteenBits", "COM1: 115200,N,8,1", 1, 115200},
+    {"LargestNumber", "COM1: 999999999,N,8,1", 1, 999999999},
     {"ThirdPort", "COM3: 2400,N,8,1", 0, 0},
     {"PortZero", "COM0: 2400,N,8,1", 0, 0},
     {"BlankBeforeTheDigit", "COM 1: 2400,N,8,1", 0, 0},
@@ -48,7 +50,7 @@ const SpecCase kSpecCases[] = {
     {"LetterInTheSpeed", "COM1: 24OO,N,8,1", 0, 0},
     {"MinusSign", "COM1: -2400,N,8,1", 0, 0},
     {"PlusSign", "COM1: +2400,N,8,1", 0, 0},
-    {"NumberAbove65535", "COM1: 65536,N,8,1", 0, 0},
+    {"TenDigits", "COM1: 1000000000,N,8,1", 0, 0},
     {"HugeNumber", "COM1: 99999999999999999999,N,8,1", 0, 0},
     {"OtherParity", "COM1: 2400,E,8,1", 0, 0},
     {"MoreFieldsFromACommaInTheSpeed", "COM1: 2400,N,8,1,N,8,1", 0, 0},
@@ -58,12 +60,14 @@ const SpecCase kSpecCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, LineSpecReading, testing::ValuesIn(kSpecCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LineSpec, SpeedTable) {
-  for (int speed : {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200}) {
-    EXPECT_TRUE(SpeedInTable(speed)) << speed;
+TEST(LineSpec, SpeedTableOnASerialPortAnySpeedElsewhere) {
+  for (int speed : {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600,
+                    115200}) {
+    EXPECT_TRUE(SpeedOpensLine(speed, true)) << speed;
   }
-  for (int speed : {0, 50, 200, 14400, 38400, 57600, 65535}) {
-    EXPECT_FALSE(SpeedInTable(speed)) << speed;
+  for (int speed : {0, 50, 200, 14400, 28800, 65535, 230400}) {
+    EXPECT_FALSE(SpeedOpensLine(speed, true)) << speed;
+    EXPECT_TRUE(SpeedOpensLine(speed, false)) << speed;
   }
 }
 

@@ -70,7 +70,8 @@ int RunDsz(const std::vector<std::string>& words) {
   }
   TransferRelay relay(command->direction, telnet, *Sys().clock);
   line.relay = &relay;
-  if (!SpeedInTable(command->bitsPerSecond)) {
+  // A connection has no speed of its own: any speed the door opened it at does.
+  if (!connection && !SpeedInTable(command->bitsPerSecond)) {
     TellSysop("speed " + std::to_string(command->bitsPerSecond) + " is not one " + port +
               " can be set to");
     return kDszFailed;

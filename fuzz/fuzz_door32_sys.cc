@@ -5,8 +5,8 @@
 // Properties: the reading succeeds or fails with 62 or 13 only, and always closes the file;
 // what it gives does not depend on how reads are cut into pieces; the caller's port is stdio,
 // fd:<handle> or telnet:<handle> with a handle free of line ends and trailing blanks; COM1 is
-// the port; the port speed is one of the line table, and the modem speed one to nine digits,
-// as the DSZ command line takes them; the ANSI flag is "0" or "1"; no value holds a NUL, a
+// the port; the port speed (the file's connection is COM1, which has no speed of its own) and
+// the modem speed are one to nine digits, as the DSZ command line takes them; the ANSI flag is "0" or "1"; no value holds a NUL, a
 // 1Ah, an LF or trailing blanks.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,6 @@
 #include "door/door32_sys.h"
 #include "fuzz/piecewise_files.h"
 #include "fuzz/property.h"
-#include "platform/line_speeds.h"
 
 namespace tarvolin {
 namespace {
@@ -71,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(port == "stdio" || port.starts_with("fd:") || port.starts_with("telnet:"),
           "the port is stdio, fd:N or telnet:N");
   Require(info->comPort == "1", "the caller is put on COM1");
-  Require(SpeedInTable(std::stoi(info->portSpeed)), "the port speed is one of the table");
+  Require(!info->portSpeed.empty() && info->portSpeed.size() <= 9 &&
+              info->portSpeed.find_first_not_of("0123456789") == Text::npos,
+          "the port speed is one to nine digits");
   Require(!info->modemSpeed.empty() && info->modemSpeed.size() <= 9 &&
               info->modemSpeed.find_first_not_of("0123456789") == Text::npos,
           "the modem speed is one to nine digits");

@@ -4,8 +4,8 @@
 // Input: byte 0 chooses the size of the pieces reads hand out; the rest is the file.
 //
 // Properties: reading lines always comes to the end of data (62); no line is longer than the
-// file, nor all lines together; lines hold no NUL and no 1Ah, and a CR only straight after an
-// LF; a file without NULs and 1Ah is exactly its lines and their line ends, nothing lost;
+// file, nor all lines together; lines hold no NUL, no 1Ah, no CR and no LF; a file without
+// NULs and 1Ah is exactly its lines and their line ends (CR LF, LF or CR), nothing lost;
 // nothing after the first 1Ah counts; the lines do not depend on how reads are cut into
 // pieces; ReadDropFile keeps lines 1, 14, 16, 20, 21, 22, 23 and 31 as read, or fails with 62
 // when the file has fewer than 32 lines, and always closes the file; the seconds left made of
@@ -49,17 +49,17 @@ std::vector<Text> LinesOf(const std::string& bytes, size_t pieceSize) {
   return lines;
 }
 
-// True when `bytes` is exactly `lines`, each followed by CR or CR LF (the last one may end
-// at the end of the file instead).
+// True when `bytes` is exactly `lines`, each followed by CR LF, LF or CR (the last one may
+// end at the end of the file instead).
 bool MadeOfLines(const std::string& bytes, const std::vector<Text>& lines) {
   size_t at = 0;
   for (const Text& line : lines) {
     if (bytes.compare(at, line.size(), line) != 0) return false;
     at += line.size();
     if (at == bytes.size()) break;
-    if (bytes[at] != '\r') return false;
+    if (bytes[at] != '\r' && bytes[at] != '\n') return false;
     ++at;
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
+    if (bytes[at - 1] == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
   }
   return at == bytes.size();
 }
@@ -105,9 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(line.size() <= bytes.size(), "no line is longer than the file");
     Require(line.find('\0') == Text::npos, "NULs are dropped");
     Require(line.find('\x1A') == Text::npos, "a 1Ah ends the data");
-    for (size_t cr = line.find('\r'); cr != Text::npos; cr = line.find('\r', cr + 1)) {
-      Require(cr > 0 && line[cr - 1] == '\n', "a CR stays in a line only straight after an LF");
-    }
+    Require(line.find_first_of("\r\n") == Text::npos, "line ends are not in the lines");
     total += line.size();
   }
   Require(total <= bytes.size(), "the lines together are no longer than the file");

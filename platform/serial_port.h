@@ -65,7 +65,8 @@ class SerialPort {
   // was agreed.
   virtual ErrorNumber Claim(const std::string& device) = 0;
   // Sets the claimed device to raw 8 data bits, no parity, 1 stop bit at `bitsPerSecond`
-  // (one of the caller line's speeds), closing that would drop DTR switched off, then drops
+  // (one of the caller line's speeds; any speed on a device without modem lines, which keeps
+  // its own), closing that would drop DTR switched off, then drops
   // whatever its receiver holds. kNoError, or 68 when the device refuses the settings.
   virtual ErrorNumber Configure(int bitsPerSecond) = 0;
   virtual void SetModemLines(bool dtr, bool rts) = 0;

@@ -1,7 +1,7 @@
 // The door as BBS packages that write DOOR32.SYS run it: TARVOLIN.CFG names door32.sys, and
 // the door takes the caller's connection from the file's lines 1 and 2, or from a live
-// standard input. TARVOLIN_COM1 is set to a device that does not exist, so that only the
-// file can put the caller where the door finds them.
+// standard input. TARVOLIN_COM1 is unset, so that only the file can put the caller where the
+// door finds them.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,7 +39,8 @@ void WriteDoor32(const DoorNode& node, const std::map<int, std::string>& changes
 // The door with the caller's pseudo-terminal as its standard input and output (its
 // controlling terminal), the local console on standard error.
 ChildOptions OnTheCallersTerminal(const DoorNode& node, ChildOptions options) {
-  options.environment["TARVOLIN_COM1"] = "/dev/no-such-port";
+  options.environment.erase("TARVOLIN_COM1");
+  options.unset.push_back("TARVOLIN_COM1");
   options.outputFile.clear();
   options.terminal = node.caller.SlavePath();
   options.errorFile = node.directory.Path() + "/local-screen";
@@ -86,7 +87,8 @@ TEST(Door32SysCaller, ASocketOnStandardInputWinsOverTelnetWithHandleMinusOne) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   ChildOptions options = node.Options();
-  options.environment["TARVOLIN_COM1"] = "/dev/no-such-port";
+  options.environment.erase("TARVOLIN_COM1");
+  options.unset.push_back("TARVOLIN_COM1");
   options.outputFile.clear();
   options.lineFd = pair[1];
   options.errorFile = node.directory.Path() + "/local-screen";
@@ -111,7 +113,8 @@ TEST(Door32SysCaller, TelnetOnThePassedSocketTheFileNames) {
   LoopbackConnection connection;
   TelnetPeer caller(connection.TakeClientFd(), {true, false});
   ChildOptions options = node.Options();
-  options.environment["TARVOLIN_COM1"] = "/dev/no-such-port";
+  options.environment.erase("TARVOLIN_COM1");
+  options.unset.push_back("TARVOLIN_COM1");
   options.outputFile.clear();
   options.inherited[kPassedFd] = connection.ServerFd();
   options.errorFile = node.directory.Path() + "/local-screen";

@@ -263,7 +263,7 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
        .message = "Bad file name",
        .menuBytesSent = 0},
       {.name = "SpeedTheLineCannotRunAtForTheMenuNorTheReport",
-       .portSpeed = "38400",
+       .portSpeed = "14400",
        .fault = [](FakePlatform&) {},
        .ending = Ending::kFailureReport,
        .message = "Bad file name",

@@ -602,7 +602,7 @@ TEST(PosixDeviceProgram, ADeviceOrProgramThatFailsStartsNothing) {
     return program;
   };
   EXPECT_EQ(process.StartOnDevice(on("/bin/cat", "/dev/null", 2400)), 68);
-  EXPECT_EQ(process.StartOnDevice(on("/bin/cat", line.SlavePath(), 38400)), 68);
+  EXPECT_EQ(process.StartOnDevice(on("/bin/cat", line.SlavePath(), 14400)), 68);
   EXPECT_EQ(process.StartOnDevice(on(plain, line.SlavePath(), 2400)), 5);
   EXPECT_EQ(process.StartOnDevice(on("/bin/cat", line.SlavePath(), 2400, directory.Path() + "/none")),
             5);

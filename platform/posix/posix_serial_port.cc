@@ -59,7 +59,8 @@ namespace {
 
 // The termios constant of each of kLineSpeeds, in the same order.
 constexpr std::array<speed_t, kLineSpeeds.size()> kSpeedConstants = {
-    B75, B110, B150, B300, B600, B1200, B1800, B2400, B4800, B9600, B19200};
+    B75,   B110,  B150,  B300,   B600,  B1200, B1800,
+    B2400, B4800, B9600, B19200, B38400, B57600, B115200};
 
 // The constant for `bitsPerSecond`; B0 for a speed outside the table.
 speed_t SpeedConstant(int bitsPerSecond) {
@@ -199,6 +200,8 @@ class PosixSerialPortImpl : public SerialPort {
   ErrorNumber Configure(int bitsPerSecond) override {
     if (inherited_) return ConfigureInherited();
     speed_t speed = SpeedConstant(bitsPerSecond);
+    // A pseudo-terminal's speed changes nothing: one outside the table leaves it at its own.
+    if (speed == B0 && !modemLines_) speed = cfgetospeed(&mode_);
     if (fd_ < 0 || speed == B0) return kDeviceUnavailable;
     struct termios mode = LineMode(mode_, speed);
     // A mode read at this claim that already is the line's (the door's second claim in a
