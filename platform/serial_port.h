@@ -56,7 +56,9 @@ class SerialPort {
   // memory". At most one device is claimed at a time. A connection inherited from the BBS
   // (kStandardIoPort, "fd:N", "telnet:N", "telnet:stdio", port_table.h) is claimed without
   // opening anything, and configuring and releasing it never closes it or leaves a file
-  // status flag of it changed (a terminal there is set raw); it has no modem lines, and its
+  // status flag of it changed (a terminal there is set raw while the program runs, and the mode
+  // it had at its first claim is put back when the port object goes, at the program's end,
+  // however the program ends short of SIGKILL); it has no modem lines, and its
   // end of input, EIO, a reset or a hang-up is a hang-up. A value that begins as such a
   // connection does but is none, or a descriptor number that is not open or is neither a
   // socket nor a terminal, gives 68. On a Telnet connection the port speaks Telnet

@@ -167,6 +167,12 @@ bool SameMode(const struct termios& a, const struct termios& b) {
 class PosixSerialPortImpl : public SerialPort {
  public:
   explicit PosixSerialPortImpl(Clock& clock) : clock_(clock) {}
+  // The inherited terminal goes back to the BBS as the door found it. Not at each Release: a
+  // transfer program that borrows it needs it raw, and a cooked line meanwhile would echo the
+  // caller's bytes or take them as keyboard signals.
+  ~PosixSerialPortImpl() override {
+    if (foundModeFd_ >= 0) tcsetattr(foundModeFd_, TCSANOW, &foundMode_);
+  }
 
   ErrorNumber Claim(const std::string& device) override {
     Release();
@@ -402,6 +408,10 @@ class PosixSerialPortImpl : public SerialPort {
   ErrorNumber ConfigureInherited() {
     struct termios mode;
     bool terminal = tcgetattr(fd_, &mode) == 0;
+    if (terminal && foundModeFd_ < 0) {
+      foundModeFd_ = fd_;
+      foundMode_ = mode;
+    }
     if (terminal) {
       cfmakeraw(&mode);
       mode.c_cc[VMIN] = 1;
@@ -529,6 +539,9 @@ class PosixSerialPortImpl : public SerialPort {
   struct termios mode_ = {};  // the claimed device's mode, as read or last asked for
   bool modeRead_ = false;     // mode_ is as read from the device, not only asked for
   bool countsKept_ = false;  // the claimed device keeps loss counts (TIOCGICOUNT)
+  // The inherited terminal set raw in this program and its mode as first found; -1: none.
+  int foundModeFd_ = -1;
+  struct termios foundMode_ = {};
   MarkedInput marked_;
   LossCounts losses_;  // as last seen
 };
