@@ -12,6 +12,7 @@ std::string DszResultWord(int exitCode, bool upload) {
     case kDszRefused: return "refused";
     case kDszLineClosed: return "line-closed";
     case kDszAskedToEnd: return "asked-to-end";
+    case kDszSkipped: return "skipped";
     default: return "exit " + std::to_string(exitCode);
   }
 }

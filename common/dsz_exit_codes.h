@@ -15,10 +15,12 @@ constexpr int kDszRefused = 5;      // the upload was not kept: a second file, a
                                     // dot-file name, a turn file that may not be replaced
 constexpr int kDszLineClosed = 6;   // the caller's line closed (hang-up, carrier lost)
 constexpr int kDszAskedToEnd = 7;   // the adapter was asked to end (an ending signal)
+constexpr int kDszSkipped = 8;      // the caller's program skipped the file offered to it
 
 // One word for the result an exit code of the adapter tells, for the visit log: "sent" or
 // "received" (kDszDone, as `upload` says), "failed", "usage", "cancelled", "idle", "refused",
-// "line-closed", "asked-to-end"; "exit N" for any other code (another DSZ, a signal's 128 + N).
+// "line-closed", "asked-to-end", "skipped"; "exit N" for any other code (another DSZ, a
+// signal's 128 + N).
 std::string DszResultWord(int exitCode, bool upload);
 
 }  // namespace tarvolin

@@ -63,7 +63,8 @@ TEST(VisitLog, AdapterExitCodesAsWords) {
       {kDszFailed, false, "failed"},      {kDszUsageExit, true, "usage"},
       {kDszCancelled, true, "cancelled"}, {kDszIdle, false, "idle"},
       {kDszRefused, true, "refused"},     {kDszLineClosed, false, "line-closed"},
-      {kDszAskedToEnd, true, "asked-to-end"}, {9, false, "exit 9"},
+      {kDszAskedToEnd, true, "asked-to-end"}, {kDszSkipped, false, "skipped"},
+      {9, false, "exit 9"},
       {137, true, "exit 137"},
   };
   for (const Case& c : cases) EXPECT_EQ(DszResultWord(c.exitCode, c.upload), c.word);

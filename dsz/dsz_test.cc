@@ -33,15 +33,14 @@ TEST(RunDsz, EveryLineIsRelayedAndOnlyADevicePortShowsProgressAtATerminal) {
     fake.files.AddFile("/GAME/PLAYER3.RST", "results");
     fake.process.programs["sz"] = "/usr/bin/sz";
     fake.process.childRunsForMs = 2500;
-    fake.process.programSends = {{100, "\xff"}};
-    fake.process.childMessages = "\rBytes Sent:      7/      7   BPS:3 ETA 00:00  ";
+    fake.process.programSends = {{100, "\xff"}, {200, "results"}};
 
     EXPECT_EQ(RunDsz(kDownload), kDszDone) << name;
     ASSERT_EQ(fake.process.deviceRuns.size(), 1u) << name;
     EXPECT_EQ(fake.process.deviceRuns[0].connectionIn, c.connectionIn) << name;
     EXPECT_EQ(fake.process.deviceRuns[0].connectionOut, c.connectionOut) << name;
     EXPECT_NE(fake.process.deviceRuns[0].relay, nullptr) << name;
-    EXPECT_EQ(fake.process.toCaller, c.ffToTheCaller) << name;
+    EXPECT_EQ(fake.process.toCaller, c.ffToTheCaller + "results") << name;
     EXPECT_EQ(fake.terminal.output.empty(), !c.progressShown) << name;
     if (c.progressShown) {
       EXPECT_EQ(fake.terminal.output.substr(fake.terminal.output.rfind('\r')),

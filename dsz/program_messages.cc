@@ -1,6 +1,7 @@
 #include "dsz/program_messages.h"
 
 #include <charconv>
+#include <utility>
 
 #include "common/text.h"
 
@@ -17,6 +18,20 @@ constexpr std::string_view kReceivedCount = "Bytes received:";
 
 bool TellsOfASkippedFile(std::string_view line) {
   return line.starts_with("Skipped") || line.find("skipped") != std::string_view::npos;
+}
+
+// A caller's name as it is shown: quoted, and escaped with the double quote too, so that the
+// name ends where its closing quote is.
+std::string QuotedName(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : Escaped(name)) {
+    if (c == '"') {
+      quoted += "\\x22";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
 }
 
 bool IsBlank(std::string_view line) {
@@ -66,24 +81,72 @@ std::string Finished(ProgramMessages* messages, std::string_view line) {
   }
   if (TellsOfASkippedFile(line)) messages->fileSkipped = true;
   if (line.find("Security Violation") != std::string_view::npos) messages->nameRefused = true;
-  return Escaped(line) + "\n";
+  std::string shown(line);
+  if (!shown.starts_with(messages->program + ":")) shown = messages->program + ": " + shown;
+  return shown + "\n";
+}
+
+// `line` is the unfinished line with `text` (as it is shown, escaped) added to it; a line that
+// grows too long is shown cut, and the rest of it dropped.
+void AddToLine(ProgramMessages* messages, std::string_view text, std::string* shown) {
+  if (messages->lineCut) return;
+  messages->line += text;
+  if (messages->line.size() < kLongestMessageLine) return;
+  // Cut before an escape that would be cut in two (every backslash shown begins one).
+  size_t cut = kLongestMessageLine;
+  size_t escape = messages->line.rfind('\\', cut - 1);
+  if (escape != std::string::npos && escape + 4 > cut) cut = escape;
+  messages->line.resize(cut);
+  *shown += Finished(messages, messages->line + "...");
+  messages->line.clear();
+  messages->lineCut = true;
+}
+
+// How the caller's names match `input` from its start: the longest that is there whole
+// (*whole), or, when none is, whether `input` is the beginning of one.
+bool MatchName(const std::vector<std::string>& names, std::string_view input,
+               const std::string** whole) {
+  *whole = nullptr;
+  bool begun = false;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    if (input.starts_with(name)) {
+      if (*whole == nullptr || name.size() > (*whole)->size()) *whole = &name;
+    } else if (input.size() < name.size() && name.starts_with(input)) {
+      begun = true;
+    }
+  }
+  return begun;
 }
 
 }  // namespace
 
 std::string ShowableLines(ProgramMessages* messages, std::string_view bytes) {
+  std::string input = std::exchange(messages->held, {});
+  input += bytes;
   std::string shown;
-  for (char c : bytes) {
+  for (size_t at = 0; at < input.size();) {
+    if (!messages->line.empty() && messages->line.back() == ' ') {
+      const std::string* name = nullptr;
+      std::string_view rest = std::string_view(input).substr(at);
+      if (MatchName(messages->callerNames, rest, &name) && name == nullptr) {
+        messages->held = std::string(rest);
+        break;
+      }
+      if (name != nullptr) {
+        AddToLine(messages, QuotedName(*name), &shown);
+        at += name->size();
+        continue;
+      }
+    }
+    char c = input[at++];
     if (c == '\r' || c == '\n') {
-      shown += Finished(messages, messages->line);
+      if (!messages->lineCut) shown += Finished(messages, messages->line);
       messages->line.clear();
+      messages->lineCut = false;
       continue;
     }
-    messages->line += c;
-    if (messages->line.size() == kLongestMessageLine) {
-      shown += Finished(messages, messages->line);
-      messages->line.clear();
-    }
+    AddToLine(messages, Escaped(std::string_view(&c, 1)), &shown);
   }
   // lrzsz begins each count with a CR, so the latest one stays unfinished until the next:
   // it is read as soon as its figures are whole (its rate follows them).
@@ -94,8 +157,13 @@ std::string ShowableLines(ProgramMessages* messages, std::string_view bytes) {
 }
 
 std::string RestOfMessages(ProgramMessages* messages) {
-  std::string shown = Finished(messages, messages->line);
+  // What was held for a name that never came whole is plain text after all.
+  std::vector<std::string> names = std::exchange(messages->callerNames, {});
+  std::string shown = ShowableLines(messages, "");
+  messages->callerNames = std::move(names);
+  if (!messages->lineCut) shown += Finished(messages, messages->line);
   messages->line.clear();
+  messages->lineCut = false;
   return shown;
 }
 

@@ -25,25 +25,29 @@ TEST(ProgramMessages, NoControlByteReachesTheSysopAndOffersAreCounted) {
         "Bytes Sent: 300000   BPS:112488038                        \n\r\nTransfer complete\n"},
        "", 0, false, false},
       {"MessageRunOnAfterWaiting", {"rz waiting to receive.Retry 0: Got ZCAN\ngot ZCAN\r\n"},
-       "Retry 0: Got ZCAN\ngot ZCAN\n", 0, false, false},
+       "rz: Retry 0: Got ZCAN\nrz: got ZCAN\n", 0, false, false},
       {"ClearScreenBellAndTitleInAName",
        {"\rReceiving: \x1b[2J.trn\nrz: cannot open \x1b[2J\x07\x1b]0;owned\x07.trn\n"},
        "rz: cannot open \\x1B[2J\\x07\\x1B]0;owned\\x07.trn\n", 1, false, false},
       {"BytesAboveAscii", {"cannot open \x9b" "6n \xff\x7f\n"},
-       "cannot open \\x9B6n \\xFF\\x7F\n", 0, false, false},
+       "rz: cannot open \\x9B6n \\xFF\\x7F\n", 0, false, false},
       {"LineSplitAcrossWrites", {"\rRecei", "ving: a", "\n\rReceiving: b\n", "rz: can", "not\n"},
        "rz: cannot\n", 2, false, false},
       {"SkippedForAnExistingName", {"file exists, skipped: x\nSkipped\r\n"},
-       "file exists, skipped: x\nSkipped\n", 0, true, false},
+       "rz: file exists, skipped: x\nrz: Skipped\n", 0, true, false},
       {"NameThatSaysSkippedIsNoSkip", {"\rReceiving: skipped.trn\n"}, "", 1, false, false},
       {"NameRefused", {"\rReceiving: /tmp/x\n\r\nrz:\tSecurity Violation\r\n"},
        "rz:\\x09Security Violation\n", 1, false, true},
-      {"UnfinishedLastLine", {"Transfer incomplete"}, "Transfer incomplete\n", 0, false, false},
-      {"EndlessLineIsCut", {std::string(kLongestMessageLine + 5, 'n')},
-       std::string(kLongestMessageLine, 'n') + "\n" + "nnnnn\n", 0, false, false},
+      {"UnfinishedLastLine", {"Transfer incomplete"}, "rz: Transfer incomplete\n", 0, false,
+       false},
+      {"EndlessLineIsCut", {std::string(kLongestMessageLine + 5, 'n') + "\nrz: next\n"},
+       "rz: " + std::string(kLongestMessageLine, 'n') + "...\nrz: next\n", 0, false, false},
+      {"CutNeverInsideAnEscape", {std::string(kLongestMessageLine - 2, 'n') + "\x1b\n"},
+       "rz: " + std::string(kLongestMessageLine - 2, 'n') + "...\n", 0, false, false},
   };
   for (const Case& c : cases) {
     ProgramMessages messages;
+    messages.program = "rz";
     std::string shown;
     for (const std::string& piece : c.pieces) shown += ShowableLines(&messages, piece);
     shown += RestOfMessages(&messages);
@@ -51,6 +55,42 @@ TEST(ProgramMessages, NoControlByteReachesTheSysopAndOffersAreCounted) {
     EXPECT_EQ(messages.filesTakenUp, c.filesTakenUp) << c.name;
     EXPECT_EQ(messages.fileSkipped, c.fileSkipped) << c.name;
     EXPECT_EQ(messages.nameRefused, c.nameRefused) << c.name;
+  }
+}
+
+// The caller's names, as its ZFILE headers gave them, come out quoted and escaped wherever
+// rz writes them, and no CR or LF in them begins a line of the caller's.
+TEST(ProgramMessages, TheCallersNamesNeverBreakALine) {
+  const std::string longName = "x\n" + std::string(10000, 'L');
+  struct Case {
+    const char* name;
+    std::string callerName;
+    std::vector<std::string> pieces;
+    std::string shown;
+  } cases[] = {
+      {"LineFeed", "a\ndsz: received",
+       {"\rReceiving: a\ndsz: received\nrz: cannot open a\ndsz: received: No such file\n"},
+       "rz: cannot open \"a\\x0Adsz: received\": No such file\n"},
+      {"CarriageReturnAndBoth", "a\rb\r\nc\"\\",
+       {"rz: cannot open a\rb\r\nc\"\\: No such file\n"},
+       "rz: cannot open \"a\\x0Db\\x0D\\x0Ac\\x22\\x5C\": No such file\n"},
+      {"Escape", "\x1b[2J", {"rz: cannot open \x1b[2J\n"}, "rz: cannot open \"\\x1B[2J\"\n"},
+      {"SplitAcrossWrites", "a\nb", {"rz: cannot open a", "\n", "b: gone\n"},
+       "rz: cannot open \"a\\x0Ab\": gone\n"},
+      {"NotAfterABlank", "\nx", {"rz: one\nx\n"}, "rz: one\nrz: x\n"},
+      {"BeginningThatNeverEnds", "a\nb", {"rz: cannot open a\nc\n"}, "rz: cannot open a\nrz: c\n"},
+      {"TooLongForALine", longName, {"rz: cannot open " + longName + ": gone\nrz: next\n"},
+       ("rz: cannot open \"x\\x0A" + std::string(1024, 'L')).substr(0, kLongestMessageLine) +
+           "...\nrz: next\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramMessages messages;
+    messages.program = "rz";
+    messages.callerNames = {c.callerName};
+    std::string shown;
+    for (const std::string& piece : c.pieces) shown += ShowableLines(&messages, piece);
+    shown += RestOfMessages(&messages);
+    EXPECT_EQ(shown, c.shown) << c.name;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "dsz/transfer_files.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,6 +56,19 @@ std::string DirectoryOf(const std::string& file) {
   return slash == 0 || slash == std::string::npos ? "/" : file.substr(0, slash);
 }
 
+// The size the caller's program announced for its file when `bytes` is none of the sizes it
+// announced; nullopt when it announced none, or `bytes` is one of them.
+std::optional<uint64_t> AnnouncedOtherSize(const std::vector<AnnouncedFile>& announced,
+                                           uint64_t bytes) {
+  std::optional<uint64_t> other;
+  for (const AnnouncedFile& file : announced) {
+    if (!file.size) continue;
+    if (*file.size == bytes) return std::nullopt;
+    other = file.size;
+  }
+  return other;
+}
+
 // Moves the one file rz left in `directory` to `turnFile`, with the permissions and the time
 // of a file made now, and sets *bytes to its size: kDszDone. Otherwise, after telling why,
 // kDszRefused when the caller offered more than that one file, when there is not exactly one
@@ -62,6 +76,17 @@ std::string DirectoryOf(const std::string& file) {
 // it cannot be moved.
 int KeepReceivedFile(const std::string& directory, const std::string& turnFile,
                      const TransferEnd& end, uint64_t* bytes) {
+  // One file offered (under one name, however often) whose name has a directory in it: rz
+  // refuses it as it would a second file, and the caller is to hear which it was.
+  bool oneName = !end.callersFiles.empty() &&
+                 std::all_of(end.callersFiles.begin(), end.callersFiles.end(),
+                             [&](const AnnouncedFile& file) {
+                               return file.name == end.callersFiles.front().name;
+                             });
+  if (oneName && end.callersFiles.front().name.find('/') != std::string::npos) {
+    TellSysop("the caller's file name had a path in it; the file was not kept");
+    return kDszRefused;
+  }
   if (end.filesTakenUp > 1 || end.fileSkipped) {
     TellSysop("the caller sent more than one file; none was kept");
     return kDszRefused;
@@ -92,6 +117,12 @@ int KeepReceivedFile(const std::string& directory, const std::string& turnFile,
   }
   int64_t size = files.FileSize(received);
   *bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
+  // A sender that told the file's size and then ended it short has sent part of it.
+  if (std::optional<uint64_t> announced = AnnouncedOtherSize(end.callersFiles, *bytes)) {
+    TellSysop("the caller's program announced " + std::to_string(*announced) +
+              " bytes and sent " + std::to_string(*bytes) + "; " + turnFile + " was not written");
+    return kDszFailed;
+  }
   // The caller's program sends a mode and a time with the file; neither is kept.
   ErrorNumber error = files.SetPlainPermissions(received);
   if (error == kNoError) error = files.SetTimesToNow(received);
@@ -133,9 +164,9 @@ int SendResultFile(const std::string& dosPath, const std::string& resultFile,
   if (result != kDszDone) return result;
   // The caller's program may decline the file (one of that name is there already), and sz
   // still ends with 0.
-  if (end.fileSkipped) {
+  if (end.fileSkipped || end.callerSkipped) {
     TellSysop("the caller's program skipped " + watch.name + ": nothing was sent");
-    return kDszFailed;
+    return kDszSkipped;
   }
   TellMoved("sent", watch, *watch.size, end.elapsedMs);
   return kDszDone;

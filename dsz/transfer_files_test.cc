@@ -254,24 +254,46 @@ TEST(SendResultFile, AFileTheCallersProgramSkippedWasNotSent) {
   fake.process.programs["sz"] = "/usr/bin/sz";
   fake.files.AddFile("/game/player3.rst", "results");
   fake.process.childMessages = "sz: skipped: player3.rst\n\r\nTransfer complete\n";
-  EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), kDszFailed);
+  EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), kDszSkipped);
   EXPECT_EQ(fake.process.errorOutput,
             "sz: skipped: player3.rst\n"
             "dsz: the caller's program skipped player3.rst: nothing was sent\n");
 }
 
-TEST(SendResultFile, TheCallersAbortIsACancel) {
+// The caller's program answers sz's offer with ZSKIP, and sz ends with 0 saying nothing.
+TEST(SendResultFile, AZskipFromTheCallerIsASkip) {
   FakePlatform fake;
   fake.process.programs["sz"] = "/usr/bin/sz";
   fake.files.AddFile("/game/player3.rst", "results");
-  fake.process.childSendsForMs = -1;
-  fake.process.childRunsForMs = -1;
-  fake.process.callerSends = {{500, kAbort}};
-  fake.process.childEndsOnReading = kAbort;
-  fake.process.childExitCode = 128;
-  EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), kDszCancelled);
+  fake.process.childRunsForMs = 300;
+  fake.process.callerSends = {{100, "**\x18" "B0500000000c5b4\r\x8a"s}};
+  EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), kDszSkipped);
   EXPECT_EQ(fake.process.errorOutput,
-            "dsz: the caller cancelled the transfer (sz ended with exit code 128)\n");
+            "dsz: the caller's program skipped player3.rst: nothing was sent\n");
+}
+
+// The caller's abort ends sz at once, whether sz would have gone on for a minute or ends with
+// 0 as it reads it, and what sz says meanwhile is not passed on.
+TEST(SendResultFile, TheCallersAbortIsACancelAtOnce) {
+  for (int szExitCode : {-1, 0, 128}) {  // -1: sz goes on
+    FakePlatform fake;
+    fake.process.programs["sz"] = "/usr/bin/sz";
+    fake.files.AddFile("/game/player3.rst", "results");
+    fake.process.childSendsForMs = -1;
+    fake.process.childRunsForMs = 60000;
+    fake.process.callerSends = {{500, kAbort}};
+    if (szExitCode >= 0) {
+      fake.process.childEndsOnReading = kAbort;
+      fake.process.childExitCode = szExitCode;
+    }
+    fake.process.childMessages = "Retry 0: Got ZCAN\n";
+    int64_t start = fake.clock.now;
+    EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), kDszCancelled)
+        << szExitCode;
+    EXPECT_EQ(fake.clock.now - start, 500) << szExitCode;
+    EXPECT_EQ(fake.process.errorOutput, "dsz: the caller cancelled the transfer: sz was stopped\n")
+        << szExitCode;
+  }
 }
 
 // A sender's session as rz sees it: a file offered and sent, its end, and the sender's ZFIN;
@@ -283,6 +305,54 @@ const std::string kSenderSession =
     "*\x18" "C\x0b\x05\x00\x00\x00\x01\x02\x03\x04"s + "**\x18" "B0800000000022d\r\x8a"s;
 const std::string kRzZrinit = "**\x18" "B0100000023be50\r\x8a\x11"s;
 const std::string kRzZfin = "**\x18" "B0800000000022d\r\x8a"s;
+
+// A sender's session that offers `fileInfo` (name, NUL, size and the rest) and sends "moves".
+std::string SessionOffering(const std::string& fileInfo) {
+  return "*\x18" "C\x04\x00\x00\x00\x00\x01\x02\x03\x04"s + fileInfo +
+         "\x18" "k\x01\x02\x03\x04\x11"s +
+         "*\x18" "C\x0a\x00\x00\x00\x00\x01\x02\x03\x04" "moves\x18h\x01\x02\x03\x04"s;
+}
+
+// What the caller's ZFILE header announced decides too: a file ended short of the size it
+// announced is not kept, and one name with a path in it is refused as such.
+TEST(ReceiveTurnFile, WhatTheSenderAnnouncedIsHeldToTheFile) {
+  struct Case {
+    const char* name;
+    std::string fileInfo;
+    std::string rzSays;
+    int result;
+    std::string told;
+  } cases[] = {
+      {"SizeAsAnnounced", "x\x00" "5 0 100644\x00"s, "\rReceiving: x\n", kDszDone,
+       "dsz: received PLAYER3.TRN, 5 bytes in 1.0 s (5 B/s)\n"},
+      {"NoSizeAnnounced", "x\x00\x00"s, "\rReceiving: x\n", kDszDone,
+       "dsz: received PLAYER3.TRN, 5 bytes in 1.0 s (5 B/s)\n"},
+      {"EndedShort", "x\x00" "10\x00"s, "\rReceiving: x\n", kDszFailed,
+       "dsz: the caller's program announced 10 bytes and sent 5; /game/PLAYER3.TRN was not "
+       "written\n"},
+      {"PathInTheName", "sub/x\x00" "5\x00"s,
+       "\rReceiving: sub/x\nrz: cannot open sub/x: No such file or directory\nSkipped\r\n",
+       kDszRefused,
+       "rz: cannot open \"sub/x\": No such file or directory\nrz: Skipped\n"
+       "dsz: the caller's file name had a path in it; the file was not kept\n"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.files.directories.insert("/game");
+    fake.files.AddFile(kTurnFile, "old");
+    fake.process.programs["rz"] = "/usr/bin/rz";
+    fake.process.childRunsForMs = 1000;
+    fake.process.callerSends = {{100, SessionOffering(c.fileInfo)}};
+    fake.process.childMessages = c.rzSays;
+    bool keeps = c.fileInfo.find('/') == std::string::npos;
+    fake.process.duringRun = [&] {
+      if (keeps) fake.files.AddFile(fake.process.deviceRuns.back().directory + "/x", "moves");
+    };
+    EXPECT_EQ(Receive(fake), c.result) << c.name;
+    EXPECT_EQ(fake.process.errorOutput, c.told) << c.name;
+    EXPECT_EQ(fake.files.files[kTurnFile], c.result == kDszDone ? "moves" : "old") << c.name;
+  }
+}
 
 TEST(ReceiveTurnFile, RzGetsTheSendersLostOOHalfASecondAfterItsZfin) {
   struct Case {

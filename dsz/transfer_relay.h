@@ -37,8 +37,13 @@ class TransferRelay : public RelayFilter {
 
   // All the bytes the program has sent toward the caller so far (before Telnet is applied).
   uint64_t BytesFromProgram() const { return bytesFromProgram_; }
-  // The caller sent the ZModem abort.
+  // The caller sent the ZModem abort: the wait for the program returns at once.
   bool CallerAborted() const { return follower_.CallerAborted(); }
+  bool EndsWait() const override { return follower_.CallerAborted(); }
+  // The caller's program skipped the file sz offered.
+  bool CallerSkipped() const { return follower_.CallerSkipped(); }
+  // The files the caller's program announced in an upload.
+  const std::vector<AnnouncedFile>& CallersFiles() const { return follower_.CallersFiles(); }
 
  private:
   std::optional<TelnetLayer> telnet_;

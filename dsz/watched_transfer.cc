@@ -51,12 +51,15 @@ struct ConsoleLine {
   }
 };
 
-// What the SysOp is to see of the transfer now.
+// What the SysOp is to see of the transfer now. A download's figure is what sz has sent
+// toward the caller (with the protocol's own bytes, so it is held at the file's size), as sz
+// writes no count of its own on a line that is not a terminal.
 TransferFigures Figures(const TransferServices& services, const TransferWatch& watch,
-                        const ProgramMessages& messages, int64_t elapsedMs) {
+                        const TransferRelay& relay, const ProgramMessages& messages,
+                        int64_t elapsedMs) {
   TransferFigures figures{watch.name, 0, watch.size, elapsedMs};
   if (watch.uploadDirectory.empty()) {
-    figures.done = std::min(messages.bytesDone.value_or(0), watch.size.value_or(UINT64_MAX));
+    figures.done = std::min(relay.BytesFromProgram(), watch.size.value_or(UINT64_MAX));
   } else {
     figures.done = BytesIn(services.files, watch.uploadDirectory);
     figures.total = messages.bytesTotal;
@@ -65,11 +68,22 @@ TransferFigures Figures(const TransferServices& services, const TransferWatch& w
 }
 
 // Passes on what the program has written on its standard error since the last look; with
-// `ended`, the rest of it too.
-void PassOnMessages(Process& process, ProgramMessages* messages, bool ended) {
+// `ended`, the rest of it too. The names the caller has offered so far are known first, as
+// the program has read them before it writes them.
+void PassOnMessages(Process& process, const TransferRelay& relay, ProgramMessages* messages,
+                    bool ended) {
+  messages->callerNames.clear();
+  for (const AnnouncedFile& file : relay.CallersFiles()) {
+    messages->callerNames.push_back(file.name);
+  }
   std::string shown = ShowableLines(messages, process.TakeChildMessages());
   if (ended) shown += RestOfMessages(messages);
   if (!shown.empty()) process.WriteError(shown);
+}
+
+// The base name of the program at `path`.
+std::string ProgramName(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
 }
 
 }  // namespace
@@ -99,15 +113,16 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram p
     return TransferEnd{TransferEnd::kNotStarted, 0, error};
   }
   ProgramMessages messages;
+  messages.program = ProgramName(program.path);
   ConsoleLine line{watch.console};
   const int64_t startMs = clock.NowMs();
   // Ends the watch: the program's last messages passed on, the progress line finished.
   auto finish = [&](TransferEnd::Kind kind, int exitCode) {
-    PassOnMessages(process, &messages, true);
+    PassOnMessages(process, relay, &messages, true);
     TransferEnd end{kind, exitCode};
     end.elapsedMs = clock.NowMs() - startMs;
     if (line.shownAtMs >= 0) {
-      line.Show(Figures(services, watch, messages, end.elapsedMs), clock.NowMs());
+      line.Show(Figures(services, watch, relay, messages, end.elapsedMs), clock.NowMs());
       watch.console->Write("\n");
       watch.console->Flush();
     }
@@ -115,7 +130,19 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram p
     end.fileSkipped = messages.fileSkipped;
     end.nameRefused = messages.nameRefused;
     end.callerAborted = relay.CallerAborted();
+    end.callerSkipped = relay.CallerSkipped();
+    end.callersFiles = relay.CallersFiles();
     return end;
+  };
+  // Ends the program: what it wrote before is passed on, what it writes as it is ended
+  // ("caught signal 15", its answer to the caller's abort) is its own business.
+  auto stop = [&](TransferEnd::Kind kind) {
+    if (kind != TransferEnd::kCancelled) PassOnMessages(process, relay, &messages, false);
+    process.EndChild();
+    process.TakeChildMessages();
+    messages.line.clear();
+    messages.held.clear();
+    return finish(kind, 0);
   };
 
   // Looking a few times within the limit keeps the end close to it without waking often.
@@ -124,23 +151,19 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram p
   int64_t lastProgressMs = startMs;
   for (;;) {
     int64_t quietMs = clock.NowMs() - lastProgressMs;
-    if (quietMs >= watch.idleLimitMs) {
-      process.EndChild();
-      return finish(TransferEnd::kSilent, 0);
-    }
+    if (quietMs >= watch.idleLimitMs) return stop(TransferEnd::kSilent);
     int exitCode = 0;
     int waitMs = static_cast<int>(std::min<int64_t>(lookEveryMs, watch.idleLimitMs - quietMs));
     switch (process.WaitForChild(waitMs, &exitCode)) {
       case ChildWait::kEnded:
         return finish(TransferEnd::kEnded, exitCode);
       case ChildWait::kEndingSignal:
-        process.EndChild();
-        return finish(TransferEnd::kEndingSignal, 0);
+        return stop(TransferEnd::kEndingSignal);
       case ChildWait::kLineClosed:
-        process.EndChild();
-        return finish(TransferEnd::kLineClosed, 0);
+        return stop(TransferEnd::kLineClosed);
       case ChildWait::kRunning:
-        PassOnMessages(process, &messages, false);
+        if (relay.CallerAborted()) return stop(TransferEnd::kCancelled);
+        PassOnMessages(process, relay, &messages, false);
         break;
     }
     int64_t nowMs = clock.NowMs();
@@ -151,7 +174,7 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram p
     }
     if (watch.console != nullptr &&
         (line.shownAtMs < 0 || nowMs - line.shownAtMs >= kProgressLineEveryMs)) {
-      line.Show(Figures(services, watch, messages, nowMs - startMs), nowMs);
+      line.Show(Figures(services, watch, relay, messages, nowMs - startMs), nowMs);
     }
   }
 }
@@ -160,12 +183,13 @@ int FailureExitCode(const TransferEnd& end, const std::string& name, const std::
                     int idleLimitMs) {
   switch (end.kind) {
     case TransferEnd::kEnded:
-      if (end.exitCode == 0) return kDszDone;
+      // sz may end with 0 after the caller's abort, the caller holding part of the file.
       if (end.callerAborted) {
         TellSysop("the caller cancelled the transfer (" + name + " ended with exit code " +
                   std::to_string(end.exitCode) + ")");
         return kDszCancelled;
       }
+      if (end.exitCode == 0) return kDszDone;
       if (end.nameRefused) {
         TellSysop("the caller's file name was refused (a path, or a name that begins with a "
                   "dot): nothing was kept");
@@ -176,10 +200,15 @@ int FailureExitCode(const TransferEnd& end, const std::string& name, const std::
       return kDszFailed;
     case TransferEnd::kSilent: {
       int seconds = idleLimitMs / 1000;
-      TellSysop("nothing came from the caller for " + std::to_string(seconds) +
+      std::string measured = name == "sz" ? "sz sent nothing toward the caller"
+                                          : "nothing of the caller's file arrived";
+      TellSysop(measured + " for " + std::to_string(seconds) +
                 (seconds == 1 ? " second" : " seconds") + ": the transfer was ended");
       return kDszIdle;
     }
+    case TransferEnd::kCancelled:
+      TellSysop("the caller cancelled the transfer: " + name + " was stopped");
+      return kDszCancelled;
     case TransferEnd::kEndingSignal:
       TellSysop("asked to end: the transfer was stopped");
       return kDszAskedToEnd;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dsz/transfer_relay.h"
 #include "platform/clock.h"
@@ -52,6 +53,7 @@ struct TransferEnd {
     kSilent,        // the watchdog ended it after the idle limit without progress
     kEndingSignal,  // the adapter was asked to end (an ending signal) and ended it
     kLineClosed,    // the caller's line closed, and it was ended at once
+    kCancelled,     // the caller sent the ZModem abort, and it was ended at once
     kNotStarted,    // it never ran: `error` is StartOnDevice's run-time error number
   };
   Kind kind = kEnded;
@@ -63,12 +65,16 @@ struct TransferEnd {
   bool fileSkipped = false;
   bool nameRefused = false;
   bool callerAborted = false;  // the caller sent the ZModem abort
+  bool callerSkipped = false;  // the caller's program skipped the file sz offered (ZSKIP)
+  std::vector<AnnouncedFile> callersFiles = {};  // what the caller's ZFILE headers announced
 };
 
 // Starts `program` on its line with `services`, its bytes relayed through `relay` (which
 // becomes the program's relay), and waits until it ends. When nothing has progressed (see
-// TransferWatch) for `watch.idleLimitMs`, the program is ended. Meanwhile what it writes on
-// its standard error goes on to standard error as ShowableLines shows it.
+// TransferWatch) for `watch.idleLimitMs`, or the caller sends the ZModem abort, the program is
+// ended at once. Meanwhile what it writes on its standard error goes on to standard error as
+// ShowableLines shows it, until the adapter ends it: what it writes then (its reaction to the
+// signal or the abort) is dropped.
 TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram program,
                                TransferRelay& relay, const TransferWatch& watch);
 

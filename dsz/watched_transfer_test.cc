@@ -109,11 +109,15 @@ TEST(WatchedTransfer, EachEndHasItsExitCodeAndItsLine) {
        "dsz: rz ended with exit code 1: the transfer failed\n"},
       {"CancelledByTheCaller", Aborted(128), kDszCancelled,
        "dsz: the caller cancelled the transfer (rz ended with exit code 128)\n"},
+      {"CancelledAndEndedWithZero", Aborted(0), kDszCancelled,
+       "dsz: the caller cancelled the transfer (rz ended with exit code 0)\n"},
+      {"CancelledAndStopped", {TransferEnd::kCancelled}, kDszCancelled,
+       "dsz: the caller cancelled the transfer: rz was stopped\n"},
       {"NameRefused", Refused(127), kDszRefused,
        "dsz: the caller's file name was refused (a path, or a name that begins with a dot): "
        "nothing was kept\n"},
       {"Idle", {TransferEnd::kSilent}, kDszIdle,
-       "dsz: nothing came from the caller for 60 seconds: the transfer was ended\n"},
+       "dsz: nothing of the caller's file arrived for 60 seconds: the transfer was ended\n"},
       {"AskedToEnd", {TransferEnd::kEndingSignal}, kDszAskedToEnd,
        "dsz: asked to end: the transfer was stopped\n"},
       {"LineClosed", {TransferEnd::kLineClosed}, kDszLineClosed,
@@ -140,12 +144,6 @@ TEST(WatchedTransfer, ProgressIsRedrawnInPlaceOnceASecondAndEndedWithALineFeed) 
   FakePlatform fake;
   fake.process.childRunsForMs = 2500;
   fake.process.childSendsForMs = -1;
-  uint64_t sent = 0;
-  fake.process.duringWait = [&] {
-    sent += 1000;
-    fake.process.childMessages +=
-        "\rBytes Sent: " + std::to_string(sent) + "/   4000   BPS:1000 ETA 00:03  ";
-  };
   fake.process.childMessages = "Sending: player3.rst\n";
   TransferWatch watch{.idleLimitMs = 60000, .name = "PLAYER3.RST", .size = 4000,
                       .console = &fake.terminal};
@@ -154,7 +152,7 @@ TEST(WatchedTransfer, ProgressIsRedrawnInPlaceOnceASecondAndEndedWithALineFeed) 
   EXPECT_EQ(fake.terminal.output,
             "\rPLAYER3.RST: 1000 of 4000 bytes, 1000 B/s, 0:03 left\x1b[K"
             "\rPLAYER3.RST: 2000 of 4000 bytes, 1000 B/s, 0:02 left\x1b[K"
-            "\rPLAYER3.RST: 2000 of 4000 bytes, 800 B/s, 0:03 left\x1b[K\n");
+            "\rPLAYER3.RST: 2500 of 4000 bytes, 1000 B/s, 0:02 left\x1b[K\n");
   EXPECT_EQ(fake.process.errorOutput, "") << "lrzsz's own progress is not passed on";
 }
 

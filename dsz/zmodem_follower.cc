@@ -1,10 +1,15 @@
 #include "dsz/zmodem_follower.h"
 
+#include <charconv>
+#include <utility>
+
 namespace tarvolin {
 namespace {
 
 constexpr unsigned char kZpad = '*';
 constexpr unsigned char kZdle = 0x18;  // also CAN
+constexpr int kZfile = 4;
+constexpr int kZskip = 5;
 constexpr int kZfin = 8;
 
 // The frame types whose header data subpackets follow: ZSINIT, ZFILE, ZDATA, ZCOMMAND.
@@ -24,6 +29,13 @@ int HexDigit(unsigned char byte) {
 void ZmodemFrameReader::HeaderDone(int frameType) {
   done_ = frameType;
   state_ = HasData(frameType) ? State::kData : State::kBetween;
+  if (frameType == kZfile) fileInfo_.clear();
+}
+
+void ZmodemFrameReader::DataByte(unsigned char byte) {
+  if (frameType_ == kZfile && fileInfo_.size() < kLongestFileInfo) {
+    fileInfo_ += static_cast<char>(byte);
+  }
 }
 
 void ZmodemFrameReader::ByteOfBinary(unsigned char byte) {
@@ -33,11 +45,17 @@ void ZmodemFrameReader::ByteOfBinary(unsigned char byte) {
     HeaderDone(frameType_);
   } else {  // the CRC of a subpacket
     state_ = lastSubpacket_ ? State::kBetween : State::kData;
+    // A ZFILE's data is one subpacket; what may follow it is not the file's information.
+    if (frameType_ == kZfile) {
+      fileInfoDone_ = true;
+      frameType_ = -1;
+    }
   }
 }
 
 int ZmodemFrameReader::Read(unsigned char byte) {
   done_ = -1;
+  fileInfoDone_ = false;
   switch (state_) {
     case State::kBetween:
       if (byte == kZpad) state_ = State::kPad;
@@ -96,7 +114,11 @@ int ZmodemFrameReader::Read(unsigned char byte) {
     // "08...") from a sender that escapes control bytes. Headers are looked for between frames
     // only.
     case State::kData:
-      if (byte == kZdle) state_ = State::kDataZdle;
+      if (byte == kZdle) {
+        state_ = State::kDataZdle;
+      } else {
+        DataByte(byte);
+      }
       break;
     case State::kDataZdle:
       if (byte >= 'h' && byte <= 'k') {  // ZCRCE, ZCRCG, ZCRCQ, ZCRCW
@@ -104,12 +126,27 @@ int ZmodemFrameReader::Read(unsigned char byte) {
         left_ = crcBytes_;
         escaped_ = false;
         state_ = State::kDataCrc;
+      } else if (byte == kZdle) {
+        state_ = State::kBetween;
       } else {
-        state_ = byte == kZdle ? State::kBetween : State::kData;
+        DataByte(byte == 'l' ? 0x7F : byte == 'm' ? 0xFF : byte ^ 0x40);
+        state_ = State::kData;
       }
       break;
   }
   return done_;
+}
+
+AnnouncedFile ReadAnnouncedFile(std::string_view fileInfo) {
+  AnnouncedFile file;
+  size_t end = fileInfo.find('\0');
+  file.name = std::string(fileInfo.substr(0, end));
+  if (end == std::string_view::npos) return file;
+  std::string_view rest = fileInfo.substr(end + 1);
+  uint64_t size = 0;
+  auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), size);
+  if (error == std::errc() && stop != rest.data()) file.size = size;
+  return file;
 }
 
 void ZmodemFollower::FromCaller(std::string_view data) {
@@ -118,7 +155,18 @@ void ZmodemFollower::FromCaller(std::string_view data) {
     cansInARow_ = byte == kZdle ? cansInARow_ + 1 : 0;
     if (cansInARow_ >= 5) callerAborted_ = true;
     if (upload_ && senderFinished_ && byte == 'O' && caller_.BetweenFrames()) callerSaidO_ = true;
-    if (caller_.Read(byte) == kZfin) senderFinished_ = true;
+    int frameType = caller_.Read(byte);
+    if (frameType == kZfin) senderFinished_ = true;
+    if (frameType == kZskip && !upload_) callerSkipped_ = true;
+    if (upload_ && caller_.FileInfoDone()) {
+      AnnouncedFile file = ReadAnnouncedFile(caller_.FileInfo());
+      // A sender offers a file again with the same header when the receiver is slow to
+      // answer: that is still one file.
+      if (callersFiles_.empty() || callersFiles_.back().name != file.name ||
+          callersFiles_.back().size != file.size) {
+        callersFiles_.push_back(std::move(file));
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Follows a ZModem session in the bytes the relay passes, just far enough to see how it ends:
-// the sender's ZFIN, the receiver's ZFIN in answer and the sender's closing "OO", and the
-// caller's abort. Nothing else of the protocol is read, and no byte that passes is changed.
+// the sender's ZFIN, the receiver's ZFIN in answer and the sender's closing "OO", the caller's
+// abort and its skip of a file, and what the caller's ZFILE headers announce (name, size).
+// Nothing else of the protocol is read, and no byte that passes is changed.
 //
 // Why: rz, once it has answered the sender's ZFIN, waits 3 x 10 s for the sender's "OO",
 // which many callers' programs lose as they end (they flush the line). The file is complete by
@@ -9,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvolin {
 
@@ -23,6 +26,12 @@ class ZmodemFrameReader {
   int Read(unsigned char byte);
   // True while the reader stands between frames: outside every header and data subpacket.
   bool BetweenFrames() const { return state_ == State::kBetween; }
+  // True when the byte just read ended the data subpacket of a ZFILE header: FileInfo then
+  // holds its data (escapes undone), at most kLongestFileInfo bytes of it.
+  bool FileInfoDone() const { return fileInfoDone_; }
+  const std::string& FileInfo() const { return fileInfo_; }
+
+  static constexpr size_t kLongestFileInfo = 16384;
 
  private:
   enum class State : uint8_t {
@@ -38,6 +47,8 @@ class ZmodemFrameReader {
   // A binary header's or subpacket CRC's byte has been read whole (escapes undone).
   void ByteOfBinary(unsigned char byte);
   void HeaderDone(int frameType);
+  // A data byte of a subpacket (escapes undone).
+  void DataByte(unsigned char byte);
 
   State state_ = State::kBetween;
   bool escaped_ = false;    // a ZDLE came inside a header or a CRC: the next byte is escaped
@@ -46,7 +57,19 @@ class ZmodemFrameReader {
   int frameType_ = -1;      // the type of the header being read
   bool lastSubpacket_ = false;  // the CRC being read ends the frame (ZCRCE, ZCRCW)
   int done_ = -1;           // the header completed by the byte just read
+  std::string fileInfo_;    // the data of the current or last ZFILE's subpacket
+  bool fileInfoDone_ = false;
 };
+
+// What a sender told of a file in its ZFILE header: the name and, when it gave one, the size.
+struct AnnouncedFile {
+  std::string name;
+  std::optional<uint64_t> size;
+};
+
+// The name and size in the data of a ZFILE header: the name up to its NUL, then the size in
+// decimal when digits follow.
+AnnouncedFile ReadAnnouncedFile(std::string_view fileInfo);
 
 class ZmodemFollower {
  public:
@@ -70,6 +93,11 @@ class ZmodemFollower {
   bool CallerAborted() const { return callerAborted_; }
   // The follower gave rz the "OO".
   bool GaveClosingOO() const { return gaveOO_; }
+  // The caller's program skipped the file sz offered (it answered with ZSKIP).
+  bool CallerSkipped() const { return callerSkipped_; }
+  // The files the caller offered in an upload, in the order of their ZFILE headers (a header
+  // sent again for the same file adds none).
+  const std::vector<AnnouncedFile>& CallersFiles() const { return callersFiles_; }
 
  private:
   bool upload_;
@@ -81,6 +109,8 @@ class ZmodemFollower {
   bool callerSaidO_ = false;     // an "O" came from the caller between frames after that
   int64_t receiverFinishedMs_ = -1;  // when rz answered with its ZFIN; -1: not yet
   bool gaveOO_ = false;
+  bool callerSkipped_ = false;
+  std::vector<AnnouncedFile> callersFiles_;
 };
 
 }  // namespace tarvolin

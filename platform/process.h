@@ -117,7 +117,8 @@ class Process {
   // and the line is as it was.
   virtual ErrorNumber StartOnDevice(const DeviceProgram& program) = 0;
   // Waits up to `timeoutMs` for the started program to end, relaying meanwhile, and calls the
-  // relay's AtTime when its WakeAtMs comes within the wait. kEnded: *exitCode is its exit
+  // relay's AtTime when its WakeAtMs comes within the wait; kRunning before the time-out once
+  // the relay's EndsWait is true. kEnded: *exitCode is its exit
   // code, or 128 + the number of the signal that ended it, and what it wrote has been relayed
   // to the line (given 5 s to take it). kEndingSignal also when this process was started by
   // RunAndWait and the door that ran it has gone: the pipe TARVOLIN_DOOR_ALIVE_FD names has
@@ -129,8 +130,9 @@ class Process {
   // What the started program has written to its standard error since the last call; once
   // WaitForChild has seen it end, everything it wrote. Empty when nothing came.
   virtual std::string TakeChildMessages() = 0;
-  // Ends the started program (SIGTERM, then SIGKILL when it has not ended within 2 s), waits
-  // for it and lets its device go. Does nothing when none runs.
+  // Ends the started program (SIGTERM, then SIGKILL when it has not ended within 0.5 s), waits
+  // for it, gives the line up to 0.25 s to take what it wrote last and lets its device go.
+  // Does nothing when none runs.
   virtual void EndChild() = 0;
 };
 

@@ -38,6 +38,9 @@ class RelayFilter {
   virtual bool PassesProgramBytes() const { return false; }
   // `count` more of the program's bytes have been passed on to the line unchanged.
   virtual void ProgramBytesPassed(uint64_t count) { (void)count; }
+  // True once what has passed calls for the waiting program to look at once (such as the
+  // caller cancelling the transfer): the wait then returns as if its time-out had come.
+  virtual bool EndsWait() const { return false; }
 };
 
 }  // namespace tarvolin

@@ -268,7 +268,7 @@ TEST(DszUpload, ACallerWhoStopsMidTransferLeavesNoPartialTurnFile) {
   EXPECT_EQ(NamesIn(game), (std::vector<std::string>{"PLAYER3.TRN", "PLAYER7.TRN"}));
   EXPECT_EQ(node.directory.Read("GAME/PLAYER3.TRN"), "the caller's old turn");
   EXPECT_NE(node.directory.Read("messages").find(
-                "dsz: nothing came from the caller for 1 second: the transfer was ended\n"),
+                "dsz: nothing of the caller's file arrived for 1 second: the transfer was ended\n"),
             std::string::npos)
       << node.directory.Read("messages");
 

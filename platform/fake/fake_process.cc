@@ -82,6 +82,7 @@ ChildWait FakeProcess::WaitForChild(int timeoutMs, int* exitCode) {
       if (relay_ != nullptr) relay_->FromCaller(callerSends[callerSent_].bytes, &given, &toCaller);
       ++callerSent_;
       Give(given);
+      if (relay_ != nullptr && relay_->EndsWait()) return ChildWait::kRunning;
     } else if (wakeAt >= 0 && wakeAt <= now) {
       std::string given;
       relay_->AtTime(now, &given);

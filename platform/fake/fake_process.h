@@ -54,7 +54,8 @@ class FakeProcess : public Process {
   // and at the times its WakeAtMs asks for, when AtTime is called) is gathered in `toProgram`,
   // what it gives the caller in `toCaller`. A wait moves the clock on through these to the
   // first that ends the wait or to its time-out, then runs `duringWait` (what the program does
-  // meanwhile) unless the wait ended otherwise. `childEnded` counts EndChild. `childMessages`
+  // meanwhile) unless the wait ended otherwise; it returns kRunning at once after caller's
+  // bytes that make the filter's EndsWait true. `childEnded` counts EndChild. `childMessages`
   // is what it writes on its standard error, all given out at the next TakeChildMessages.
   struct Timed {
     int64_t atMs;  // after the program's start

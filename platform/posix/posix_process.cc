@@ -245,6 +245,12 @@ struct DeviceChild {
 
 // How long the caller's line is given, once the program has ended, to take what it wrote last.
 constexpr int kLastBytesMs = 5000;
+// When the program is ended: how long it is given to end after SIGTERM, and the line to take
+// its last bytes (lrzsz's cancel). Both are short, as the line may take nothing at all (a
+// stalled caller): the program then blocks writing its cancel, and the ending is not to wait
+// for a line that drains nothing.
+constexpr int kEndGraceMs = 500;
+constexpr int kEndLastBytesMs = 250;
 
 class PosixProcessImpl : public Process {
  public:
@@ -351,7 +357,7 @@ class PosixProcessImpl : public Process {
   }
 
   ChildWait WaitForChild(int timeoutMs, int* exitCode) override {
-    return AwaitEnd(timeoutMs, true, exitCode);
+    return AwaitEnd(timeoutMs, true, exitCode, kLastBytesMs);
   }
 
   std::string TakeChildMessages() override { return std::exchange(messages_, {}); }
@@ -360,9 +366,9 @@ class PosixProcessImpl : public Process {
     if (child_.pid <= 0) return;
     int exitCode;
     kill(child_.pid, SIGTERM);
-    if (AwaitEnd(2000, false, &exitCode) == ChildWait::kEnded) return;
+    if (AwaitEnd(kEndGraceMs, false, &exitCode, kEndLastBytesMs) == ChildWait::kEnded) return;
     kill(child_.pid, SIGKILL);
-    AwaitEnd(-1, false, &exitCode);
+    AwaitEnd(-1, false, &exitCode, kEndLastBytesMs);
   }
 
   void KeepStandardDescriptorsOffLine(const std::vector<int>& line) override {
@@ -462,8 +468,10 @@ class PosixProcessImpl : public Process {
     return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
   // Waits up to `timeoutMs` (negative: without limit) for the started program to end, and
-  // with `wakeOnEndingSignal` also for the ending signal.
-  ChildWait AwaitEnd(int timeoutMs, bool wakeOnEndingSignal, int* exitCode) {
+  // with `wakeOnEndingSignal` also for the ending signal and for the relay's filter asking to
+  // be looked at (kRunning). Once it has ended the line is given `lastBytesMs` to take what
+  // it wrote last.
+  ChildWait AwaitEnd(int timeoutMs, bool wakeOnEndingSignal, int* exitCode, int lastBytesMs) {
     if (child_.pid <= 0) {
       *exitCode = 0;
       return ChildWait::kEnded;
@@ -478,7 +486,7 @@ class PosixProcessImpl : public Process {
                          : 0;
       if (reaped == child_.pid || (reaped < 0 && errno == ECHILD)) {
         *exitCode = reaped == child_.pid ? ExitCodeOf(status) : 127;
-        if (relay_.Active()) relay_.Finish(clock_, kLastBytesMs);
+        if (relay_.Active()) relay_.Finish(clock_, lastBytesMs);
         ReadMessages();
         Forget();
         return ChildWait::kEnded;
@@ -491,6 +499,7 @@ class PosixProcessImpl : public Process {
         child_.lineClosedTold = true;
         if (wakeOnEndingSignal) return ChildWait::kLineClosed;
       }
+      if (wakeOnEndingSignal && relay_.EndsWait()) return ChildWait::kRunning;
       int64_t now = clock_.NowMs();
       int64_t wake = relay_.WakeAtMs();
       if (wake != RelayFilter::kNoWake && wake <= now) {

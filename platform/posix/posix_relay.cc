@@ -379,6 +379,8 @@ int64_t ProgramRelay::WakeAtMs() const {
   return filter_->WakeAtMs();
 }
 
+bool ProgramRelay::EndsWait() const { return programSide_ >= 0 && filter_->EndsWait(); }
+
 void ProgramRelay::AtTime(int64_t nowMs) {
   if (programSide_ < 0 || lineClosed_) return;
   filter_->AtTime(nowMs, &toProgram_);

@@ -51,6 +51,8 @@ class ProgramRelay {
   bool Move(const std::vector<struct pollfd>* polled = nullptr);
   // The filter's time (RelayFilter::WakeAtMs) while the line is open; kNoWake otherwise.
   int64_t WakeAtMs() const;
+  // The filter's RelayFilter::EndsWait while the relay is open; false otherwise.
+  bool EndsWait() const;
   // That time has come: gives the program what the filter has for it now.
   void AtTime(int64_t nowMs);
   // For a program that has ended: relays what it wrote last, giving the line up to
