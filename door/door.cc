@@ -215,13 +215,17 @@ Text PortForLog(const Text& comPort) {
          kind + ")";
 }
 
-// The visit log's first line: the caller's port and the drop file, as far as they were read.
+// The visit log's first line: the caller's port and the drop file, as far as they were read,
+// and the TARVOLIN.CFG read when it is not the usual one.
 void LogStart(const StartFiles& start) {
   StartVisitLog(Program::kDoor, start.configFile);
   if (!start.failure) SetLogUser(start.drop.userNumber);
   const Text& dropFile = start.config.dropFilePath;
-  LogEvent("start " + PortForLog(start.drop.comPort) + " drop " +
-           (dropFile.empty() ? Text("-") : Escaped(dropFile)));
+  Text event = "start " + PortForLog(start.drop.comPort) + " drop " +
+               (dropFile.empty() ? Text("-") : Escaped(dropFile));
+  // A TARVOLIN.CFG named on the command line is shown, so that a wrong path can be seen.
+  if (start.configFile != kConfigFileName) event += " config " + Escaped(start.configFile);
+  LogEvent(event);
 }
 
 void MainSequence(CallerLine& line, const StartFiles& start) {

@@ -52,7 +52,10 @@ TEST(DoorArguments, ConfigAndDropFileAreFoundWhereverTheDoorStarts) {
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   EXPECT_EQ(NamesIn(start.Path()), std::vector<std::string>{});
   std::string log = node.directory.Read("TARVOLIN.LOG");
-  EXPECT_NE(log.find(" drop " + elsewhere.Path() + "/chain.txt\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" drop " + elsewhere.Path() + "/chain.txt config " + node.directory.Path() +
+                     "/TARVOLIN.CFG\n"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find(" menu choice Q\n"), std::string::npos) << log;
 }
 
