@@ -120,7 +120,7 @@ void BM_TelnetDownloadThroughTheAdapter(benchmark::State& state) {
     if (caller.Read("PLAYER3.RST") != bytes) state.SkipWithError("the file arrived changed");
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileBytes));
 }
 
 void BM_TelnetDownloadThroughTheDoorAndTheAdapter(benchmark::State& state) {
@@ -153,7 +153,7 @@ void BM_TelnetDownloadThroughTheDoorAndTheAdapter(benchmark::State& state) {
     if (caller.Read("PLAYER3.RST") != bytes) state.SkipWithError("the file arrived changed");
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileBytes));
 }
 
 void BM_TelnetDownloadWithABareRelay(benchmark::State& state) {
@@ -187,7 +187,7 @@ void BM_TelnetDownloadWithABareRelay(benchmark::State& state) {
     if (caller.Read("PLAYER3.RST") != bytes) state.SkipWithError("the file arrived changed");
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileBytes));
 }
 
 BENCHMARK(BM_TelnetDownloadThroughTheAdapter)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -49,14 +49,14 @@ std::string TextFile() {
                          "orbit", "while", "race", "three", "builds", "ships", "at", "home"};
   std::mt19937 random(19);
   std::string text;
-  for (int column = 0; text.size() < kFileBytes;) {
+  for (size_t column = 0; text.size() < kFileBytes;) {
     std::string word = words[random() % 16];
     if (column + word.size() > 72) {
       text += "\r\n";
       column = 0;
     }
     text += word + " ";
-    column += static_cast<int>(word.size()) + 1;
+    column += word.size() + 1;
   }
   text.resize(kFileBytes);
   return text;

@@ -9,6 +9,7 @@
 #include "common/ending.h"
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/case_name.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -116,8 +117,7 @@ const FailureCase kFailureCases[] = {
      kPathFileAccessError, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriterFailure, testing::ValuesIn(kFailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriterFailure, testing::ValuesIn(kFailureCases), CaseName());
 
 TEST(ConfigWriter, AnEndingBeforeCloseRemovesTheNewFile) {
   FakePlatform fake;

@@ -14,13 +14,17 @@ Screen screen;
 ScreenOutput output;
 CursorShape cursorShape = CursorShape::kNormal;
 
-void BlankCells() { screen.cells.assign(screen.rows, std::string(screen.columns, ' ')); }
+// The cells of a row; `row` is inside the screen.
+std::string& RowCells(int row) { return screen.cells[static_cast<size_t>(row)]; }
+
+std::string BlankRow() { return std::string(static_cast<size_t>(screen.columns), ' '); }
+
+void BlankCells() { screen.cells.assign(static_cast<size_t>(screen.rows), BlankRow()); }
 
 // Drops the window's top row and brings in a blank one at its bottom (model only).
 void ScrollCells() {
   screen.cells.erase(screen.cells.begin());
-  screen.cells.insert(screen.cells.begin() + (screen.windowRows - 1),
-                      std::string(screen.columns, ' '));
+  screen.cells.insert(screen.cells.begin() + (screen.windowRows - 1), BlankRow());
 }
 
 // Cursor to the start of the next row, scrolling the window at the bottom.
@@ -35,7 +39,7 @@ void NextRow() {
 
 // The function-key line: "F1" to "F10", evenly spaced over the row, as many as fit.
 std::string KeyLineText() {
-  std::string text(screen.columns, ' ');
+  std::string text = BlankRow();
   int spacing = std::max(4, screen.columns / 10);
   for (int key = 1; key <= 10; ++key) {
     std::string label = "F" + std::to_string(key);
@@ -48,14 +52,14 @@ std::string KeyLineText() {
 
 void DrawKeyLine() {
   int bottom = screen.rows - 1;
-  screen.cells[bottom] = KeyLineText();
-  output.Draw(bottom, 0, screen.cells[bottom]);
+  RowCells(bottom) = KeyLineText();
+  output.Draw(bottom, 0, RowCells(bottom));
   output.MoveCursor(screen.row, screen.column);
 }
 
 void PutCharacter(unsigned char byte) {
   if (screen.cells.empty()) BlankCells();
-  screen.cells[screen.row][screen.column] = static_cast<char>(byte);
+  RowCells(screen.row)[static_cast<size_t>(screen.column)] = static_cast<char>(byte);
   output.Character(byte);
   if (++screen.column == screen.columns) {
     NextRow();
@@ -130,7 +134,7 @@ void DrawText(int row, int column, std::string_view text) {
     if (atRow >= screen.windowRows) break;
     if (atRow >= 0) {
       std::string_view part = text.substr(done, run);
-      screen.cells[atRow].replace(static_cast<size_t>(atColumn), run, part);
+      RowCells(atRow).replace(static_cast<size_t>(atColumn), run, part);
       output.Draw(atRow, atColumn, part);
     }
     done += run;
@@ -155,14 +159,14 @@ int ShowFunctionKeyLine(bool shown) {
   if (!shown) {
     screen.keyLineShown = false;
     screen.windowRows = screen.rows;
-    screen.cells[bottom] = std::string(screen.columns, ' ');
+    RowCells(bottom) = BlankRow();
     output.ResetScrollRegion();
-    output.Draw(bottom, 0, screen.cells[bottom]);
+    output.Draw(bottom, 0, RowCells(bottom));
     output.MoveCursor(screen.row, screen.column);
     return 0;
   }
   int moved = 0;
-  if (screen.row == bottom || screen.cells[bottom].find_first_not_of(' ') != std::string::npos) {
+  if (screen.row == bottom || RowCells(bottom).find_first_not_of(' ') != std::string::npos) {
     ScrollWindowUp(1);
     moved = 1;
   }
@@ -183,7 +187,8 @@ const Screen& CurrentScreen() { return screen; }
 
 std::string ScreenRow(int row) {
   if (screen.cells.empty()) return "";
-  std::string text = screen.cells.at(row);
+  // A row outside the screen (a negative one too) is refused by at().
+  std::string text = screen.cells.at(static_cast<size_t>(row));
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

@@ -44,8 +44,8 @@ uint16_t FileCode(std::string_view path) {
   size_t slash = path.find_last_of('/');
   if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
   uint16_t code = 0xFFFF;  // CRC-16/CCITT
-  for (unsigned char c : path) {
-    code ^= static_cast<uint16_t>(c << 8);
+  for (char c : path) {
+    code ^= static_cast<uint16_t>(static_cast<unsigned char>(c) << 8);
     for (int bit = 0; bit < 8; ++bit) {
       code = static_cast<uint16_t>(code & 0x8000 ? (code << 1) ^ 0x1021 : code << 1);
     }

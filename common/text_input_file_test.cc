@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/case_name.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -83,8 +84,7 @@ const ItemCase kItemCases[] = {
     {"BlanksAndTabsTrimmedInEachItem", " \tab  ,\tc\t \r\n", {"ab", "c\t", "<62>"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ItemSyntax, testing::ValuesIn(kItemCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ItemSyntax, testing::ValuesIn(kItemCases), CaseName());
 
 // The reader's buffer: one read takes at most this many bytes.
 constexpr size_t kBufferSize = 65536;
@@ -156,8 +156,7 @@ const ItemCase kLineCases[] = {
     {"NulsPastTheTextLimit", std::string(kMaxTextLength + 1, '\0') + "\r\n", {"<5>"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineSyntax, testing::ValuesIn(kLineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LineSyntax, testing::ValuesIn(kLineCases), CaseName());
 
 TEST(TextInputFile, ALineBeyondTheTextLimitRaisesIllegalFunctionCall) {
   FakePlatform fake;
@@ -220,8 +219,7 @@ const OpenCase kOpenCases[] = {
     {"Directory", "GAME\\SUB", kPathFileAccessError},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors, testing::ValuesIn(kOpenCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors, testing::ValuesIn(kOpenCases), CaseName());
 
 TEST(TextInputFile, ARequestToEndEndsTheProgramInsteadOfReading) {
   for (bool byLine : {false, true}) {

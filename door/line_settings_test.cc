@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/line_speeds.h"
+#include "tests/case_name.h"
 
 namespace tarvolin {
 namespace {
@@ -57,8 +58,7 @@ const SpecCase kSpecCases[] = {
     {"TooFewFields", "COM1: 2400", 0, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineSpecReading, testing::ValuesIn(kSpecCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LineSpecReading, testing::ValuesIn(kSpecCases), CaseName());
 
 TEST(LineSpec, SpeedTableOnASerialPortAnySpeedElsewhere) {
   for (int speed : {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600,

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace tarvolin {
 namespace {
 
 TEST(ProgressLine, ShowsDoneOfTotalTheRateAndTheTimeLeftWithinTheWidth) {
   struct Case {
+    // Built by a constructor: with the members brace-initialised one by one, GCC 12 at -O3
+    // sees the figures' name as possibly uninitialised on the table's clean-up path (it is not).
+    Case(const char* caseName, TransferFigures caseFigures, int caseColumns, std::string caseLine)
+        : name(caseName), figures(std::move(caseFigures)), columns(caseColumns),
+          line(std::move(caseLine)) {}
+
     const char* name;
     TransferFigures figures;
     int columns;

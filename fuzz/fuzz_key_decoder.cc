@@ -84,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::array<size_t, 256> given = {};
   for (char b : bytes) ++typed[static_cast<unsigned char>(b)];
   for (int key : keys) {
-    if (key >= 0 && key <= 0xFF) ++given[key];
+    if (key >= 0 && key <= 0xFF) ++given[static_cast<size_t>(key)];
   }
-  for (int c = 0; c <= 0xFF; ++c) {
+  for (size_t c = 0; c <= 0xFF; ++c) {
     if ((c >= 0x20 && c < 0x80) || c == 0x1B || c == 0x08) continue;
     Require(given[c] == typed[c], "a control byte or a byte 80h-FFh is always a key of its own");
   }

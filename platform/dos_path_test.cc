@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
+#include "tests/case_name.h"
 
 namespace tarvolin {
 namespace {
@@ -53,8 +54,7 @@ const PathCase kPathCases[] = {
     {"DriveSetEmptyDoesNotExist", "E:X.TXT", "", kDeviceUnavailable},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, DosPaths, testing::ValuesIn(kPathCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DosPaths, testing::ValuesIn(kPathCases), CaseName());
 
 // The mapping as named touches no file system: components keep their letters, separators
 // collapse, drives map as for ResolveDosPath.

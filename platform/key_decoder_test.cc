@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "tests/case_name.h"
 
 namespace tarvolin {
 namespace {
@@ -103,8 +104,7 @@ const DecoderCase kDecoderCases[] = {
     {"KeysAfterASequence", "\x1b[Ab", {kKeyUp, 'b'}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sequences, KeyDecoderTable, testing::ValuesIn(kDecoderCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sequences, KeyDecoderTable, testing::ValuesIn(kDecoderCases), CaseName());
 
 TEST(KeyDecoder, OnlyTheTimeOutEndsALoneEscOrAnOpenSequence) {
   struct Case {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/case_name.h"
+
 namespace tarvolin {
 namespace {
 
@@ -137,8 +139,7 @@ const ReceiveCase kReceiveCases[] = {
      {IAC + DO + BINARY + IAC + WONT + BINARY + "\r" + NUL}, "\r", "", "B"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, TelnetReceive, testing::ValuesIn(kReceiveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, TelnetReceive, testing::ValuesIn(kReceiveCases), CaseName());
 
 struct SendCase {
   const char* name;
@@ -182,8 +183,7 @@ const SendCase kSendCases[] = {
      }()},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, TelnetSend, testing::ValuesIn(kSendCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, TelnetSend, testing::ValuesIn(kSendCases), CaseName());
 
 // A layer saved and restored at every point of a conversation goes on exactly as one that was
 // never interrupted: the options, the unanswered requests, a command or CR cut in half.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "tests/case_name.h"
 
 namespace tarvolin {
 namespace {
@@ -142,8 +143,7 @@ const EditCase kEditCases[] = {
     {"BellKeysKeepInsertMode", Keys({"ab", kKeyInsert, kKeyUp}), "ab", 2, true, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, AnswerEditorTable, testing::ValuesIn(kEditCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, AnswerEditorTable, testing::ValuesIn(kEditCases), CaseName());
 
 TEST(AnswerEditor, TheseKeysSwitchInsertModeOffBeforeTheyAct) {
   const int switchesOff[] = {'\r', kEsc, 0x15, kKeyCtrlEnd, 0x05, 0x0A, kKeyHome, 0x0B,

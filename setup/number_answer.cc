@@ -125,7 +125,7 @@ Exact ScanWhole(Scanner& scan) {
   Exact number;
   uint64_t value = 0;
   for (int digit; (digit = DigitValue(scan.Peek(), base)) >= 0; scan.Next()) {
-    if (!number.tooLong) value = value * base + static_cast<uint64_t>(digit);
+    if (!number.tooLong) value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
     if (value > 0xFFFFFFFFu) number.tooLong = true;
   }
   int64_t whole = value <= 0xFFFF ? static_cast<int16_t>(value) : static_cast<int32_t>(value);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "tests/case_name.h"
+
 namespace tarvolin {
 namespace {
 
@@ -116,8 +118,7 @@ const NumberCase kNumberCases[] = {
     {"NotOneNumberComesBeforeOverflow", "1E39,1", kRedo, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, NumberAnswers, testing::ValuesIn(kNumberCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NumberAnswers, testing::ValuesIn(kNumberCases), CaseName());
 
 }  // namespace
 }  // namespace tarvolin

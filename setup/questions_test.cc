@@ -8,6 +8,7 @@
 #include "common/console.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"
+#include "tests/case_name.h"
 
 namespace tarvolin {
 namespace {
@@ -60,7 +61,7 @@ const NumberQuestionCase kNumberQuestionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, NumberQuestion, testing::ValuesIn(kNumberQuestionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(TextQuestion, AsksAgainUntilTheLineIsOneText) {
   FakePlatform fake;

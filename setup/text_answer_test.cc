@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/case_name.h"
+
 namespace tarvolin {
 namespace {
 
@@ -40,8 +42,7 @@ const TextCase kTextCases[] = {
     {"HighBytesKept", "\x80\xff", "\x80\xff"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextAnswers, testing::ValuesIn(kTextCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextAnswers, testing::ValuesIn(kTextCases), CaseName());
 
 }  // namespace
 }  // namespace tarvolin

@@ -115,7 +115,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
   }
   for (int fd : options.closed) close(fd);
   if (options.userId >= 0 &&
-      (setgroups(0, nullptr) != 0 || setgid(options.groupId) != 0 || setuid(options.userId) != 0)) {
+      (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.groupId)) != 0 ||
+       setuid(static_cast<uid_t>(options.userId)) != 0)) {
     _exit(126);
   }
   if (options.fileSizeLimit >= 0) {

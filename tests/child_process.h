@@ -67,7 +67,8 @@ struct ChildOptions {
   std::map<int, int> inherited;
   // Of the descriptors 0, 1 and 2, the ones closed when the program starts.
   std::vector<int> closed;
-  // Run as this user and group (the test must be root); -1: as the test's own.
+  // Run as this user and group (the test must be root; both set or neither); -1: as the
+  // test's own.
   int userId = -1;
   int groupId = -1;
   // The size no file the program writes may grow past (RLIMIT_FSIZE), as a full disk; -1:

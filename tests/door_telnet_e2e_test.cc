@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/telnet.h"
+#include "tests/case_name.h"
 #include "tests/door_node.h"
 #include "tests/telnet_peer.h"
 
@@ -117,8 +118,7 @@ const PeerCase kPeerCases[] = {
      true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Peers, DoorOnTelnet, ::testing::ValuesIn(kPeerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Peers, DoorOnTelnet, ::testing::ValuesIn(kPeerCases), CaseName());
 
 TEST(DoorOnTelnetStdio, MenuExactAndQuitsOnQ) {
   DoorNode node;

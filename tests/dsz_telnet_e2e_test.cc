@@ -26,7 +26,7 @@ std::string AwkwardBytes() {
   for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
   bytes += "\xFF" "a" "\xFF\xFF" "b" + std::string(3000, '\xFF');
   bytes += std::string("\r\0\r\n\n\r\r\xFF\r", 9);
-  for (int round = 0; round < 40; ++round) {
+  for (size_t round = 0; round < 40; ++round) {
     for (int value = 255; value >= 0; --value) bytes += static_cast<char>(value);
     bytes += std::string(round, '\xFF') + "\r";
   }

@@ -5,10 +5,11 @@
 namespace tarvolin::testing {
 
 ScreenModel::ScreenModel(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(rows, std::string(columns, ' ')), bottom_(rows - 1) {}
+    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows), BlankRow()),
+      bottom_(rows - 1) {}
 
 std::string ScreenModel::Row(int row) const {
-  std::string text = cells_.at(row);
+  std::string text = cells_.at(static_cast<size_t>(row));  // at() refuses a negative row too
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
@@ -43,7 +44,7 @@ void ScreenModel::Put(unsigned char byte) {
     column_ = 0;
     LineFeed();
   }
-  cells_[row_][column_] = static_cast<char>(byte);
+  Cell(row_, column_) = static_cast<char>(byte);
   if (column_ + 1 < columns_) {
     ++column_;
   } else {
@@ -55,7 +56,7 @@ void ScreenModel::LineFeed() {
   wrapPending_ = false;
   if (row_ == bottom_) {
     cells_.erase(cells_.begin() + top_);
-    cells_.insert(cells_.begin() + bottom_, std::string(columns_, ' '));
+    cells_.insert(cells_.begin() + bottom_, BlankRow());
   } else if (row_ + 1 < rows_) {
     ++row_;
   }
@@ -80,7 +81,7 @@ void ScreenModel::Sequence(const std::string& parameters, char final) {
   bool space = !parameters.empty() && parameters.back() == ' ';
   int first = Parameter(parameters, 0, 0);
   auto blank = [&](int row, int from, int to) {
-    for (int c = from; c < to; ++c) cells_[row][c] = ' ';
+    for (int c = from; c < to; ++c) Cell(row, c) = ' ';
   };
   switch (final) {
     case 'H':

@@ -35,6 +35,11 @@ class ScreenModel {
   void LineFeed();
   void Sequence(const std::string& parameters, char final);
   int Parameter(const std::string& parameters, size_t index, int fallback) const;
+  // The cell at (row, column), both inside the screen.
+  char& Cell(int row, int column) {
+    return cells_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+  }
+  std::string BlankRow() const { return std::string(static_cast<size_t>(columns_), ' '); }
 
   int rows_;
   int columns_;

@@ -554,8 +554,8 @@ TEST(PosixDeviceProgram, AHangUpUnderSplicedBytesIsToldOnce) {
 double ThreadProcessorMs() {
   struct rusage usage;
   getrusage(RUSAGE_THREAD, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
 // On a pseudo-terminal the relay tries a full line again for a moment before it waits in poll,

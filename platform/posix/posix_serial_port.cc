@@ -147,9 +147,9 @@ ErrorNumber OpenAndHold(const std::string& device, int* fdOut, struct termios* m
 // hang-up on close, no waiting for carrier; the rest of `mode` kept.
 struct termios LineMode(struct termios mode, speed_t speed) {
   cfmakeraw(&mode);
-  mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+  mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
   mode.c_cflag |= CS8 | CLOCAL | CREAD;
-  mode.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | ISTRIP | IXON | IXOFF);
+  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | IXON | IXOFF);
   mode.c_iflag |= INPCK | PARMRK;
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
@@ -192,7 +192,7 @@ class PosixSerialPortImpl : public SerialPort {
     modeRead_ = true;
     if ((mode_.c_cflag & (CLOCAL | CREAD)) != (CLOCAL | CREAD) || (mode_.c_cflag & HUPCL)) {
       mode_.c_cflag |= CLOCAL | CREAD;
-      mode_.c_cflag &= ~HUPCL;
+      mode_.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
       tcsetattr(fd, TCSANOW, &mode_);
       modeRead_ = false;  // asked for, not read back
     }
@@ -557,9 +557,9 @@ ErrorNumber OpenDeviceForProgram(const std::string& device, int bitsPerSecond, i
   if (ErrorNumber error = OpenAndHold(device, &fd, &mode, &modemLines)) return error;
   // No marking of errors here: the program reads the line's bytes as they are.
   cfmakeraw(&mode);
-  mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB | HUPCL);
+  mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | HUPCL);
   mode.c_cflag |= CS8 | CLOCAL | CREAD | CRTSCTS;
-  mode.c_iflag &= ~(IXON | IXOFF | IXANY);
+  mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   cfsetispeed(&mode, speed);
