@@ -302,7 +302,9 @@ TEST_F(DoorTest, TheOldTurnFileIsKeptUntilANewOneHasArrived) {
     EXPECT_EQ(oldOutOfTheWay, !c.moveFails && c.outcome == StartOutcome::kRan);
     EXPECT_EQ(ScreenRow(13).starts_with("C:\\GAME\\PLAYER3.TRN was not found"),
               *c.localLine != '\0') << ScreenRow(13);
-    if (*c.localLine) EXPECT_EQ(ScreenRow(13), c.localLine);
+    if (*c.localLine) {
+      EXPECT_EQ(ScreenRow(13), c.localLine);
+    }
     if (c.turnFile == nullptr) {
       // Still set aside: the player's next upload puts it back first.
       EXPECT_FALSE(local.files.Exists("/GAME/PLAYER3.TRN"));

@@ -118,13 +118,13 @@ TEST(DoorArguments, TwoNodesOfOneInstallKeepEveryFileWhole) {
   std::vector<std::unique_ptr<DoorNode>> nodes;
   std::vector<std::unique_ptr<TemporaryDirectory>> callers;
   std::vector<std::unique_ptr<ChildProcess>> doors, peers;
-  for (int n = 0; n < 2; ++n) {
+  for (size_t n = 0; n < 2; ++n) {
     uploads.push_back(std::string(300000, static_cast<char>('a' + n)));
     nodes.push_back(std::make_unique<DoorNode>());
     callers.push_back(std::make_unique<TemporaryDirectory>());
     callers[n]->Write("moves.trn", uploads[n]);
   }
-  for (int n = 0; n < 2; ++n) {
+  for (size_t n = 0; n < 2; ++n) {
     ChildOptions options = TransferOptions(*nodes[n]);
     options.environment["TARVOLIN_DRIVE_C"] = shared.Path();
     options.environment.erase("TARVOLIN_LOG");
@@ -132,17 +132,17 @@ TEST(DoorArguments, TwoNodesOfOneInstallKeepEveryFileWhole) {
         options, {"--config", shared.Path() + "/TARVOLIN.CFG", "--drop-file",
                   nodes[n]->directory.Path() + "/CHAIN.TXT", std::to_string(n + 1), "7"}));
   }
-  for (int n = 0; n < 2; ++n) {
+  for (size_t n = 0; n < 2; ++n) {
     ASSERT_TRUE(nodes[n]->caller.WaitFor(MenuBytes(false), kDeadlineMs)) << n;
     ASSERT_TRUE(WaitUntilInKeyWait(doors[n]->Pid(), kDeadlineMs)) << n;
   }
-  for (int n = 0; n < 2; ++n) nodes[n]->caller.Type("u");
-  for (int n = 0; n < 2; ++n) {
+  for (size_t n = 0; n < 2; ++n) nodes[n]->caller.Type("u");
+  for (size_t n = 0; n < 2; ++n) {
     ASSERT_TRUE(WaitForSessionStart(nodes[n]->caller)) << n;
     peers.push_back(StartPeer(nodes[n]->caller, {"sz", "--binary", "moves.trn"},
                               callers[n]->Path(), "/dev/null"));
   }
-  for (int n = 0; n < 2; ++n) {
+  for (size_t n = 0; n < 2; ++n) {
     EXPECT_EQ(peers[n]->Wait(kDeadlineMs), 0) << n;
     EXPECT_EQ(doors[n]->Wait(kDeadlineMs), 0) << n;
   }

@@ -68,7 +68,9 @@ TEST(DoorUploadOldTurn, TheOldTurnFileStaysUntilANewOneHasArrivedWhole) {
         node.caller.HangUp();
       }
     }
-    if (c.ending == Ending::kArrived) EXPECT_EQ(sz->Wait(kDeadlineMs), 0);
+    if (c.ending == Ending::kArrived) {
+      EXPECT_EQ(sz->Wait(kDeadlineMs), 0);
+    }
 
     EXPECT_EQ(door->Wait(kDeadlineMs), 0);
     EXPECT_EQ(NamesIn(game), std::vector<std::string>{"PLAYER3.TRN"}) << "nothing beside it";
