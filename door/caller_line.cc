@@ -259,6 +259,13 @@ bool CallerLine::WaitForInput(int64_t limitMs) {
   }
 }
 
+void CallerLine::EndIfAskedToEnd() {
+  PortWait what;
+  what.endingSignal = true;
+  what.timeoutMs = 0;
+  if (port_.Wait(what) == PortWake::kEndingSignal) EndProgram(EndingKind::kSignal);
+}
+
 void CallerLine::SuspendLine() {
   if (state_ != State::kOpen) return;
   Drain(true);

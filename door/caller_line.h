@@ -94,6 +94,9 @@ class CallerLine {
   // environment (kTelnetStateVariable, telnet.h) for the child to go on with. Never fails;
   // does nothing unless the line is open and held.
   void SuspendLine();
+  // Ends the program (an ending signal) at once when it has been asked to end: a request
+  // that came while a child held the line and was passed on to it is honoured here.
+  void EndIfAskedToEnd();
   // Takes the port back after the child, with new, empty queues and the same settings and
   // mode, as OpenLine does from its claim on. Raises 7 "Out of memory" only: when the port
   // cannot be taken back or DSR does not come, the line is left closed, DTR and RTS low,

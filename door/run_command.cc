@@ -7,7 +7,8 @@
 
 namespace tarvolin {
 
-std::optional<int> RunCommand(const Text& commandText, CallerLine& line) {
+std::optional<int> RunCommand(const Text& commandText, CallerLine& line,
+                              const std::function<void(std::optional<int>)>& ended) {
   if (commandText.size() > kMaxCommandLength) RaiseError(kIllegalFunctionCall);
   CommandStart start = PlanCommand(commandText);
 
@@ -21,6 +22,9 @@ std::optional<int> RunCommand(const Text& commandText, CallerLine& line) {
     WriteLine({"Bad command or file name"});
   }
   Sys().terminal->EnterRawMode();
+  if (ended && outcome == StartOutcome::kRan) {
+    ended(start.found ? std::optional<int>(exitCode) : std::nullopt);
+  }
   line.ResumeLine();
 
   if (outcome == StartOutcome::kNoMemory) RaiseError(kOutOfMemory);

@@ -2,6 +2,7 @@
 // the program it starts.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "common/text.h"
@@ -20,7 +21,10 @@ constexpr size_t kMaxCommandLength = 124;
 // anything is started or the line is touched; after the line is taken back, 7 "Out of memory"
 // when the host had not the memory to start the program and 5 when it could not start it
 // for another reason. Returns the program's exit code (128 + the signal's number when a signal
-// ended it); nullopt when no program was found.
-std::optional<int> RunCommand(const Text& commandText, CallerLine& line);
+// ended it); nullopt when no program was found. `ended`, when given, is called with that
+// result as soon as the program has ended, before the line is taken back, so that what it
+// records stands even when taking the line back ends the door (a hang-up).
+std::optional<int> RunCommand(const Text& commandText, CallerLine& line,
+                              const std::function<void(std::optional<int>)>& ended = {});
 
 }  // namespace tarvolin

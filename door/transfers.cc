@@ -9,6 +9,7 @@
 #include "common/console.h"
 #include "common/dos_files.h"
 #include "common/dsz_exit_codes.h"
+#include "common/ending.h"
 #include "common/errors.h"
 #include "common/visit_log.h"
 #include "door/kept_turn_file.h"
@@ -34,17 +35,22 @@ int64_t SizeOfFile(const Text& dosPath) {
 
 // Runs the command of a transfer of `file` ("download" or "upload" its `direction`) with a
 // line in the visit log as it starts and one as it ends: the file's size then, the seconds
-// it took and the adapter's result.
+// it took and the adapter's result. The end is logged before the line is taken back, and a
+// transfer that the door's own ending signal or the caller's hang-up stopped then ends the
+// door as that ending, logged as such on every kind of line.
 void RunTransfer(const Text& commandText, const char* direction, const Text& file,
                  CallerLine& line) {
   LogEvent(std::string(direction) + " started " + Escaped(file));
   int64_t startMs = Sys().clock->NowMs();
-  std::optional<int> exitCode = RunCommand(commandText, line);
-  int64_t seconds = (Sys().clock->NowMs() - startMs + 500) / 1000;
   bool upload = std::string_view(direction) == "upload";
-  LogEvent(std::string(direction) + " ended " + std::to_string(SizeOfFile(file)) + " bytes " +
-           std::to_string(seconds) + " s " +
-           (exitCode ? DszResultWord(*exitCode, upload) : std::string("not-found")));
+  std::optional<int> exitCode = RunCommand(commandText, line, [&](std::optional<int> result) {
+    int64_t seconds = (Sys().clock->NowMs() - startMs + 500) / 1000;
+    LogEvent(std::string(direction) + " ended " + std::to_string(SizeOfFile(file)) + " bytes " +
+             std::to_string(seconds) + " s " +
+             (result ? DszResultWord(*result, upload) : std::string("not-found")));
+  });
+  line.EndIfAskedToEnd();
+  if (exitCode == kDszLineClosed) EndProgram(EndingKind::kHangUp);
 }
 
 }  // namespace

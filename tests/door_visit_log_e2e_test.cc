@@ -13,7 +13,9 @@
 
 #include "tests/caller_line_tap.h"
 #include "tests/door_node.h"
+#include "tests/loopback_connection.h"
 #include "tests/setup_session.h"
+#include "tests/telnet_peer.h"
 #include "tests/zmodem_peer.h"
 
 namespace tarvolin::testing {
@@ -166,6 +168,64 @@ TEST(DoorVisitLog, AFailureReportIsLoggedWithItsTextBeforeTheUserIsKnown) {
                   {"start port unknown drop " + node.directory.Path() + "/NO-CHAIN.TXT",
                    "failure report: File not found in line No line number in module TARVOLIN "
                    "at address [0-9A-F]{4}:[0-9A-F]{4} \\(error 53\\)"});
+}
+
+// A hang-up or an ending signal while a download waits for the caller's program, on a
+// pseudo-terminal and on Telnet: the transfer's end, with the adapter's result, and then how
+// the door ended, the same on either line.
+TEST(DoorVisitLog, AnEndingDuringATransferIsLoggedTheSameOnEveryLine) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  constexpr int kCallerFd = 7;
+  struct Case {
+    bool telnet;
+    bool hangUp;  // else SIGTERM
+    const char* result;
+    const char* ending;
+  } cases[] = {
+      {false, true, "line-closed", "hang-up"},
+      {true, true, "line-closed", "hang-up"},
+      {false, false, "asked-to-end", "ending signal"},
+      {true, false, "asked-to-end", "ending signal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.telnet ? "Telnet, " : "pseudo-terminal, ") +
+                 (c.hangUp ? "hang-up" : "SIGTERM"));
+    DoorNode node;
+    node.directory.Write("GAME/PLAYER3.RST", "result");
+    ChildOptions options = WithTheLog(TransferOptions(node));
+    LoopbackConnection connection;
+    TelnetPeer telnetCaller(connection.TakeClientFd(), {true, false});
+    std::string start = StartEvent(node);
+    if (c.telnet) {
+      options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(kCallerFd);
+      options.inherited[kCallerFd] = connection.ServerFd();
+      start = "start COM1 telnet:7 \\(telnet\\) drop " + node.directory.Path() + "/CHAIN.TXT";
+    }
+    std::unique_ptr<ChildProcess> door = node.StartDoor(options);
+    if (c.telnet) {
+      ASSERT_TRUE(telnetCaller.WaitFor(MenuBytes(false), kDeadlineMs));
+      ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
+      telnetCaller.Type("d");
+    } else {
+      ASSERT_TRUE(node.caller.WaitFor(MenuBytes(false), kDeadlineMs));
+      ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
+      node.caller.Type("d");
+    }
+    ASSERT_TRUE(c.telnet ? telnetCaller.WaitFor("**\x18B00", kDeadlineMs)
+                         : WaitForSessionStart(node.caller));
+    if (!c.hangUp) {
+      door->Signal(SIGTERM);
+    } else if (c.telnet) {
+      connection.CloseServerFd();
+      telnetCaller.HangUp();
+    } else {
+      node.caller.HangUp();
+    }
+    EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+    ExpectDoorLines(node.directory.Read("TARVOLIN.LOG"), door->Pid(), "40",
+                    {start, "menu choice D", "download started .*PLAYER3.RST",
+                     std::string("download ended 6 bytes \\d+ s ") + c.result, c.ending});
+  }
 }
 
 // Many door runs on two nodes at once, each run writing its two lines: every line whole and
