@@ -72,5 +72,37 @@ TEST(DoorWithWwivChainTxt, OnItsTelnetSocketMenuAndQuit) {
   EXPECT_EQ(node.LocalOutput(), LocalScreenBytes("Sam", "Night Harbour"));
 }
 
+// DOOR.SYS in both forms: the 31-line one names COM1: (here the caller's pseudo-terminal, by
+// TARVOLIN_COM1) at 38400; the 52-line one COM0:, which puts the caller on the door's standard
+// input and output (the caller's terminal), at 115200, with ANSI and line 35's SysOp.
+TEST(DoorWithDoorSys, BothFormsMenuAndQuit) {
+  struct Case {
+    const char* fixture;
+    bool onStandardIo;
+    bool ansi;
+    const char* sysop;
+  } cases[] = {{"doorsys/31-lines-com1.sys", false, false, "The SysOp"},
+               {"doorsys/52-lines-com0.sys", true, true, "Sam"}};
+  for (const Case& c : cases) {
+    DoorNode node;
+    UseDropFile(node, "DOOR.SYS", c.fixture);
+    ChildOptions options = node.Options();
+    if (c.onStandardIo) {
+      options.environment.erase("TARVOLIN_COM1");
+      options.unset.push_back("TARVOLIN_COM1");
+      options.outputFile.clear();
+      options.terminal = node.caller.SlavePath();
+      options.errorFile = node.directory.Path() + "/local-screen";
+    }
+    std::unique_ptr<ChildProcess> door = node.StartDoor(options);
+    std::string menu = MenuBytes(c.ansi, c.sysop, "this BBS");
+    ASSERT_TRUE(node.caller.WaitFor(menu, kDeadlineMs)) << c.fixture << node.caller.Output();
+    ASSERT_TRUE(node.WaitUntilKeysTaken(door->Pid(), kDeadlineMs)) << c.fixture;
+    node.caller.Type("q");
+    EXPECT_EQ(door->Wait(kDeadlineMs), 0) << c.fixture;
+    EXPECT_EQ(node.LocalOutput(), LocalScreenBytes(c.sysop, "this BBS")) << c.fixture;
+  }
+}
+
 }  // namespace
 }  // namespace tarvolin::testing
