@@ -135,7 +135,8 @@ void CallerLineTap::Run() {
         Passed(buffer, static_cast<size_t>(n), false);
         if (programOpen) {
           for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == '\n' && doorsLineFeeds_ == DoorsLineFeeds::kMadeCrLf) toProgram += '\r';
+            bool madeCrLf = doorsLineFeeds_ == DoorsLineFeeds::kMadeCrLf;
+            if (buffer[i] == '\n' && madeCrLf) toProgram += '\r';
             toProgram += buffer[i];
           }
         }

@@ -29,7 +29,8 @@ std::unique_ptr<ChildProcess> StartDoorWith(const ChildOptions& options,
 // log beside the configuration.
 TEST(DoorArguments, ConfigAndDropFileAreFoundWhereverTheDoorStarts) {
   DoorNode node;
-  node.directory.Write("TARVOLIN.CFG", node.directory.Path() + "/NONE.TXT\r\nC:\\GAME\r\n40\r\n3\r\n");
+  node.directory.Write("TARVOLIN.CFG",
+                       node.directory.Path() + "/NONE.TXT\r\nC:\\GAME\r\n40\r\n3\r\n");
   TemporaryDirectory elsewhere;
   elsewhere.Write("chain.txt", [] {
     std::string bytes;

@@ -85,28 +85,39 @@ TEST(DszDownload, ReachesLrzszsRzIntactInEightKilobyteSubpackets) {
   EXPECT_GT(LongestSubpacket(tap.ToProgram()), 4096u) << "no subpacket beyond 1 KiB";
 }
 
-// A BBS that turns every LF the door writes into CR LF on its way to the caller: with
-// TARVOLIN_DSZ_ESCAPE=1 the adapter's sz sends no bare control character, so every byte value
-// still arrives as it was.
-TEST(DszDownload, EscapedControlsSurviveABbsThatTurnsLfIntoCrLf) {
+// A BBS that turns every LF the door writes into CR LF on its way to the caller, the door's
+// transfers set up for it (TARVOLIN_DSZ_ESCAPE=1): the adapter's sz sends no bare control
+// character, so every byte value of a download still arrives as it was; an upload, whose
+// rz sends only headers toward the caller, lands intact too.
+TEST(DszDownload, ABbsThatTurnsLfIntoCrLfPassesBothTransfersWithEscapes) {
   if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
-  DoorNode node;
   const std::string bytes = ResultBytes(100000);
-  node.directory.Write("GAME/PLAYER3.RST", bytes);
-  TemporaryDirectory caller;
-  ChildOptions options = TransferOptions(node);
-  options.environment["TARVOLIN_DSZ_ESCAPE"] = "1";
-  std::unique_ptr<ChildProcess> door;
-  ASSERT_TRUE(PressAtTheMenu(node, options, "d", &door));
-  ASSERT_TRUE(WaitForSessionStart(node.caller));
-  CallerLineTap tap(node.caller.MasterFd(), CallerLineTap::SendersEnd::kPassed,
-                    CallerLineTap::DoorsLineFeeds::kMadeCrLf);
-  EXPECT_EQ(StartPeer(tap.ProgramFd(), {"rz", "--binary"}, caller.Path())->Wait(kDeadlineMs), 0);
-  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
-  EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes) << "the file arrived changed";
-  EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), "sent", "PLAYER3.RST",
-                                 bytes.size()))
-      << node.directory.Read("messages");
+  for (const char* key : {"d", "u"}) {
+    SCOPED_TRACE(key);
+    bool download = key == std::string("d");
+    DoorNode node;
+    TemporaryDirectory caller;
+    node.directory.Write("GAME/PLAYER3.RST", bytes);
+    node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
+    caller.Write("moves.trn", bytes);
+    ChildOptions options = TransferOptions(node);
+    options.environment["TARVOLIN_DSZ_ESCAPE"] = "1";
+    std::unique_ptr<ChildProcess> door;
+    ASSERT_TRUE(PressAtTheMenu(node, options, key, &door));
+    ASSERT_TRUE(WaitForSessionStart(node.caller));
+    CallerLineTap tap(node.caller.MasterFd(), CallerLineTap::SendersEnd::kPassed,
+                      CallerLineTap::DoorsLineFeeds::kMadeCrLf);
+    std::vector<std::string> peer = {"rz", "--binary"};
+    if (!download) peer = {"sz", "--binary", "moves.trn"};
+    EXPECT_EQ(StartPeer(tap.ProgramFd(), peer, caller.Path())->Wait(kDeadlineMs), 0);
+    EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+    std::string arrived =
+        download ? caller.Read("PLAYER3.RST") : node.directory.Read("GAME/PLAYER3.TRN");
+    EXPECT_TRUE(arrived == bytes) << "the file arrived changed";
+    EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), download ? "sent" : "received",
+                                   download ? "PLAYER3.RST" : "PLAYER3.TRN", bytes.size()))
+        << node.directory.Read("messages");
+  }
 }
 
 // When the BBS hands the caller to the door on standard input and output, the adapter, which
