@@ -211,7 +211,7 @@ TEST(DoorVisitLog, AnEndingDuringATransferIsLoggedTheSameOnEveryLine) {
       ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
       node.caller.Type("d");
     }
-    ASSERT_TRUE(c.telnet ? telnetCaller.WaitFor("**\x18B00", kDeadlineMs)
+    ASSERT_TRUE(c.telnet ? telnetCaller.WaitFor("**\x18" "B00", kDeadlineMs)
                          : WaitForSessionStart(node.caller));
     if (!c.hangUp) {
       door->Signal(SIGTERM);
