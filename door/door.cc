@@ -20,9 +20,11 @@
 #include "door/door_arguments.h"
 #include "door/drop_file.h"
 #include "door/idle_limit.h"
+#include "door/line_settings.h"
 #include "door/not_found_report.h"
 #include "door/transfers.h"
 #include "platform/keyboard.h"
+#include "platform/line_speeds.h"
 #include "platform/platform.h"
 #include "platform/port_table.h"
 
@@ -104,6 +106,38 @@ void TellInactivity(CallerLine& line, const Text& lineSpec, int64_t limitMs) {
   LogEvent("inactivity: no key for " + waited);
 }
 
+// "75, 110, ... 57600 or 115200".
+Text SpeedsOfTheTable() {
+  Text speeds;
+  for (size_t i = 0; i < kLineSpeeds.size(); ++i) {
+    if (i > 0) speeds += i + 1 == kLineSpeeds.size() ? " or " : ", ";
+    speeds += std::to_string(kLineSpeeds[i]);
+  }
+  return speeds;
+}
+
+// Opens the line for the menu. A LineSpec the line refuses as a bad name (a port other than
+// 1 or 2, a speed the line does not run at) is told to the SysOp on the local console and in
+// the log in the drop file's terms before the error goes on.
+void OpenForTheMenu(CallerLine& line, const Text& lineSpec, const DropInfo& drop) {
+  try {
+    line.OpenLine(lineSpec, LineMode::kSending);
+  } catch (const RuntimeError& error) {
+    if (error.number != kBadFileName) throw;
+    std::optional<LineSettings> settings = ReadLineSpec(lineSpec);
+    Text refused =
+        settings ? Join({"COM", drop.comPort, " (", PortDevice(settings->port, *Sys().environment),
+                         ") is a serial port and does not run at the drop file's port speed ",
+                         drop.portSpeed, ": it runs at ", SpeedsOfTheTable(), "."})
+                 : Join({"The drop file names port \"", drop.comPort, "\" at speed \"",
+                         drop.portSpeed, "\": the port must be 1 or 2, the speed a number."});
+    if (CurrentScreen().column != 0) WriteLineEnd();
+    WriteLine({refused});
+    LogEvent("line refused: " + Escaped(refused));
+    throw;
+  }
+}
+
 // Steps from the lookup to the end of a transfer: the caller's player entry, the local
 // screen, the menu, the key wait (ending the door when its limit passes) and the chosen
 // branch.
@@ -113,7 +147,7 @@ void ServeCaller(CallerLine& line, const Text& configFile, const DoorConfig& con
 
   ClearScreen();
   WriteLocalScreen(drop);
-  line.OpenLine(lineSpec, LineMode::kSending);
+  OpenForTheMenu(line, lineSpec, drop);
   SendAnsiClearIfAnsi(line, drop.ansiFlag);
   SendMenu(line, drop);
   line.CloseLine();
@@ -145,6 +179,7 @@ struct StartFiles {
   DoorConfig config;
   DropInfo drop;
   std::exception_ptr failure;
+  Text dropFileProblem;  // what is wrong with the drop file when it raised `failure`
   std::optional<int> idleSeconds;
   std::optional<bool> dszEscape;
 };
@@ -159,7 +194,16 @@ StartFiles ReadStartFiles(const DoorArguments& arguments) {
   try {
     start.config = ReadDoorConfig(start.configFile);
     if (!arguments.dropFile.empty()) start.config.dropFilePath = arguments.dropFile;
-    start.drop = ReadDropFile(start.config.dropFilePath);
+  } catch (...) {
+    start.failure = std::current_exception();
+    return start;
+  }
+  const Text& dropFile = start.config.dropFilePath;
+  try {
+    start.drop = ReadDropFile(dropFile);
+  } catch (const RuntimeError& error) {
+    start.dropFileProblem = DropFileProblem(dropFile, error.number);
+    start.failure = std::current_exception();
   } catch (...) {
     start.failure = std::current_exception();
   }
@@ -247,7 +291,15 @@ void MainSequence(CallerLine& line, const StartFiles& start) {
     LogEvent(refused);
     return;
   }
-  if (start.failure) std::rethrow_exception(start.failure);
+  if (start.failure) {
+    // The SysOp reads what is wrong with the drop file, then the failure report.
+    if (!start.dropFileProblem.empty()) {
+      const Text& dropFile = start.config.dropFilePath;
+      WriteLine({Join({"The drop file ", dropFile, " ", start.dropFileProblem, "."})});
+      LogEvent("drop file " + Escaped(dropFile) + " " + start.dropFileProblem);
+    }
+    std::rethrow_exception(start.failure);
+  }
   const DoorConfig& config = start.config;
   const DropInfo& drop = start.drop;
   Text lineSpec = Join({"COM", drop.comPort, ": ", drop.portSpeed, ",N,8,1"});

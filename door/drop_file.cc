@@ -1,5 +1,6 @@
 #include "door/drop_file.h"
 
+#include "common/errors.h"
 #include "common/text_input_file.h"
 #include "door/door32_sys.h"
 #include "door/door_sys.h"
@@ -48,6 +49,25 @@ DropInfo ReadDropFile(const Text& dropFilePath) {
     case DropFileKind::kChainTxt: break;
   }
   return ReadChainTxt(dropFilePath);
+}
+
+Text DropFileProblem(const Text& dropFilePath, ErrorNumber error) {
+  DropFileKind kind = KindOfDropFile(dropFilePath);
+  if (error == kInputPastEndOfFile) {
+    switch (kind) {
+      case DropFileKind::kDoor32Sys: return "ends before line 11 (a DOOR32.SYS has 11 lines)";
+      case DropFileKind::kDoorSys: return "ends before line 26 (a DOOR.SYS has at least 26 lines)";
+      case DropFileKind::kChainTxt: break;
+    }
+    return "ends before line 32 (a CHAIN.TXT has 32 lines)";
+  }
+  if (error == kTypeMismatch && kind == DropFileKind::kDoor32Sys) {
+    return "has no comm type 0, 1 or 2 in line 1";
+  }
+  if (error == kTypeMismatch && kind == DropFileKind::kDoorSys) {
+    return "names no port COM0: to COM8: in line 1";
+  }
+  return "cannot be read: " + ErrorMessage(error);
 }
 
 }  // namespace tarvolin

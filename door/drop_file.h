@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "door/drop_info.h"
+#include "platform/error_number.h"
 
 namespace tarvolin {
 
@@ -20,5 +21,10 @@ DropFileKind KindOfDropFile(const Text& dropFilePath);
 // path, ...) and 62 "Input past end of file" when the data ends before line 32 begins. The
 // file is closed on failure too.
 DropInfo ReadDropFile(const Text& dropFilePath);
+
+// What is wrong with the drop file at `dropFilePath` when ReadDropFile raised `error` for it,
+// in the SysOp's terms (which line of its kind is missing or wrong), to follow the file's name:
+// "ends before line 26 (a DOOR.SYS has at least 26 lines)", "cannot be read: File not found".
+Text DropFileProblem(const Text& dropFilePath, ErrorNumber error);
 
 }  // namespace tarvolin

@@ -131,6 +131,23 @@ TEST(DropFile, TheKindIsChosenByTheFileNameInAnyLetterCase) {
   EXPECT_EQ(ReadDropFile("C:\\BBS\\DOOR.SYS").userNumber, "41");
 }
 
+TEST(DropFile, WhatIsWrongIsToldInTheTermsOfTheKind) {
+  struct Case {
+    const char* path;
+    ErrorNumber error;
+    const char* problem;
+  } cases[] = {
+      {"C:\\BBS\\CHAIN.TXT", kInputPastEndOfFile, "ends before line 32 (a CHAIN.TXT has 32 lines)"},
+      {"/bbs/door32.sys", kInputPastEndOfFile, "ends before line 11 (a DOOR32.SYS has 11 lines)"},
+      {"/bbs/door.sys", kInputPastEndOfFile, "ends before line 26 (a DOOR.SYS has at least 26 lines)"},
+      {"/bbs/door32.sys", kTypeMismatch, "has no comm type 0, 1 or 2 in line 1"},
+      {"/bbs/door.sys", kTypeMismatch, "names no port COM0: to COM8: in line 1"},
+      {"/bbs/door.sys", kFileNotFound, "cannot be read: File not found"},
+      {"C:\\BBS\\CHAIN.TXT", kPathNotFound, "cannot be read: Path not found"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DropFileProblem(c.path, c.error), c.problem) << c.path;
+}
+
 // WWIV 5 on Linux: chain.txt in lower case, LF line ends but for line 20's CR LF, 38400 for
 // both speeds.
 TEST(DropFile, TheChainTxtWwiv5Writes) {

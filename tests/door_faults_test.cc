@@ -130,8 +130,15 @@ void RunRow(const FaultCase& c) {
       EXPECT_EQ(LastRowWritten(), localScreenEnd);
       break;
     case Ending::kFailureReport: {
+      // A line the drop file names but cannot open is told first, in the drop file's terms.
+      int reportStart = RowMatching(std::string(c.message) + " in line.*");
+      EXPECT_GE(reportStart, belowLocalScreen + 1);
+      if (std::string(c.message) == "Bad file name") {
+        EXPECT_GE(RowMatching("(COM1 .* is a serial port|The drop file names port).*"),
+                  belowLocalScreen);
+      }
       int reportEnd = 0;
-      std::string report = TextFromRow(belowLocalScreen + 1, &reportEnd);
+      std::string report = TextFromRow(reportStart, &reportEnd);
       EXPECT_TRUE(std::regex_match(report, std::regex(std::string(c.message) +
                                                       " in line No line number in module "
                                                       "TARVOLIN at address "

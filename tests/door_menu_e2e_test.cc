@@ -120,7 +120,9 @@ TEST(DoorMenu, DropFilesThatEndEarlyStopTheDoorWithTheReport) {
     node.WriteDropBytes(c.bytes);
     std::unique_ptr<ChildProcess> door = node.StartDoor();
     EXPECT_EQ(door->Wait(kDeadlineMs), 0) << c.name;
-    EXPECT_EQ(node.LocalOutput().find(ReportFor("Input past end of file")), 0u)
+    std::string told = "The drop file " + node.directory.Path() +
+                       "/CHAIN.TXT ends before line 32 (a CHAIN.TXT has 32 lines).\r\n";
+    EXPECT_EQ(node.LocalOutput().find(told + ReportFor("Input past end of file")), 0u)
         << c.name << ": " << node.LocalOutput();
     node.caller.ReadQuiet(50, 200);
     EXPECT_EQ(node.caller.Output(), "") << c.name;

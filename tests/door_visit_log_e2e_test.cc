@@ -166,6 +166,8 @@ TEST(DoorVisitLog, AFailureReportIsLoggedWithItsTextBeforeTheUserIsKnown) {
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);
   ExpectDoorLines(node.directory.Read("TARVOLIN.LOG"), door->Pid(), "-",
                   {"start port unknown drop " + node.directory.Path() + "/NO-CHAIN.TXT",
+                   "drop file " + node.directory.Path() + "/NO-CHAIN.TXT cannot be read: File "
+                   "not found",
                    "failure report: File not found in line No line number in module TARVOLIN "
                    "at address [0-9A-F]{4}:[0-9A-F]{4} \\(error 53\\)"});
 }
@@ -250,14 +252,14 @@ TEST(DoorVisitLog, TwoNodesAppendingAtOnceNeverMixTheirLines) {
   for (const auto& loop : loops) EXPECT_EQ(loop->Wait(120000), 0);
 
   std::vector<LogLineFields> lines = ReadLog(shared.Read("nodes.log"));
-  EXPECT_EQ(lines.size(), 2u * 2 * kRunsPerNode);
+  EXPECT_EQ(lines.size(), 2u * 3 * kRunsPerNode);
   std::map<int, std::vector<std::string>> eventsOfRun;
   for (const LogLineFields& line : lines) {
     eventsOfRun[line.processId].push_back(line.event.substr(0, line.event.find(' ')));
   }
   EXPECT_EQ(eventsOfRun.size(), 2u * kRunsPerNode);
   for (const auto& [pid, events] : eventsOfRun) {
-    EXPECT_EQ(events, (std::vector<std::string>{"start", "failure"})) << pid;
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "drop", "failure"})) << pid;
   }
 }
 
