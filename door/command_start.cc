@@ -3,24 +3,10 @@
 #include "platform/ascii_case.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
+#include "platform/text_pieces.h"
 
 namespace tarvolin {
 namespace {
-
-std::vector<std::string> SplitAtBlanks(const Text& text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : text) {
-    if (c == ' ') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
 
 CommandStart Interpreter(const std::string& path, const Text& commandText) {
   return CommandStart{true, path, {path, "/C", commandText}};
@@ -38,7 +24,7 @@ CommandStart PlanCommand(const Text& commandText) {
     return Interpreter(commandCom.path, commandText);
   }
 
-  std::vector<std::string> words = SplitAtBlanks(commandText);
+  std::vector<std::string> words = PiecesBetween(commandText, " ");
   if (words.empty()) return CommandStart{};
   std::optional<std::string> program = Sys().process->FindProgram(words[0]);
   if (!program) program = Sys().process->FindProgram(AsciiLower(words[0]));

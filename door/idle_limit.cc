@@ -1,5 +1,7 @@
 #include "door/idle_limit.h"
 
+#include <charconv>
+
 namespace tarvolin {
 namespace {
 
@@ -13,7 +15,7 @@ bool AllDigits(const Text& text) {
 // The whole number of `digits` (all digits, at most kMostTimeLeftDigits; empty is 0).
 int64_t NumberOf(const Text& digits) {
   int64_t number = 0;
-  for (char digit : digits) number = number * 10 + (digit - '0');
+  std::from_chars(digits.data(), digits.data() + digits.size(), number);
   return number;
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include "common/hex_digit.h"
+
 namespace tarvolin {
 namespace {
 
@@ -15,13 +17,6 @@ constexpr int kZfin = 8;
 // The frame types whose header data subpackets follow: ZSINIT, ZFILE, ZDATA, ZCOMMAND.
 bool HasData(int frameType) {
   return frameType == 2 || frameType == 4 || frameType == 10 || frameType == 18;
-}
-
-int HexDigit(unsigned char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -83,7 +78,7 @@ int ZmodemFrameReader::Read(unsigned char byte) {
       }
       break;
     case State::kHex: {
-      int digit = HexDigit(byte);
+      int digit = HexDigitValue(byte);
       if (digit < 0) {  // not a header after all
         state_ = State::kBetween;
         break;

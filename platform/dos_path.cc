@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/text_pieces.h"
 
 namespace tarvolin {
 namespace {
@@ -20,21 +21,6 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
     if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
-}
-
-std::vector<std::string> SplitComponents(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (IsSeparator(c)) {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -82,7 +68,7 @@ DosPathParts SplitDosPath(const std::string& dosPath, Environment& environment) 
     std::optional<std::string> root = environment.Get("TARVOLIN_DRIVE_C");
     base = root && !root->empty() ? *root : "/";
   }
-  return {kNoError, base, SplitComponents(rest)};
+  return {kNoError, base, PiecesBetween(rest, "\\/")};
 }
 
 // The host path of the parts with every component as written.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/hex_digit.h"
+
 namespace tarvolin {
 namespace {
 
@@ -105,10 +107,7 @@ Exact ScanDecimal(Scanner& scan, bool* started) {
 }
 
 int DigitValue(int c, int base) {
-  int value = -1;
-  if (IsDigit(c)) value = c - '0';
-  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  int value = HexDigitValue(c);
   return value < base ? value : -1;
 }
 
