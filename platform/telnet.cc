@@ -33,27 +33,21 @@ void Put(std::string* out, unsigned char verb, unsigned char option) {
   out->push_back(static_cast<char>(option));
 }
 
-// The saved text: a tag, then per supported option 'y' (in force), 'a' (asked, no answer yet)
-// or 'n', then the reader's place and whether a CR was the last data byte.
-constexpr std::string_view kSavedTag = "telnet1:";
+// The saved text: a tag, then per supported option 'y' (in force), 'a' (asked, no answer yet,
+// in force meanwhile) or 'n', then the reader's place and whether a CR was the last data byte.
+constexpr std::string_view kSavedTag = "telnet2:";
 
 }  // namespace
 
 std::string TelnetLayer::Start() {
   std::string requests;
   for (std::size_t i = 0; i < std::size(kSupported); ++i) {
-    if (options_.*kSupported[i].inForce) continue;
-    asked_[i] = true;
+    bool& inForce = options_.*kSupported[i].inForce;
+    if (inForce) continue;
+    asked_[i] = inForce = true;
     Put(&requests, kSupported[i].ours ? kWill : kDo, kSupported[i].code);
   }
   return requests;
-}
-
-bool TelnetLayer::AwaitingAnswers() const {
-  for (bool asked : asked_) {
-    if (asked) return true;
-  }
-  return false;
 }
 
 void TelnetLayer::Receive(std::string_view wire, std::string* data, std::string* reply) {
@@ -63,7 +57,7 @@ void TelnetLayer::Receive(std::string_view wire, std::string* data, std::string*
       case Reading::kData:
         if (c == kIac) {
           reading_ = Reading::kCommand;
-        } else if (afterCr_ && (byte == '\0' || byte == kLf)) {
+        } else if (afterCr_ && (byte == '\0' || (byte == kLf && crLfIsOneKey_))) {
           afterCr_ = false;
         } else {
           afterCr_ = byte == kCr && !options_.theyBinary;
@@ -116,8 +110,9 @@ void TelnetLayer::Command(unsigned char command, std::string* data) {
 }
 
 // One request or answer from the client. A request to enable is agreed to for a supported
-// option and refused for the rest; a request to disable is always agreed to; a verb that
-// matches our own unanswered request, or a state already in force, is an answer and gets none.
+// option and refused for the rest; a request to disable is always agreed to; a verb on an
+// option our request for is unanswered (agreement or refusal), or one for a state already in
+// force, is an answer and gets none.
 void TelnetLayer::Negotiate(Reading verb, unsigned char option, std::string* reply) {
   bool ours = verb == Reading::kDo || verb == Reading::kDont;
   bool enable = verb == Reading::kWill || verb == Reading::kDo;
@@ -155,7 +150,7 @@ std::string TelnetLayer::Send(std::string_view data) const {
 std::string TelnetLayer::Saved() const {
   std::string saved(kSavedTag);
   for (std::size_t i = 0; i < std::size(kSupported); ++i) {
-    saved.push_back(options_.*kSupported[i].inForce ? 'y' : asked_[i] ? 'a' : 'n');
+    saved.push_back(asked_[i] ? 'a' : options_.*kSupported[i].inForce ? 'y' : 'n');
   }
   saved.push_back(static_cast<char>(reading_));
   saved.push_back(afterCr_ ? 'r' : '-');
@@ -170,7 +165,7 @@ std::optional<TelnetLayer> TelnetLayer::Restore(std::string_view saved) {
   for (std::size_t i = 0; i < std::size(kSupported); ++i) {
     switch (saved[i]) {
       case 'y': layer.options_.*kSupported[i].inForce = true; break;
-      case 'a': layer.asked_[i] = true; break;
+      case 'a': layer.asked_[i] = layer.options_.*kSupported[i].inForce = true; break;
       case 'n': break;
       default: return std::nullopt;
     }

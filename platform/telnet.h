@@ -27,18 +27,23 @@ class TelnetLayer {
  public:
   // The requests a door opens a connection with (IAC WILL ECHO, IAC WILL SGA, IAC DO SGA,
   // IAC WILL BINARY, IAC DO BINARY), noted as asked so that the client's answers are taken as
-  // answers. Called once per connection; a restored layer never calls it again.
+  // answers. Each is in force from here on until the client refuses it (DONT/WONT), now or
+  // later: a BBS has mostly agreed them before the door starts, and a client that already has
+  // an option in force does not answer a request for it. Called once per connection; a
+  // restored layer never calls it again.
   std::string Start();
   // Undoes Telnet on `wire` (bytes from the connection, split anywhere): appends the caller's
-  // data bytes to *data (IAC IAC as one FFh; commands and subnegotiations consumed; CR NUL and
-  // CR LF as one CR while the client is not in BINARY) and the answers to send back to *reply.
+  // data bytes to *data (IAC IAC as one FFh; commands and subnegotiations consumed; while the
+  // client is not in BINARY, CR NUL as CR and CR LF as it is, or as one CR once
+  // TakeCrLfAsOneKey was called) and the answers to send back to *reply.
   void Receive(std::string_view wire, std::string* data, std::string* reply);
+  // From now on a CR LF from a client not in BINARY is taken as one CR: the Enter key of a
+  // caller at the menu. Inside a transfer the LF is data and stays. Not part of Saved.
+  void TakeCrLfAsOneKey() { crLfIsOneKey_ = true; }
   // Applies Telnet to `data` for the connection: every FFh doubled; while we are not in
   // BINARY, a CR not followed by LF in `data` goes out as CR NUL.
   std::string Send(std::string_view data) const;
   const TelnetOptions& options() const { return options_; }
-  // True while a request of Start has had no answer.
-  bool AwaitingAnswers() const;
   // The state as one line of printable ASCII, to hand to a program started on the same
   // connection (the adapter) through the environment variable TARVOLIN_TELNET_STATE, and back.
   // Restore gives nullopt for a text that is not such a state.
@@ -61,11 +66,14 @@ class TelnetLayer {
   void Negotiate(Reading verb, unsigned char option, std::string* reply);
 
   TelnetOptions options_;
-  // Per entry of the option table (telnet.cc): our request for it is out and unanswered.
+  // Per entry of the option table (telnet.cc): our request for it is out and unanswered (the
+  // option is in force meanwhile).
   bool asked_[5] = {};
   Reading reading_ = Reading::kData;
-  // The last data byte was a CR from a client not in BINARY: a NUL or LF next belongs to it.
+  // The last data byte was a CR from a client not in BINARY: a NUL (or, as one key, an LF)
+  // next belongs to it.
   bool afterCr_ = false;
+  bool crLfIsOneKey_ = false;
 };
 
 }  // namespace tarvolin

@@ -80,17 +80,26 @@ const ReceiveCase kReceiveCases[] = {
      {IAC, SB, TTYPE, "\x00VT100", IAC, IAC, IAC, SE, "k"}, "k", "", ""},
     {"UnendedSubnegotiationEndsAtNextCommand", false,
      {IAC + SB + TTYPE + "junk" + IAC + WILL + LINEMODE + "k"}, "k", IAC + DONT + LINEMODE, ""},
-    // CR as the client sends it while not in BINARY.
+    // CR as the client sends it while not in BINARY: CR NUL is CR; inside a transfer CR LF
+    // stays two bytes (the menu's keys: TelnetKeys below).
     {"CrNulIsCr", false, {"a\r" + NUL + "b"}, "a\rb", "", ""},
-    {"CrLfIsCr", false, {"a\r\nb"}, "a\rb", "", ""},
+    {"CrLfStays", false, {"a\r\nb"}, "a\r\nb", "", ""},
     {"CrNulSplit", false, {"a\r", NUL + "b"}, "a\rb", "", ""},
-    {"CrLfSplit", false, {"\r", "\n"}, "\r", "", ""},
+    {"CrLfSplit", false, {"\r", "\n"}, "\r\n", "", ""},
     {"LoneCrThenData", false, {"\rq"}, "\rq", "", ""},
-    {"CrCrLf", false, {"\r\r\n"}, "\r\r", "", ""},
+    {"RunsOfCrLfNul", false, {"\r\r\n\n\r" + NUL + NUL + "\r\r" + NUL + "\r\n\r"},
+     "\r\r\n\n\r" + NUL + "\r\r\r\n\r", "", ""},
     {"LfAloneStays", false, {"\n"}, "\n", "", ""},
     {"NulAloneStays", false, {NUL}, NUL, "", ""},
     {"CrThenNegotiationThenNul", false, {"\r" + IAC + NOP + NUL}, "\r", "", ""},
     {"CrThenIacIacThenNul", false, {"\r" + IAC + IAC + NUL}, "\r\xff" + NUL, "", ""},
+    // A request of ours that gets no answer is in force; a refusal, however late, ends it and
+    // is an answer: nothing goes back.
+    {"SilenceIsAgreement", true, {"k"}, "k", "", "ESsBb"},
+    {"LateRefusalOfBinaryFromTheClient", true,
+     {"a\r" + NUL, IAC + WONT + BINARY + "b\r" + NUL + "\r\n"}, "a\r" + NUL + "b\r\r\n", "",
+     "ESsB"},
+    {"LateRefusalOfEcho", true, {"x", IAC + DONT + ECHO}, "x", "", "SsBb"},
     // Answers to our requests are taken as answers: nothing goes back.
     {"ClientAgreesToAll", true, {kAgreed}, "", "", "ESsBb"},
     {"ClientAgreesSplitByByte", true,
@@ -136,10 +145,33 @@ const ReceiveCase kReceiveCases[] = {
      "\r" + NUL + "\r\n", "", "ESsBb"},
     {"BinaryClientIacIac", true, {kAgreed + IAC + IAC}, "\xff", "", "ESsBb"},
     {"NotBinaryFromClientOnlyTowardIt", true,
-     {IAC + DO + BINARY + IAC + WONT + BINARY + "\r" + NUL}, "\r", "", "B"},
+     {IAC + DO + BINARY + IAC + WONT + BINARY + "\r" + NUL}, "\r", "", "ESsB"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, TelnetReceive, testing::ValuesIn(kReceiveCases), CaseName());
+
+// At the menu a CR LF from a client not in BINARY is the one key Enter, however it is split;
+// CR NUL is CR there too, and a client in BINARY sends its bytes as they are.
+TEST(TelnetKeys, CrLfIsOneKeyAtTheMenu) {
+  struct Row {
+    bool clientBinary;
+    std::vector<std::string> chunks;
+    std::string keys;
+  } rows[] = {
+      {false, {"a\r\nb"}, "a\rb"},
+      {false, {"\r", "\n", "\r\r\n"}, "\r\r\r"},
+      {false, {"\r" + NUL + "\n"}, "\r\n"},
+      {true, {"\r\n\r" + NUL}, "\r\n\r" + NUL},
+  };
+  for (const Row& row : rows) {
+    TelnetLayer layer;
+    layer.TakeCrLfAsOneKey();
+    std::string keys, reply;
+    if (row.clientBinary) layer.Receive(IAC + WILL + BINARY, &keys, &reply);
+    for (const std::string& chunk : row.chunks) layer.Receive(chunk, &keys, &reply);
+    EXPECT_EQ(keys, row.keys) << row.chunks[0];
+  }
+}
 
 struct SendCase {
   const char* name;
@@ -223,13 +255,29 @@ TEST(TelnetSaved, RestoredAfterAgreementSendsAsTheOriginal) {
   EXPECT_EQ(restored->Send("\r\xff"), "\r\xff\xff");
 }
 
+// Requests still unanswered when the connection is handed over stay in force, and a refusal
+// that comes to the program it was handed to switches only that option to NVT.
+TEST(TelnetSaved, UnansweredRequestsStayInForceAcrossTheHandOver) {
+  TelnetLayer layer;
+  layer.Start();
+  std::optional<TelnetLayer> restored = TelnetLayer::Restore(layer.Saved());
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(InForce(restored->options()), "ESsBb");
+  EXPECT_EQ(restored->Send("a\rb"), "a\rb");
+  std::string data, reply;
+  restored->Receive(IAC + DONT + BINARY, &data, &reply);
+  EXPECT_EQ(reply, "");
+  EXPECT_EQ(InForce(restored->options()), "ESsb");
+  EXPECT_EQ(restored->Send("a\rb\r\n"), "a\r" + NUL + "b\r\n");
+}
+
 TEST(TelnetSaved, OtherTextsAreNoState) {
   TelnetLayer layer;
   std::string good = layer.Saved();
-  for (std::string bad : {std::string(), std::string("telnet1:"), good + "x", good.substr(1),
-                          good.substr(0, good.size() - 1), std::string("telnet1:nnnnnQ-"),
-                          std::string("telnet1:nnnxnd-"), std::string("telnet1:nnnnnd?"),
-                          std::string("TELNET1:nnnnnd-")}) {
+  for (std::string bad : {std::string(), std::string("telnet2:"), good + "x", good.substr(1),
+                          good.substr(0, good.size() - 1), std::string("telnet2:nnnnnQ-"),
+                          std::string("telnet2:nnnxnd-"), std::string("telnet2:nnnnnd?"),
+                          std::string("TELNET2:nnnnnd-")}) {
     EXPECT_FALSE(TelnetLayer::Restore(bad)) << bad;
   }
   EXPECT_TRUE(TelnetLayer::Restore(good));

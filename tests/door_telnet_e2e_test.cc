@@ -255,6 +255,11 @@ TEST(DoorOnDescriptor, BadValuesAndDescriptorsAreDeviceUnavailable) {
   int regular = open(files.Write("plain", "x").c_str(), O_RDONLY | O_CLOEXEC);
   int pipeEnds[2];
   ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+  // A datagram socket and a listening one carry no caller's stream.
+  int datagram = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(datagram, 0);
+  ASSERT_EQ(listen(listening, 1), 0);
   struct Row {
     const char* value;
     int fd;  // put at kCallerFd; -1: nothing there
@@ -262,7 +267,8 @@ TEST(DoorOnDescriptor, BadValuesAndDescriptorsAreDeviceUnavailable) {
   for (Row row : {Row{"fd:", -1}, Row{"fd:x", -1}, Row{"fd:-1", -1}, Row{"telnet:-1", -1},
                   Row{"telnet:", -1}, Row{"fd:7x", -1}, Row{"fd:+7", -1}, Row{"telnet:stdin", -1},
                   Row{"fd:99999999999", -1}, Row{"fd:7", -1}, Row{"telnet:7", -1},
-                  Row{"fd:7", regular}, Row{"telnet:7", pipeEnds[0]}}) {
+                  Row{"fd:7", regular}, Row{"telnet:7", pipeEnds[0]}, Row{"telnet:7", datagram},
+                  Row{"telnet:7", listening}, Row{"fd:7", listening}}) {
     DoorNode node;
     std::unique_ptr<ChildProcess> door = node.StartDoor(OnConnection(node, row.value, row.fd));
     EXPECT_EQ(door->Wait(kDeadlineMs), 0) << row.value;
@@ -273,6 +279,8 @@ TEST(DoorOnDescriptor, BadValuesAndDescriptorsAreDeviceUnavailable) {
   close(regular);
   close(pipeEnds[0]);
   close(pipeEnds[1]);
+  close(datagram);
+  close(listening);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/setup_session.h"
 #include "tests/telnet_client_relay.h"
 #include "tests/telnet_door_side.h"
+#include "tests/telnet_program_caller.h"
 #include "tests/zmodem_peer.h"
 
 namespace tarvolin::testing {
@@ -20,12 +21,17 @@ namespace {
 constexpr int kDeadlineMs = 30000;  // far beyond what any of these takes
 
 // Every byte value, runs of FFh (a lone one, two, a long run), the CR pairs Telnet treats
-// apart (CR NUL, CR LF, a CR at the very end follows below), then every byte value again.
+// apart (CR NUL, CR LF, a CR at the very end follows below), runs of CR, LF, NUL and FFh
+// mixed, then every byte value again.
 std::string AwkwardBytes() {
   std::string bytes;
   for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
   bytes += "\xFF" "a" "\xFF\xFF" "b" + std::string(3000, '\xFF');
   bytes += std::string("\r\0\r\n\n\r\r\xFF\r", 9);
+  bytes += std::string(500, '\r') + std::string(500, '\n') + std::string(500, '\0');
+  for (int round = 0; round < 200; ++round) {
+    bytes += std::string("\r\n\r\r\n\n\0\r\0\0\xFF\r\xFF\n", 14);
+  }
   for (size_t round = 0; round < 40; ++round) {
     for (int value = 255; value >= 0; --value) bytes += static_cast<char>(value);
     bytes += std::string(round, '\xFF') + "\r";
@@ -54,15 +60,15 @@ std::unique_ptr<ChildProcess> StartAdapter(const DoorNode& node, const LoopbackC
   return std::make_unique<ChildProcess>(words, options);
 }
 
-// lrzsz's `arguments` in `directory` behind `client`, as the caller's Telnet program runs it.
-std::unique_ptr<ChildProcess> StartCallersProgram(const TelnetClientRelay& client,
+// lrzsz's `arguments` in `directory` on `lineFd`, the caller's Telnet program's side for it.
+std::unique_ptr<ChildProcess> StartCallersProgram(int lineFd,
                                                   const std::vector<std::string>& arguments,
                                                   const std::string& directory) {
   std::vector<std::string> argv = arguments;
   argv[0] = LrzszProgram(arguments[0]);
   ChildOptions options;
   options.directory = directory;
-  options.lineFd = client.ProgramFd();
+  options.lineFd = lineFd;
   options.errorFile = "/dev/null";
   return std::make_unique<ChildProcess>(argv, options);
 }
@@ -91,11 +97,12 @@ TEST(DszTelnet, EveryByteValueCrossesBothWays) {
     std::unique_ptr<ChildProcess> callers;
     if (c.direction == Direction::kDownload) {
       node.directory.Write("GAME/PLAYER3.RST", bytes);
-      callers = StartCallersProgram(client, {"rz", "--binary"}, caller.Path());
+      callers = StartCallersProgram(client.ProgramFd(), {"rz", "--binary"}, caller.Path());
     } else {
       node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
       caller.Write("MOVES", bytes);
-      callers = StartCallersProgram(client, {"sz", "--binary", "MOVES"}, caller.Path());
+      callers =
+          StartCallersProgram(client.ProgramFd(), {"sz", "--binary", "MOVES"}, caller.Path());
     }
     std::unique_ptr<ChildProcess> dsz = StartAdapter(node, connection, state, c.direction);
     EXPECT_EQ(callers->Wait(kDeadlineMs), 0) << c.name;
@@ -141,12 +148,13 @@ TEST(DszTelnet, TheDoorsTransfersCrossItsTelnetConnection) {
     if (direction == Direction::kDownload) {
       node.directory.Write("GAME/PLAYER3.RST", bytes);
       ASSERT_EQ(write(client.ProgramFd(), "d", 1), 1);
-      callers = StartCallersProgram(client, {"rz", "--binary"}, caller.Path());
+      callers = StartCallersProgram(client.ProgramFd(), {"rz", "--binary"}, caller.Path());
     } else {
       node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
       caller.Write("MOVES", bytes);
       ASSERT_EQ(write(client.ProgramFd(), "u", 1), 1);
-      callers = StartCallersProgram(client, {"sz", "--binary", "MOVES"}, caller.Path());
+      callers =
+          StartCallersProgram(client.ProgramFd(), {"sz", "--binary", "MOVES"}, caller.Path());
     }
     EXPECT_EQ(callers->Wait(kDeadlineMs), 0) << name;
     EXPECT_EQ(door->Wait(kDeadlineMs), 0) << name;
@@ -158,6 +166,49 @@ TEST(DszTelnet, TheDoorsTransfersCrossItsTelnetConnection) {
     EXPECT_TRUE(AdapterReportsDone(node.directory.Read("messages"), download ? "sent" : "received",
                                    download ? "PLAYER3.RST" : "PLAYER3.TRN", bytes.size()))
         << name << ": " << node.directory.Read("messages");
+  }
+}
+
+// The BBS has agreed ECHO, SGA and BINARY with the caller's real Telnet client before the door
+// starts; the client then answers none of the door's requests, since they are in force: the
+// door takes them so, and the menu and both transfers cross the connection unchanged.
+TEST(DszTelnet, TransfersWithAClientTheBbsHasNegotiatedWith) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  if (!TelnetProgramCaller::Available()) GTEST_SKIP() << "telnet or socat is not installed";
+  const std::string bytes = AwkwardBytes();
+  for (Direction direction : {Direction::kDownload, Direction::kUpload}) {
+    const char* name = direction == Direction::kDownload ? "Download" : "Upload";
+    DoorNode node;
+    TemporaryDirectory caller;
+    TelnetProgramCaller client;
+    ChildOptions options = TransferOptions(node);
+    options.inherited[client.ServerFd()] = client.ServerFd();
+    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(client.ServerFd());
+    std::unique_ptr<ChildProcess> door = node.StartDoor(options);
+    const std::string menuEnd = "Q) Quit back to BBS\r\n\r";
+    std::string menu = ReadUntil(client.TerminalFd(), menuEnd, kDeadlineMs);
+    ASSERT_NE(menu.find(menuEnd), std::string::npos) << name;
+    EXPECT_EQ(menu.find('\0'), std::string::npos) << name << ": the menu came as NVT";
+    ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs)) << name;
+
+    std::unique_ptr<ChildProcess> callers;
+    if (direction == Direction::kDownload) {
+      node.directory.Write("GAME/PLAYER3.RST", bytes);
+      ASSERT_EQ(write(client.TerminalFd(), "d", 1), 1);
+      callers = StartCallersProgram(client.TerminalFd(), {"rz", "--binary"}, caller.Path());
+    } else {
+      node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
+      caller.Write("MOVES", bytes);
+      ASSERT_EQ(write(client.TerminalFd(), "u", 1), 1);
+      callers = StartCallersProgram(client.TerminalFd(), {"sz", "--binary", "MOVES"},
+                                    caller.Path());
+    }
+    EXPECT_EQ(callers->Wait(kDeadlineMs), 0) << name;
+    EXPECT_EQ(door->Wait(kDeadlineMs), 0) << name;
+    std::string arrived = direction == Direction::kDownload
+                              ? caller.Read("PLAYER3.RST")
+                              : node.directory.Read("GAME/PLAYER3.TRN");
+    EXPECT_TRUE(arrived == bytes) << name << ": the file arrived changed";
   }
 }
 
@@ -208,12 +259,13 @@ TEST(DszTelnet, AConnectionClosedMidTransferEndsItAtOnce) {
     std::string partial;  // where the partial file grows
     if (direction == Direction::kDownload) {
       node.directory.Write("GAME/PLAYER3.RST", bytes);
-      callers = StartCallersProgram(*client, {"rz", "--binary"}, caller.Path());
+      callers = StartCallersProgram(client->ProgramFd(), {"rz", "--binary"}, caller.Path());
       partial = caller.Path();
     } else {
       node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
       caller.Write("MOVES", bytes);
-      callers = StartCallersProgram(*client, {"sz", "--binary", "MOVES"}, caller.Path());
+      callers =
+          StartCallersProgram(client->ProgramFd(), {"sz", "--binary", "MOVES"}, caller.Path());
       partial = node.directory.Path() + "/GAME";
     }
     std::unique_ptr<ChildProcess> dsz = StartAdapter(node, connection, state, direction, "3600");

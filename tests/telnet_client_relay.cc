@@ -123,12 +123,17 @@ void TelnetClientRelay::Receive(const std::string& wire, std::string* data, std:
   }
 }
 
+// Without BINARY, data goes as RFC 854 has it: a CR followed by LF as CR LF, any other CR
+// (one at the end of what lrzsz wrote included) as CR NUL.
 std::string TelnetClientRelay::Send(const std::string& data) const {
   std::string wire;
-  for (char c : data) {
+  for (size_t i = 0; i < data.size(); ++i) {
+    char c = data[i];
     wire.push_back(c);
     if (static_cast<unsigned char>(c) == kIac) wire.push_back(c);
-    if (c == '\r' && !weWill_[kBinary]) wire.push_back('\0');
+    if (c == '\r' && !weWill_[kBinary] && (i + 1 == data.size() || data[i + 1] != '\n')) {
+      wire.push_back('\0');
+    }
   }
   return wire;
 }

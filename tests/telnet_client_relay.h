@@ -3,7 +3,8 @@
 // of a TCP connection on 127.0.0.1 and a socket pair whose other end is lrzsz's standard
 // input and output, doing the client's part of Telnet: IAC doubled and undone,
 // commands and subnegotiations consumed, the server's requests answered by the RFC's rules,
-// and, while BINARY is not agreed, CR sent as CR NUL and CR NUL received as CR. It adds no
+// and, while BINARY is not agreed, a CR sent as CR NUL unless an LF follows it (CR LF goes as
+// it is) and CR NUL received as CR. It adds no
 // byte of its own to what lrzsz sends. Written apart from the product's Telnet layer, so that
 // a fault there is not mirrored here.
 #pragma once

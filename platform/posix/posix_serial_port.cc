@@ -29,11 +29,12 @@
 //   hang-up is a hang-up.
 // - On a Telnet connection the Telnet layer (telnet.h) stands between the descriptor and the
 //   line: the door's requests go out at the first claim of the connection in this program,
-//   and the layer, with what was agreed, outlives the release so that a later claim goes on
-//   with it. Answers go out as they arise. Since a byte from the wire gives at most one data
-//   byte, reading no more wire bytes than the line has room for keeps the receive limit. What
-//   the encoding adds to a send waits here until the descriptor takes it; no new byte is taken
-//   meanwhile.
+//   with nothing waited for (the layer takes them as in force until the client refuses), and
+//   the layer, with what was agreed, outlives the release so that a later claim goes on with
+//   it. Answers go out as they arise. CR LF from a client not in BINARY is one key here. Since
+//   a byte from the wire gives at most one data byte, reading no more wire bytes than the line
+//   has room for keeps the receive limit. What the encoding adds to a send waits here until the
+//   descriptor takes it; no new byte is taken meanwhile.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -72,8 +73,6 @@ speed_t SpeedConstant(int bitsPerSecond) {
 
 // A write to a pipe or terminal this small never blocks once poll has said it may write.
 constexpr size_t kInheritedPiece = 256;
-// How long the first claim of a Telnet connection waits for the answers to its requests.
-constexpr int64_t kTelnetAnswerWaitMs = 2000;
 // The most data bytes encoded for a Telnet connection at once.
 constexpr size_t kTelnetPiece = 4096;
 
@@ -92,9 +91,22 @@ bool IsSocket(int fd) {
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-// An open descriptor that can carry a caller: a socket or a terminal.
+// A socket of one connection's byte stream: neither a listening socket (which only accepts)
+// nor one of datagrams.
+bool StreamConnection(int fd) {
+  int type = 0, listening = 0;
+  socklen_t size = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) {
+    return false;
+  }
+  size = sizeof listening;
+  return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening == 0;
+}
+
+// An open descriptor that can carry a caller: a connected stream socket or a terminal.
 bool SocketOrTerminal(int fd) {
-  return fcntl(fd, F_GETFD) != -1 && (IsSocket(fd) || isatty(fd) == 1);
+  if (fcntl(fd, F_GETFD) == -1) return false;
+  return IsSocket(fd) ? StreamConnection(fd) : isatty(fd) == 1;
 }
 
 // One read of an inherited descriptor that never blocks and changes none of its flags: as
@@ -376,33 +388,12 @@ class PosixSerialPortImpl : public SerialPort {
     telnetOn_ = connection.telnet;
     if (telnetOn_ && (!telnet_ || telnetInput_ != fd_)) {
       telnet_.emplace();
+      telnet_->TakeCrLfAsOneKey();
       telnetInput_ = fd_;
       wire_ = telnet_->Start();
       FlushWire();
-      AwaitTelnetAnswers();
     }
     return kNoError;
-  }
-
-  // A client takes the door's data as BINARY from the moment it has agreed, while the door
-  // sends it so only once the agreement is back: so that nothing goes out in between, the
-  // first claim waits a little for the answers. Clients answer at once; a program that speaks
-  // no Telnet costs the wait once. What the caller types meanwhile is dropped, as the line's
-  // configuring drops it anyway. An ending signal cuts the wait short.
-  void AwaitTelnetAnswers() {
-    int64_t deadline = clock_.NowMs() + kTelnetAnswerWaitMs;
-    std::vector<ReceivedByte> dropped;
-    unsigned char buffer[4096];
-    while (!hungUp_ && telnet_->AwaitingAnswers()) {
-      int64_t left = deadline - clock_.NowMs();
-      if (left <= 0) return;
-      struct pollfd fds[2] = {{fd_, POLLIN, 0}, {EndingSignalFd(), POLLIN, 0}};
-      int ready = poll(fds, EndingSignalFd() >= 0 ? 2 : 1, static_cast<int>(left));
-      if (EndingSignalArrived() || ready == 0) return;
-      if (ready < 0 && errno != EINTR) return;
-      dropped.clear();
-      ReceiveInherited(buffer, sizeof buffer, sizeof buffer, &dropped);
-    }
   }
 
   ErrorNumber ConfigureInherited() {
