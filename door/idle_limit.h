@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/text.h"
-#include "door/drop_file.h"
+#include "door/drop_info.h"
 
 namespace tarvolin {
 

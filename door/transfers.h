@@ -5,7 +5,7 @@
 #include "common/door_config.h"
 #include "common/text.h"
 #include "door/caller_line.h"
-#include "door/drop_file.h"
+#include "door/drop_info.h"
 
 namespace tarvolin {
 
