@@ -32,7 +32,10 @@
 //
 // Each way holds at most about kMostPending bytes not yet written: while the line does not
 // take what the program sends, the program's side is not read, and the other way round, so a
-// slow caller slows the program down instead of filling memory.
+// slow caller slows the program down instead of filling memory. What the filter sends back to
+// the caller for the caller's own bytes (Telnet's answers) counts toward the caller's way: while
+// that is full the line is not read either, so a caller that sends requests and never reads
+// the answers stalls its own transfer instead of filling memory.
 //
 // The line is closed for the relay once a read finds its end (0 bytes, EIO after a hang-up),
 // or a read or write fails in another way than "would block" (a reset, a broken pipe). Poll's
@@ -189,9 +192,7 @@ void ProgramRelay::Watch(std::vector<struct pollfd>* fds) const {
   if (!lineClosed_) {
     // While the program runs the input is always watched, so that a hang-up wakes the wait;
     // once it has ended, nothing more is read for it.
-    short in = finishing_ ? 0
-                          : static_cast<short>(POLLRDHUP |
-                                               (toProgram_.size() < kMostPending ? POLLIN : 0));
+    short in = finishing_ ? 0 : static_cast<short>(POLLRDHUP | (LineRoom() ? POLLIN : 0));
     short out = toCaller_.empty() ? 0 : POLLOUT;
     if (lineIn_ == lineOut_) {
       if (in | out) fds->push_back({lineIn_, static_cast<short>(in | out), 0});
@@ -233,7 +234,7 @@ bool ProgramRelay::Move(const std::vector<struct pollfd>* polled) {
     bool programMoved = readProgram && ReadProgram();
     moved = programMoved;
     if (programOutput_ >= 0) moved = MoveOutput() || moved;
-    bool lineRoom = toProgram_.size() < kMostPending;
+    bool lineRoom = LineRoom();
     bool readLine = !lineClosed_ && !finishing_ &&
                     ((lineRoom && (fromLine & (POLLIN | kHangUp))) || (fromLine & kHangUp));
     bool lineMoved = readLine && ReadLine();
@@ -244,6 +245,10 @@ bool ProgramRelay::Move(const std::vector<struct pollfd>* polled) {
     fromLine = NextTry(readLine, lineMoved, lineRoom, fromLine);
   }
   return lineClosed_ && !wasClosed;
+}
+
+bool ProgramRelay::LineRoom() const {
+  return toProgram_.size() < kMostPending && toCaller_.size() < kMostPending;
 }
 
 void ProgramRelay::LineGone() {

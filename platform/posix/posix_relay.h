@@ -72,6 +72,9 @@ class ProgramRelay {
   // and drops what came); true when a byte moved.
   bool MoveOutput();
   void LineGone();
+  // Whether what the line's bytes give each way (for the program, and the filter's answers to
+  // the caller) has room for another read of the line.
+  bool LineRoom() const;
 
   // How the line is read and written without blocking.
   enum class Access {

@@ -34,7 +34,10 @@
 //   it. Answers go out as they arise. CR LF from a client not in BINARY is one key here. Since
 //   a byte from the wire gives at most one data byte, reading no more wire bytes than the line
 //   has room for keeps the receive limit. What the encoding adds to a send waits here until the
-//   descriptor takes it; no new byte is taken meanwhile.
+//   descriptor takes it; no new byte is taken meanwhile. What waits for the connection is
+//   bounded: while it holds kMostWaiting bytes, nothing more is read from the caller and the
+//   waits watch for room instead, so a caller that sends requests and never reads the answers
+//   holds the door still, not its memory.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -75,6 +78,10 @@ speed_t SpeedConstant(int bitsPerSecond) {
 constexpr size_t kInheritedPiece = 256;
 // The most data bytes encoded for a Telnet connection at once.
 constexpr size_t kTelnetPiece = 4096;
+// The most bytes that wait for a Telnet connection before nothing more is read from it. An
+// answer is never longer than the request it answers, so a read of no more than the room
+// left keeps to it.
+constexpr size_t kMostWaiting = 16 * 1024;
 
 bool Readable(int fd) {
   struct pollfd poller = {fd, POLLIN, 0};
@@ -322,7 +329,11 @@ class PosixSerialPortImpl : public SerialPort {
       struct pollfd fds[3];
       nfds_t count = 0;
       bool apart = outFd_ != fd_;  // standard input and output: two descriptors to watch
-      short events = (what.input ? POLLIN : 0) | (what.output && !apart ? POLLOUT : 0);
+      // Answers that wait go out as soon as the connection takes them; while they fill the
+      // room, the caller's input waits for that.
+      bool output = what.output || !wire_.empty();
+      bool input = what.input && wire_.size() < kMostWaiting;
+      short events = (input ? POLLIN : 0) | (output && !apart ? POLLOUT : 0);
       int lineIndex = -1;
       int outIndex = -1;
       if (fd_ >= 0) {
@@ -330,7 +341,7 @@ class PosixSerialPortImpl : public SerialPort {
         fds[count++] = {fd_, events, 0};  // hang-ups are reported whatever is asked for
         if (apart) {
           outIndex = static_cast<int>(count);
-          fds[count++] = {outFd_, static_cast<short>(what.output ? POLLOUT : 0), 0};
+          fds[count++] = {outFd_, static_cast<short>(output ? POLLOUT : 0), 0};
         }
       }
       int signalIndex = -1;
@@ -424,12 +435,15 @@ class PosixSerialPortImpl : public SerialPort {
     return kNoError;
   }
 
-  // Takes what the connection holds, up to `most` data bytes.
+  // Takes what the connection holds, up to `most` data bytes, as long as what waits to go
+  // out to it leaves room for the answers.
   void ReceiveInherited(unsigned char* buffer, size_t size, size_t most,
                         std::vector<ReceivedByte>* bytes) {
+    FlushWire();
     std::string data;
-    for (size_t taken = 0; !hungUp_ && taken < most;) {
-      ssize_t n = ReadNow(fd_, socket_, buffer, std::min(size, most - taken));
+    for (size_t taken = 0; !hungUp_ && taken < most && wire_.size() < kMostWaiting;) {
+      size_t room = std::min({size, most - taken, kMostWaiting - wire_.size()});
+      ssize_t n = ReadNow(fd_, socket_, buffer, room);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       if (n <= 0) {
