@@ -267,6 +267,8 @@ void LogStart(const StartFiles& start) {
   const Text& dropFile = start.config.dropFilePath;
   Text event = "start " + PortForLog(start.drop.comPort) + " drop " +
                (dropFile.empty() ? Text("-") : Escaped(dropFile));
+  // The BBS's node, where a DOOR32.SYS or a DOOR.SYS names it, tells nodes apart in one log.
+  if (!start.drop.node.empty()) event += " node " + Escaped(start.drop.node);
   // A TARVOLIN.CFG named on the command line is shown, so that a wrong path can be seen.
   if (start.configFile != kConfigFileName) event += " config " + Escaped(start.configFile);
   LogEvent(event);

@@ -74,19 +74,22 @@ TEST(DoorWithWwivChainTxt, OnItsTelnetSocketMenuAndQuit) {
 
 // DOOR.SYS in both forms: the 31-line one names COM1: (here the caller's pseudo-terminal, by
 // TARVOLIN_COM1) at 38400; the 52-line one COM0:, which puts the caller on the door's standard
-// input and output (the caller's terminal), at 115200, with ANSI and line 35's SysOp.
+// input and output (the caller's terminal), at 115200, with ANSI and line 35's SysOp. The
+// visit log's start line names the node of line 4.
 TEST(DoorWithDoorSys, BothFormsMenuAndQuit) {
   struct Case {
     const char* fixture;
     bool onStandardIo;
     bool ansi;
     const char* sysop;
-  } cases[] = {{"doorsys/31-lines-com1.sys", false, false, "The SysOp"},
-               {"doorsys/52-lines-com0.sys", true, true, "Sam"}};
+    const char* node;
+  } cases[] = {{"doorsys/31-lines-com1.sys", false, false, "The SysOp", "1"},
+               {"doorsys/52-lines-com0.sys", true, true, "Sam", "2"}};
   for (const Case& c : cases) {
     DoorNode node;
     UseDropFile(node, "DOOR.SYS", c.fixture);
     ChildOptions options = node.Options();
+    options.environment["TARVOLIN_LOG"] = node.directory.Path() + "/visits.log";
     if (c.onStandardIo) {
       options.environment.erase("TARVOLIN_COM1");
       options.unset.push_back("TARVOLIN_COM1");
@@ -101,6 +104,8 @@ TEST(DoorWithDoorSys, BothFormsMenuAndQuit) {
     node.caller.Type("q");
     EXPECT_EQ(door->Wait(kDeadlineMs), 0) << c.fixture;
     EXPECT_EQ(node.LocalOutput(), LocalScreenBytes(c.sysop, "this BBS")) << c.fixture;
+    std::string started = "drop " + node.directory.Path() + "/DOOR.SYS node " + c.node + "\n";
+    EXPECT_NE(node.directory.Read("visits.log").find(started), std::string::npos) << c.fixture;
   }
 }
 
