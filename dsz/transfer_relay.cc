@@ -17,8 +17,14 @@ void TransferRelay::FromCaller(std::string_view wire, std::string* toProgram,
   toProgram->append(data);
 }
 
+void TransferRelay::ProgramBytesPassed(uint64_t count) {
+  bytesFromProgram_ += count;
+  lastBytesFromProgramMs_ = clock_.NowMs();
+}
+
 void TransferRelay::FromProgram(std::string_view bytes, std::string* toCaller) {
   bytesFromProgram_ += bytes.size();
+  lastBytesFromProgramMs_ = clock_.NowMs();
   follower_.FromProgram(bytes, clock_.NowMs());
   if (telnet_) {
     toCaller->append(telnet_->Send(bytes));

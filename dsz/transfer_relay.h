@@ -33,10 +33,12 @@ class TransferRelay : public RelayFilter {
   void AtTime(int64_t nowMs, std::string* toProgram) override;
   // In a download on a line without Telnet, sz's bytes are only counted.
   bool PassesProgramBytes() const override { return passesProgramBytes_; }
-  void ProgramBytesPassed(uint64_t count) override { bytesFromProgram_ += count; }
+  void ProgramBytesPassed(uint64_t count) override;
 
   // All the bytes the program has sent toward the caller so far (before Telnet is applied).
   uint64_t BytesFromProgram() const { return bytesFromProgram_; }
+  // When the last of them came (on the clock), -1 before the first.
+  int64_t LastBytesFromProgramMs() const { return lastBytesFromProgramMs_; }
   // The caller sent the ZModem abort: the wait for the program returns at once.
   bool CallerAborted() const { return follower_.CallerAborted(); }
   bool EndsWait() const override { return follower_.CallerAborted(); }
@@ -51,6 +53,7 @@ class TransferRelay : public RelayFilter {
   Clock& clock_;
   bool passesProgramBytes_;
   uint64_t bytesFromProgram_ = 0;
+  int64_t lastBytesFromProgramMs_ = -1;
 };
 
 // The connection's state as the door handed it over in TARVOLIN_TELNET_STATE. When that is

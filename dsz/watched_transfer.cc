@@ -170,7 +170,11 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram p
     uint64_t now = ProgressMark(services, relay, watch);
     if (now != mark) {
       mark = now;
-      lastProgressMs = nowMs;
+      // A download's last progress is known to the millisecond, so that its limit is kept
+      // to the millisecond too; an upload's file is looked at now.
+      lastProgressMs = watch.uploadDirectory.empty() && relay.LastBytesFromProgramMs() >= 0
+                           ? relay.LastBytesFromProgramMs()
+                           : nowMs;
     }
     if (watch.console != nullptr &&
         (line.shownAtMs < 0 || nowMs - line.shownAtMs >= kProgressLineEveryMs)) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tarvolin {
 namespace {
@@ -104,6 +107,49 @@ TEST(ZmodemFollower, TellsTheCallersAbortFromCansInData) {
       for (const std::string& piece : c.fromCaller) follower.FromCaller(piece);
       EXPECT_EQ(follower.CallerAborted(), c.aborted) << c.name;
       EXPECT_EQ(follower.WakeAtMs(), -1) << c.name;
+    }
+  }
+}
+
+// What the caller's ZFILE headers announce, escapes undone, and its ZSKIP of sz's offer.
+TEST(ZmodemFollower, ReadsTheCallersFileHeadersAndSkip) {
+  const std::string zfile = "*\x18" "C\x04\x00\x00\x00\x00\x01\x02\x03\x04"s;
+  const std::string zskip = "**\x18" "B0500000000c5b4\r\x8a"s;
+  struct Case {
+    const char* name;
+    bool upload;
+    std::string fromCaller;
+    std::vector<std::pair<std::string, std::optional<uint64_t>>> files;
+    bool skipped;
+  } cases[] = {
+      {"NameAndSize", true, zfile + "x.trn\x00" "1234 0 100644\x00\x18k\x01\x02\x03\x04"s,
+       {{"x.trn", 1234}}, false},
+      {"NoSize", true, zfile + "x.trn\x00\x00\x18k\x01\x02\x03\x04"s, {{"x.trn", {}}}, false},
+      // LF, CR and ESC escaped as lrzsz escapes control bytes; ZDLE itself as ZDLE X.
+      {"EscapedBytesInTheName", true,
+       zfile + "a\x18J\x18M\x18[\x18Xb\x00" "5\x00\x18k\x01\x02\x03\x04"s,
+       {{"a\n\r\x1b\x18" "b", 5}}, false},
+      {"OfferedTwice", true,
+       zfile + "x\x00" "5\x00\x18k\x01\x02\x03\x04"s + zfile + "y\x00" "6\x00\x18k\x01\x02\x03\x04"s,
+       {{"x", 5}, {"y", 6}}, false},
+      {"HeaderNotEnded", true, zfile + "x\x00" "5"s, {}, false},
+      {"ZskipInADownload", false, zskip, {}, true},
+      {"ZskipInAnUpload", true, zskip, {}, false},
+  };
+  for (const Case& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      ZmodemFollower follower(c.upload);
+      if (byteByByte) {
+        for (char byte : c.fromCaller) follower.FromCaller(std::string(1, byte));
+      } else {
+        follower.FromCaller(c.fromCaller);
+      }
+      std::vector<std::pair<std::string, std::optional<uint64_t>>> files;
+      for (const AnnouncedFile& file : follower.CallersFiles()) {
+        files.emplace_back(file.name, file.size);
+      }
+      EXPECT_EQ(files, c.files) << c.name;
+      EXPECT_EQ(follower.CallerSkipped(), c.skipped) << c.name;
     }
   }
 }
