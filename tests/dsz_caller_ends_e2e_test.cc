@@ -113,6 +113,26 @@ TEST(DszCallerEnds, AFileTheCallersProgramSkipsIsSkippedNotFailed) {
       << messages;
 }
 
+// One file whose name has a directory in it is refused for that, not as a second file.
+TEST(DszCallerEnds, OneFileWithAPathInItsNameIsRefusedForThePath) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
+  TemporaryDirectory caller;
+  caller.Write("sub/PLAYER3.TRN", "moves");
+  std::unique_ptr<ChildProcess> dsz = StartAdapter(node, true);
+  ASSERT_TRUE(WaitForSessionStart(node.caller));
+  StartPeer(node.caller, {"sz", "--binary", "--full-path", "sub/PLAYER3.TRN"}, caller.Path(),
+            "/dev/null")
+      ->Wait(kDeadlineMs);
+  EXPECT_EQ(dsz->Wait(kDeadlineMs), kDszRefused);
+  EXPECT_EQ(node.directory.Read("GAME/PLAYER3.TRN"), "the caller's old turn");
+  std::string messages = node.directory.Read("messages");
+  EXPECT_NE(messages.find("dsz: the caller's file name had a path in it; the file was not kept\n"),
+            std::string::npos)
+      << messages;
+}
+
 // The caller's line takes nothing more mid-download (its program has stopped reading): an
 // idle limit ends sz on its time, and says what it measured; SIGTERM ends the adapter well
 // within the door's grace, so that the door logs the ending it was and not its own SIGKILL.
