@@ -75,13 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (binary) receiver.Receive(std::string_view("\xff\xfb\0", 3), &ignored, &ignored);
   std::string back, reply;
   receiver.Receive(sender->Send(wire), &back, &reply);
-  std::string expected = wire;
-  if (!binary) {
-    // A CR LF sent arrives as one CR, the only loss a text-mode line has.
-    for (size_t at = 0; (at = expected.find("\r\n", at)) != std::string::npos;) {
-      expected.erase(++at, 1);
-    }
-  }
-  Require(back == expected && reply.empty(), "sent data comes back");
+  Require(back == wire && reply.empty(), "sent data comes back, in BINARY or not");
   return 0;
 }
