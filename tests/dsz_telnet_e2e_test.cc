@@ -124,16 +124,26 @@ TEST(DszTelnet, EveryByteValueCrossesBothWays) {
 }
 
 // The whole way: the door on telnet:N negotiates with the caller, shows the menu, hands the
-// connection and its state to the real adapter for D or U, and takes it back.
+// connection and its state to the real adapter for D or U, and takes it back. The menu goes
+// out before the answers come: a client that refuses BINARY still gets NVT for the transfer.
 TEST(DszTelnet, TheDoorsTransfersCrossItsTelnetConnection) {
   if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   const std::string bytes = AwkwardBytes();
-  for (Direction direction : {Direction::kDownload, Direction::kUpload}) {
-    const char* name = direction == Direction::kDownload ? "Download" : "Upload";
+  struct Case {
+    const char* name;
+    Direction direction;
+    bool clientTakesBinary;
+  } cases[] = {
+      {"Download", Direction::kDownload, true},
+      {"Upload", Direction::kUpload, true},
+      {"DownloadToAClientRefusingBinary", Direction::kDownload, false},
+      {"UploadFromAClientRefusingBinary", Direction::kUpload, false},
+  };
+  for (const auto& [name, direction, clientTakesBinary] : cases) {
     DoorNode node;
     TemporaryDirectory caller;
     LoopbackConnection connection;
-    TelnetClientRelay client(connection.ClientFd(), true);
+    TelnetClientRelay client(connection.ClientFd(), clientTakesBinary);
     ChildOptions options = TransferOptions(node);
     options.inherited[connection.ServerFd()] = connection.ServerFd();
     options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.ServerFd());
