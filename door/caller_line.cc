@@ -17,6 +17,14 @@ constexpr unsigned char kLineEnd = 0x0D;
 
 int MsToNextTick(Clock& clock) { return static_cast<int>(kTickMs - clock.NowMs() % kTickMs); }
 
+// About how long `bytes` take on the wire at `bitsPerSecond` (ten bits a byte), at least 1 ms;
+// INT_MAX for a speed that tells nothing.
+int MsOnTheWire(size_t bytes, int bitsPerSecond) {
+  if (bitsPerSecond <= 0) return INT_MAX;
+  uint64_t ms = static_cast<uint64_t>(bytes) * 10000 / static_cast<uint64_t>(bitsPerSecond);
+  return static_cast<int>(std::clamp<uint64_t>(ms, 1, INT_MAX));
+}
+
 }  // namespace
 
 CallerLine::CallerLine(SerialPort& port, Clock& clock, Environment& environment,
@@ -30,16 +38,19 @@ CallerLine::CallerLine(SerialPort& port, Clock& clock, Environment& environment,
 CallerLine::~CallerLine() { CloseOnTheWayOut(); }
 
 void CallerLine::OpenLine(const Text& lineSpec, LineMode mode) {
+  bool dropInput = !justClosed_;
+  justClosed_ = false;
   std::optional<LineSettings> settings = ReadLineSpec(lineSpec);
   if (!settings) RaiseError(kBadFileName);
   if (state_ != State::kClosed) RaiseError(kFileAlreadyOpen);
   settings_ = *settings;
   mode_ = mode;
-  if (ErrorNumber error = TakePort()) RaiseError(error);
+  if (ErrorNumber error = TakePort(dropInput)) RaiseError(error);
 }
 
-// Opening from the queues on: 0 with the line open, or the error with the line closed.
-ErrorNumber CallerLine::TakePort() {
+// Opening from the queues on: 0 with the line open, or the error with the line closed. What
+// the device holds is dropped when `dropInput`.
+ErrorNumber CallerLine::TakePort(bool dropInput) {
   if (!uart_.MakeQueues()) return kOutOfMemory;
   std::string device = PortDevice(settings_.port, environment_);
   ErrorNumber claim = device.empty() ? kDeviceUnavailable : port_.Claim(device);
@@ -54,6 +65,7 @@ ErrorNumber CallerLine::TakePort() {
                           ? kBadFileName
                           : port_.Configure(settings_.speed);
   if (error == kNoError) {
+    if (dropInput) port_.DropInput();
     port_.SetModemLines(true, true);
     // Only DSR is awaited here; CTS and the carrier are not.
     if (!AwaitModemLines(-1, settings_.openTimeoutMs, true)) error = kDeviceTimeout;
@@ -114,12 +126,13 @@ bool CallerLine::AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs, bool mayEnd
 }
 
 // Blocks until the next tick of the timer, or sooner when the device can take more bytes
-// (`output`). In a wait that `mayEnd`, a request to end ends the program.
-void CallerLine::WaitForTick(bool output, bool mayEnd) {
+// (`output`) or `mostMs` have passed. In a wait that `mayEnd`, a request to end ends the
+// program.
+void CallerLine::WaitForTick(bool output, bool mayEnd, int mostMs) {
   PortWait what;
   what.output = output;
   what.endingSignal = mayEnd;
-  what.timeoutMs = MsToNextTick(clock_);
+  what.timeoutMs = std::min(MsToNextTick(clock_), mostMs);
   if (port_.Wait(what) == PortWake::kEndingSignal) EndProgram(EndingKind::kSignal);
 }
 
@@ -180,15 +193,22 @@ void CallerLine::SendRun(std::string_view bytes) {
 // the wire. What is still queued is dropped, with no error, when CTS or DSR stays low for its
 // time-out, when the device takes nothing for as long (a pseudo-terminal whose reader has
 // stopped reading would otherwise keep the door for ever), or when the line has hung up.
-void CallerLine::Drain(bool mayEnd) {
+// With `dropInput`, what arrives while bytes of ours are still queued is dropped, the device's
+// part too; what comes once the last of them is handed over is left there. Once only the
+// device's own bytes are left, the wait ends about when they should have gone at the line's
+// speed, not a tick later: the caller, who has the last byte, may answer at once.
+void CallerLine::Drain(bool mayEnd, bool dropInput) {
   size_t left = SIZE_MAX;
   int64_t lastProgressMs = clock_.NowMs();
-  for (uart_.Service();; uart_.Service()) {
+  for (;;) {
+    if (dropInput && !uart_.ToSend().Empty()) port_.DropInput();
+    uart_.Service();
     if (uart_.HungUp()) {
       if (mayEnd) EndProgram(EndingKind::kHangUp);
       break;
     }
-    size_t stillToGo = uart_.ToSend().Count() + port_.OutputPending();
+    size_t onDevice = port_.OutputPending();
+    size_t stillToGo = uart_.ToSend().Count() + onDevice;
     if (stillToGo == 0) return;
     if (stillToGo < left) {
       left = stillToGo;
@@ -198,7 +218,8 @@ void CallerLine::Drain(bool mayEnd) {
     }
     if (!AwaitModemLines(settings_.ctsTimeoutMs, settings_.dsrTimeoutMs, mayEnd)) break;
     if (mayEnd) EndIfBreakAsked();
-    WaitForTick(!uart_.ToSend().Empty(), mayEnd);
+    bool queued = !uart_.ToSend().Empty();
+    WaitForTick(queued, mayEnd, queued ? INT_MAX : MsOnTheWire(onDevice, settings_.speed));
   }
   uart_.ToSend().Clear();
 }
@@ -206,13 +227,15 @@ void CallerLine::Drain(bool mayEnd) {
 void CallerLine::CloseLine() {
   if (state_ == State::kClosed) return;
   bool hungUp = false;
-  if (state_ == State::kOpen) {
-    Drain(true);
+  bool wasOpen = state_ == State::kOpen;
+  if (wasOpen) {
+    Drain(true, true);
     hungUp = uart_.HungUp();
     LetPortGo(false);
   }
   MarkClosed();
   if (hungUp) EndProgram(EndingKind::kHangUp);
+  justClosed_ = wasOpen;
 }
 
 bool CallerLine::InputWaiting() {
@@ -281,7 +304,7 @@ void CallerLine::SuspendLine() {
 void CallerLine::ResumeLine() {
   if (state_ != State::kLentOut) return;
   MarkClosed();
-  if (TakePort() == kOutOfMemory) RaiseError(kOutOfMemory);
+  if (TakePort(true) == kOutOfMemory) RaiseError(kOutOfMemory);
 }
 
 }  // namespace tarvolin

@@ -19,6 +19,7 @@
 // goes (the program's ending unwinding past it) is closed by the destructor.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -52,7 +53,9 @@ class CallerLine {
   // (not a LineSpec: the port is not touched; or a speed the line cannot run at), 55 "File
   // already open", 7 "Out of memory", 68 "Device unavailable" (no such port, or its device
   // cannot be claimed) or 24 "Device timeout" (no DSR). After a failure the line is closed
-  // and a port that was claimed is let go with DTR and RTS low.
+  // and a port that was claimed is let go with DTR and RTS low. What the device holds is
+  // dropped, unless the line was closed by CloseLine just before: then what came after that
+  // close's last byte was handed over (a quick caller's answer to it) is kept.
   void OpenLine(const Text& lineSpec, LineMode mode);
 
   // Sends the bytes of `text` unchanged, no line end. Each byte first waits for CTS and DSR:
@@ -68,8 +71,9 @@ class CallerLine {
 
   // Waits until everything queued has left the port (giving up on it, with no error, when
   // CTS or DSR stays low for 1000 ms or the device takes nothing for as long), lowers DTR and
-  // RTS and lets the port go; received bytes not yet read are lost. Never fails; closing a
-  // line that is not open does nothing.
+  // RTS and lets the port go; received bytes not yet read are lost, and so is everything that
+  // arrived while bytes were still queued. Never fails; closing a line that is not open does
+  // nothing.
   void CloseLine();
 
   // True when at least one received byte waits to be read. Never waits, never fails, and
@@ -109,15 +113,15 @@ class CallerLine {
  private:
   enum class State { kClosed, kOpen, kLentOut };
 
-  ErrorNumber TakePort();
+  ErrorNumber TakePort(bool dropInput);
   void LetPortGo(bool keepDtr);
   void MarkClosed() { state_ = State::kClosed; }
   void CloseOnTheWayOut();
   bool AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs, bool mayEnd);
   void SendByte(unsigned char byte);
   void SendRun(std::string_view bytes);
-  void Drain(bool mayEnd);
-  void WaitForTick(bool output, bool mayEnd);
+  void Drain(bool mayEnd, bool dropInput = false);
+  void WaitForTick(bool output, bool mayEnd, int mostMs = INT_MAX);
   void EndIfBreakAsked();
 
   SerialPort& port_;
@@ -128,6 +132,8 @@ class CallerLine {
   LineSettings settings_;
   LineMode mode_ = LineMode::kSending;
   State state_ = State::kClosed;
+  // The last call was a CloseLine that closed the open line.
+  bool justClosed_ = false;
 };
 
 }  // namespace tarvolin

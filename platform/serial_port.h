@@ -68,9 +68,12 @@ class SerialPort {
   virtual ErrorNumber Claim(const std::string& device) = 0;
   // Sets the claimed device to raw 8 data bits, no parity, 1 stop bit at `bitsPerSecond`
   // (one of the caller line's speeds; any speed on a device without modem lines, which keeps
-  // its own), closing that would drop DTR switched off, then drops
-  // whatever its receiver holds. kNoError, or 68 when the device refuses the settings.
+  // its own), closing that would drop DTR switched off. kNoError, or 68 when the device
+  // refuses the settings.
   virtual ErrorNumber Configure(int bitsPerSecond) = 0;
+  // Drops whatever has arrived and not been taken by Receive (on a Telnet connection, the
+  // client's requests among it are still answered). Does nothing with nothing claimed.
+  virtual void DropInput() = 0;
   virtual void SetModemLines(bool dtr, bool rts) = 0;
   virtual ModemLines ReadModemLines() = 0;
   // Appends up to `most` of the bytes that have arrived, oldest first, to `bytes` without
@@ -82,7 +85,8 @@ class SerialPort {
   // Hands the device as many leading bytes of `bytes` as it takes now, without waiting;
   // returns how many it took.
   virtual size_t Send(std::string_view bytes) = 0;
-  // Bytes the device took but has not yet put on the wire; 0 once the last has left.
+  // Bytes the device took but has not yet put on the wire (on a socket: not yet sent, whether
+  // or not the other end has acknowledged them); 0 once the last has left.
   virtual size_t OutputPending() = 0;
   // True once the device has reported that its other side has gone (a pseudo-terminal's
   // master closed: EIO, POLLHUP, a read of nothing); stays true until the next Claim.

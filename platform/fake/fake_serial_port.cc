@@ -33,7 +33,6 @@ ErrorNumber FakeSerialPort::Claim(const std::string& device) {
 ErrorNumber FakeSerialPort::Configure(int bitsPerSecond) {
   log.push_back("speed " + std::to_string(bitsPerSecond));
   speed = bitsPerSecond;
-  incoming.clear();  // what the receiver held is dropped
   return kNoError;
 }
 

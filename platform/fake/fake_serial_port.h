@@ -52,6 +52,7 @@ class FakeSerialPort : public SerialPort {
 
   ErrorNumber Claim(const std::string& device) override;
   ErrorNumber Configure(int bitsPerSecond) override;
+  void DropInput() override { incoming.clear(); }
   void SetModemLines(bool dtr, bool rts) override;
   ModemLines ReadModemLines() override;
   void Receive(size_t most, std::vector<ReceivedByte>* bytes, bool* overrun,

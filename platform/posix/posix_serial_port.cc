@@ -40,6 +40,7 @@
 //   holds the door still, not its memory.
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -217,6 +218,7 @@ class PosixSerialPortImpl : public SerialPort {
     }
     fd_ = fd;
     outFd_ = fd;
+    socket_ = outSocket_ = false;
     countsKept_ = true;
     losses_ = LossCountsNow();
     return kNoError;
@@ -242,9 +244,17 @@ class PosixSerialPortImpl : public SerialPort {
       mode_ = set;
       modeRead_ = true;
     }
+    return kNoError;
+  }
+
+  void DropInput() override {
+    if (fd_ < 0) return;
+    if (inherited_) {
+      DropInheritedInput();
+      return;
+    }
     tcflush(fd_, TCIFLUSH);  // input only: flushing output would lose bytes already written
     marked_.Reset();
-    return kNoError;
   }
 
   void SetModemLines(bool dtr, bool rts) override {
@@ -306,8 +316,14 @@ class PosixSerialPortImpl : public SerialPort {
   size_t OutputPending() override {
     if (fd_ < 0) return 0;
     if (inherited_) FlushWire();
+    // A TCP socket's output queue holds what has been sent until the other end acknowledges
+    // it, which may come tens of milliseconds after the bytes arrived: only what is not yet
+    // sent counts. A socket that cannot tell (a local one, whose bytes are with its reader)
+    // has none.
     int queued = 0;
-    if (ioctl(outFd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+    if (ioctl(outFd_, outSocket_ ? SIOCOUTQNSD : TIOCOUTQ, &queued) != 0 || queued < 0) {
+      queued = 0;
+    }
     queued += static_cast<int>(wire_.size());
     // A UART's shift register may still hold the last byte after the queue has emptied; a
     // device without modem lines (a pseudo-terminal) is no UART and is not asked.
@@ -420,19 +436,22 @@ class PosixSerialPortImpl : public SerialPort {
       mode.c_cc[VTIME] = 0;
       tcsetattr(fd_, TCSANOW, &mode);
     }
-    if (terminal && !telnetOn_) {
+    return kNoError;
+  }
+
+  // Drops what has arrived, as a receiver's flush does; on a Telnet connection through the
+  // layer, so that the client's answers and requests among it still count.
+  void DropInheritedInput() {
+    if (!telnetOn_ && isatty(fd_) == 1) {
       tcflush(fd_, TCIFLUSH);
-      return kNoError;
+      return;
     }
-    // Drop what has arrived before, as a receiver's flush does; on a Telnet connection through
-    // the layer, so that the client's answers and requests among it still count.
     unsigned char buffer[4096];
     std::vector<ReceivedByte> dropped;
     do {
       dropped.clear();
       ReceiveInherited(buffer, sizeof buffer, sizeof buffer, &dropped);
     } while (!dropped.empty());
-    return kNoError;
   }
 
   // Takes what the connection holds, up to `most` data bytes, as long as what waits to go

@@ -95,10 +95,11 @@ TEST_F(PosixSerialPortTest, BytesPassUnchangedBothWays) {
   EXPECT_EQ(received, bytes) << "FF arrives once, 00 as it is";
 }
 
-TEST_F(PosixSerialPortTest, ConfiguringDropsWhatTheReceiverHeld) {
+TEST_F(PosixSerialPortTest, DroppingInputDropsWhatTheReceiverHeld) {
   ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
   caller.Type("typed early");
   ASSERT_EQ(port.Configure(9600), 0);
+  port.DropInput();
   caller.Type("x");
   std::vector<ReceivedByte> bytes = ReceiveAll();
   ASSERT_EQ(bytes.size(), 1u);
