@@ -1,10 +1,12 @@
 // How soon the door waits for the caller's key once the menu's last byte has reached the
 // caller: from that byte arriving at the caller's end (a pseudo-terminal's master, or the
 // client's end of a Telnet connection on 127.0.0.1) to the door blocking in its key wait, seen
-// by reading /proc/PID/syscall over and over. The goal is under 5 ms. Run by hand:
+// by reading /proc/PID/syscall over and over. The goal is under 5 ms each time: the mean is
+// the benchmark's time, the slowest of the runs the counter "slowest_ms". Run by hand:
 //   build/tarvolin_benchmarks --benchmark_filter=MenuToKeyWait
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -33,6 +35,7 @@ bool InKeyWait(int pid) {
 
 void MenuToKeyWait(benchmark::State& state) {
   bool telnet = state.range(0) != 0;
+  double slowest = 0;
   for (auto _ : state) {
     DoorNode node;
     node.caller.HoldSlaveOpen();
@@ -56,7 +59,9 @@ void MenuToKeyWait(benchmark::State& state) {
     while (!InKeyWait(door->Pid())) {
       if (Clock::now() - lastByte > std::chrono::seconds(5)) break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - lastByte).count());
+    double seconds = std::chrono::duration<double>(Clock::now() - lastByte).count();
+    state.SetIterationTime(seconds);
+    slowest = std::max(slowest, seconds);
     if (telnet) {
       peer->Type("q");
     } else {
@@ -67,6 +72,7 @@ void MenuToKeyWait(benchmark::State& state) {
       break;
     }
   }
+  state.counters["slowest_ms"] = slowest * 1000;
 }
 
 BENCHMARK(MenuToKeyWait)
