@@ -71,7 +71,10 @@ class Process {
   // that reaches this process meanwhile (SIGINT and SIGQUIT sent by another process among
   // them) is sent on to the program, to its pid alone, and stays noted, so that the next wait
   // ends this process as ever; a program that has not ended 5 s after the first gets
-  // SIGKILL. The program inherits the read end of a pipe whose write end only this process
+  // SIGKILL. Whatever the program started and left running is ended before this returns:
+  // this process is made the child subreaper of everything under it, and each process left
+  // gets the last ending signal (SIGTERM when none came, 5 s from the program's end), then
+  // SIGKILL once those 5 s are over. The program inherits the read end of a pipe whose write end only this process
   // holds, its number in TARVOLIN_DOOR_ALIVE_FD (empty when no pipe could be made): the pipe
   // closes when RunAndWait returns or this process ends in any way, and shows whatever the
   // program left running that the door is gone (StartOnDevice's waits watch it). With kRan,

@@ -2,6 +2,7 @@
 // DSZ on PATH that records how it was started: the not-found report, the two transfer
 // commands, the removal of the old turn file, COMSPEC, commands too long to run, a missing
 // DSZ, and drop-file values that a shell would have taken as commands.
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 #include "tests/door_node.h"
+#include "tests/process_tree.h"
 #include "tests/setup_session.h"
 
 namespace tarvolin::testing {
@@ -161,6 +163,50 @@ TEST(DoorTransfer, ShellCharactersInTheDropFileReachDszAsLiteralText) {
   EXPECT_EQ(arguments[8], modemSpeed);
   EXPECT_FALSE(t.node.directory.Exists("pwned"));
   EXPECT_FALSE(t.node.directory.Exists("pwned2"));
+}
+
+// A SysOp's DSZ that is a script with a child of its own, which ignores no signal and sleeps:
+// its pid and the child's go to dsz-pids. With DSZ_LEAVES_IT set the script ends at once and
+// leaves the child running; otherwise it waits for it.
+const std::string kDszWithAChild =
+    "#!/bin/sh\n"
+    "here=$(dirname \"$0\")/..\n"
+    "echo $$ > \"$here/dsz-pids\"\n"
+    "child='echo $$ >> \"$1/dsz-pids\"; exec sleep 1000'\n"
+    "if [ -n \"$DSZ_LEAVES_IT\" ]; then sh -c \"$child\" sh \"$here\" & exit 0; fi\n"
+    "sh -c \"$child\" sh \"$here\"\n";
+
+// Whatever DSZ started ends with it: an ending signal that reaches the door reaches the whole
+// tree, and a child DSZ left running is ended before the door takes the line back.
+TEST(DoorTransfer, NothingThatDszStartedOutlivesTheDoor) {
+  const struct {
+    const char* name;
+    int signal;  // sent to the door while DSZ runs; 0: none
+    bool leaves;
+  } cases[] = {{"Hang-up", SIGHUP, false}, {"Terminate", SIGTERM, false}, {"LeftBehind", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferNode t;
+    std::string dsz = t.node.directory.Write("bin/DSZ", kDszWithAChild);
+    std::filesystem::permissions(dsz, std::filesystem::perms::owner_all);
+    ChildOptions options = t.Options();
+    if (c.leaves) options.environment["DSZ_LEAVES_IT"] = "1";
+    std::unique_ptr<ChildProcess> door = t.node.StartDoor(options);
+    ASSERT_TRUE(t.node.caller.WaitFor(MenuBytes(false), kDeadlineMs));
+    ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
+    t.node.caller.Type("d");
+    std::vector<std::string> pids;
+    for (long long deadline = NowMs() + kDeadlineMs; pids.size() < 2 && NowMs() < deadline;
+         usleep(2000)) {
+      pids = Lines(t.node.directory.Read("dsz-pids"));
+    }
+    ASSERT_EQ(pids.size(), 2u) << "DSZ and its child started";
+    if (c.signal != 0) door->Signal(c.signal);
+    EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+    for (const std::string& pid : pids) {
+      EXPECT_FALSE(ProcessAlive(std::stoi(pid))) << pid << " outlived the door";
+    }
+  }
 }
 
 TEST(DoorTransfer, ACallerNotListedGetsTheReportAndTheDoorEndsFiveSecondsLater) {

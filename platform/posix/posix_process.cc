@@ -7,11 +7,13 @@
 // the same signals sent by another process with kill still count.
 //
 // RunAndWait passes the ending signals that reach this process on to the program it waits for
-// and goes on waiting, with SIGKILL once it has had 5 s to end; the program also inherits the
-// read end of a pipe whose write end only this process holds (TARVOLIN_DOOR_ALIVE_FD names
-// it), which closes with this process however it ends, a SIGKILL included. A program started
-// on a device watches such a pipe, when it was given one, and takes its close as an ending
-// signal.
+// and goes on waiting, with SIGKILL once it has had 5 s to end. This process is the child
+// subreaper of what the program starts: whatever it leaves running (a SysOp's DSZ script's
+// children) is orphaned to this process and ended here, in the same 5 s. The program also
+// inherits the read end of a pipe whose write end only this process holds
+// (TARVOLIN_DOOR_ALIVE_FD names it), which closes with this process however it ends, a
+// SIGKILL included. A program started on a device watches such a pipe, when it was given one,
+// and takes its close as an ending signal.
 //
 // A program started on the caller's line (StartOnDevice) runs beside this one on a socket pair
 // of ours, and the caller's line (a device opened here, standard input and output, or an
@@ -22,6 +24,7 @@
 // the ending-signal pipe, the pipe of its standard error and the relay's descriptors; the
 // poll also wakes at the relay filter's own time. The program gets SIGKILL when this process
 // ends (PR_SET_PDEATHSIG), so that a killed adapter leaves no transfer program behind.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,7 +36,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -122,6 +127,34 @@ void RestoreBrokenPipeDefault() {
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(SIGPIPE, &action, nullptr);
+}
+
+// The processes whose parent is `parent`, as /proc shows them now.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return children;
+  while (struct dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    std::string stat = std::string("/proc/") + entry->d_name + "/stat";
+    int fd = open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[512];
+    ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0) continue;
+    buffer[n] = '\0';
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+    const char* close = std::strrchr(buffer, ')');
+    long ppid = 0;
+    if (close != nullptr && std::sscanf(close + 1, " %*c %ld", &ppid) == 1 && ppid == parent) {
+      children.push_back(static_cast<pid_t>(pid));
+    }
+  }
+  closedir(proc);
+  return children;
 }
 
 // A child started by Spawn: its pid, and the errno with which it could not be started (0 when
@@ -274,11 +307,18 @@ class PosixProcessImpl : public Process {
       setup.keep = alive[0];
       aliveVariable += std::to_string(alive[0]);
     }
+    // What the program starts and leaves behind comes to this process as it is orphaned, to
+    // be ended here.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     Spawned child = Spawn(path, arguments, "", {aliveVariable}, setup, signals);
     if (alive[0] >= 0) close(alive[0]);
     *exitCode = 0;
-    if (child.startError == 0) *exitCode = WaitPassingOnEndingSignals(child.pid);
-    // Whatever the program left running behind it (under a shell) sees the pipe close now.
+    if (child.startError == 0) {
+      int64_t killAtMs = -1;
+      *exitCode = WaitPassingOnEndingSignals(child.pid, &killAtMs);
+      EndWhatWasLeftBehind(killAtMs);
+    }
+    // The pipe closes once nothing of the program runs any more.
     if (alive[1] >= 0) close(alive[1]);
     RestoreKeyboardSignals(signals);
     return child.startError == 0 ? StartOutcome::kRan : OutcomeOfStartError(child.startError);
@@ -420,10 +460,11 @@ class PosixProcessImpl : public Process {
   // to its pid alone, not to a process group: the program shares this process's group and
   // terminal, and a group of its own would be a background group there, stopped (SIGTTIN,
   // SIGTTOU) as soon as it touched a terminal that is the caller's line.
-  int WaitPassingOnEndingSignals(pid_t pid) {
+  // *killAtMs is when the grace after the first ending signal ends; -1 when none came.
+  int WaitPassingOnEndingSignals(pid_t pid, int64_t* killAtMsOut) {
     int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     unsigned passedOn = 0;
-    int64_t killAtMs = -1;  // -1: no signal passed on yet
+    int64_t& killAtMs = *killAtMsOut;  // -1: no signal passed on yet
     bool killed = false;
     int status = 0;
     for (;;) {
@@ -458,6 +499,35 @@ class PosixProcessImpl : public Process {
     }
     if (pidfd >= 0) close(pidfd);
     return ExitCodeOf(status);
+  }
+
+  // Ends the processes that the program run by RunAndWait left running, which have come to
+  // this process as their parent (it is their subreaper), and theirs as they come too: each
+  // gets the last ending signal passed on to the program, SIGTERM when none was, and SIGKILL
+  // once `killAtMs` has passed (-1: kPassedOnSignalGraceMs from now). Returns once none is
+  // left, all waited for.
+  void EndWhatWasLeftBehind(int64_t killAtMs) {
+    if (killAtMs < 0) killAtMs = clock_.NowMs() + kPassedOnSignalGraceMs;
+    int signal = EndingSignalCount() > 0 ? LastEndingSignal() : SIGTERM;
+    std::vector<pid_t> signalled;
+    for (;;) {
+      int status;
+      while (waitpid(-1, &status, WNOHANG) > 0) {
+      }
+      // A child found here is not yet waited for, so its pid cannot be another's.
+      std::vector<pid_t> children = ChildrenOf(getpid());
+      if (children.empty()) return;
+      bool late = clock_.NowMs() >= killAtMs;
+      for (pid_t child : children) {
+        if (late) {
+          kill(child, SIGKILL);
+        } else if (std::find(signalled.begin(), signalled.end(), child) == signalled.end()) {
+          kill(child, signal);
+          signalled.push_back(child);
+        }
+      }
+      poll(nullptr, 0, 20);
+    }
   }
 
   // True once the door that started this process has gone: the pipe it holds open for its
