@@ -166,14 +166,18 @@ TEST(DoorTransfer, ShellCharactersInTheDropFileReachDszAsLiteralText) {
 }
 
 // A SysOp's DSZ that is a script with a child of its own, which ignores no signal and sleeps:
-// its pid and the child's go to dsz-pids. With DSZ_LEAVES_IT set the script ends at once and
-// leaves the child running; otherwise it waits for it.
+// its pid and the child's go to dsz-pids. With DSZ_LEAVES_IT set the script ends once the child
+// has written its pid and leaves it running; otherwise it waits for it.
 const std::string kDszWithAChild =
     "#!/bin/sh\n"
     "here=$(dirname \"$0\")/..\n"
     "echo $$ > \"$here/dsz-pids\"\n"
     "child='echo $$ >> \"$1/dsz-pids\"; exec sleep 1000'\n"
-    "if [ -n \"$DSZ_LEAVES_IT\" ]; then sh -c \"$child\" sh \"$here\" & exit 0; fi\n"
+    "if [ -n \"$DSZ_LEAVES_IT\" ]; then\n"
+    "  sh -c \"$child\" sh \"$here\" &\n"
+    "  while [ $(wc -l < \"$here/dsz-pids\") -lt 2 ]; do sleep 0.01; done\n"
+    "  exit 0\n"
+    "fi\n"
     "sh -c \"$child\" sh \"$here\"\n";
 
 // Whatever DSZ started ends with it: an ending signal that reaches the door reaches the whole
