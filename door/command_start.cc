@@ -3,10 +3,34 @@
 #include "platform/ascii_case.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
-#include "platform/text_pieces.h"
 
 namespace tarvolin {
 namespace {
+
+// The words of `text`, as a DOS program's start-up code takes its command tail apart: split at
+// blanks outside double quotes; the quotes themselves are dropped, and a quoted stretch keeps
+// its blanks ("" is an empty word).
+std::vector<std::string> CommandWords(const Text& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  bool inWord = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c == ' ' && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
 
 CommandStart Interpreter(const std::string& path, const Text& commandText) {
   return CommandStart{true, path, {path, "/C", commandText}};
@@ -24,7 +48,7 @@ CommandStart PlanCommand(const Text& commandText) {
     return Interpreter(commandCom.path, commandText);
   }
 
-  std::vector<std::string> words = PiecesBetween(commandText, " ");
+  std::vector<std::string> words = CommandWords(commandText);
   if (words.empty()) return CommandStart{};
   std::optional<std::string> program = Sys().process->FindProgram(words[0]);
   if (!program) program = Sys().process->FindProgram(AsciiLower(words[0]));

@@ -18,8 +18,9 @@ struct CommandStart {
 // - with COMSPEC set, the interpreter it names, with the two arguments "/C" and the text;
 // - else, when the current drive holds \COMMAND.COM, that, with "/C" and the text;
 // - else the text's first word as a program on PATH, as written and then in lower case, with
-//   the other words (split at blanks) as its arguments. No shell is ever involved, so every
-//   byte of the text reaches the program as written.
+//   the other words (split at blanks outside double quotes, the quotes dropped) as its
+//   arguments. No shell is ever involved, so every other byte of the text reaches the program
+//   as written.
 CommandStart PlanCommand(const Text& commandText);
 
 }  // namespace tarvolin

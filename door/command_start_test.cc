@@ -50,6 +50,15 @@ TEST(PlanCommand, ShellCharactersReachTheProgramAsLiteralText) {
                                         "`id`", ">out"}));
 }
 
+TEST(PlanCommand, AWordInDoubleQuotesKeepsItsBlanksWithoutTheQuotes) {
+  FakePlatform fake;
+  fake.process.programs["dsz"] = "/usr/bin/dsz";
+  EXPECT_EQ(PlanCommand("DSZ rz \"C:\\MY  GAME\\PLAYER3.TRN\" x\"$(id) y\"").arguments,
+            (Arguments{"/usr/bin/dsz", "rz", "C:\\MY  GAME\\PLAYER3.TRN", "x$(id) y"}));
+  EXPECT_EQ(PlanCommand("DSZ \"\" \"a b").arguments, (Arguments{"/usr/bin/dsz", "", "a b"}))
+      << "an empty word; a quote left open runs to the end";
+}
+
 TEST(PlanCommand, NoSuchProgramIsNotFound) {
   FakePlatform fake;
   EXPECT_FALSE(PlanCommand("DSZ port 1").found);

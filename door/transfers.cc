@@ -23,6 +23,14 @@ Text PlayerFile(const DoorConfig& config, const PlayerEntry& player, const char*
   return Join({config.gameDirectory, "PLAYER", player.raceNumber, extension});
 }
 
+// The file as a word of a command line: in double quotes when it holds a blank (a game
+// directory with blanks), so that the line is not split inside it. A DOS path never holds a
+// double quote, so none can end the quoted word early.
+Text CommandWord(const Text& file) {
+  if (file.find(' ') == Text::npos) return file;
+  return Join({"\"", file, "\""});
+}
+
 // The size of the file at `dosPath` in bytes; 0 when there is none or it cannot be found.
 int64_t SizeOfFile(const Text& dosPath) {
   try {
@@ -57,12 +65,12 @@ void RunTransfer(const Text& commandText, const char* direction, const Text& fil
 
 Text DownloadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player) {
   return Join({"DSZ port ", drop.comPort, " speed ", drop.portSpeed, " ha on est 0 ",
-               drop.modemSpeed, " sz ", PlayerFile(config, player, ".RST")});
+               drop.modemSpeed, " sz ", CommandWord(PlayerFile(config, player, ".RST"))});
 }
 
 Text UploadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player) {
   return Join({"DSZ port ", drop.comPort, " speed ", drop.portSpeed, " ha on rz ",
-               PlayerFile(config, player, ".TRN")});
+               CommandWord(PlayerFile(config, player, ".TRN"))});
 }
 
 void DownloadResultFile(const DropInfo& drop, const DoorConfig& config,

@@ -13,6 +13,7 @@ namespace tarvolin {
 // file, the game directory from the configuration, the race number from the player entry):
 //   DSZ port <comPort> speed <portSpeed> ha on est 0 <modemSpeed> sz <dir>PLAYER<race>.RST
 //   DSZ port <comPort> speed <portSpeed> ha on rz <dir>PLAYER<race>.TRN
+// A file whose path holds a blank stands in double quotes.
 Text DownloadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player);
 Text UploadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player);
 

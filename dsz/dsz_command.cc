@@ -15,6 +15,23 @@ std::optional<int> Digits(const std::string& word) {
   return static_cast<int>(value);
 }
 
+// FILE from words[first] to the last word: one word, or a name in double quotes, which keeps
+// its blanks; spread over several words when a command interpreter split the line at its
+// blanks (each blank between them taken as one). nullopt for anything else.
+std::optional<std::string> FileWords(const std::vector<std::string>& words, size_t first) {
+  if (first >= words.size()) return std::nullopt;
+  if (!words[first].starts_with('"')) {
+    if (first + 1 != words.size()) return std::nullopt;
+    return words[first];
+  }
+  std::string joined = words[first];
+  for (size_t i = first + 1; i < words.size(); ++i) joined += " " + words[i];
+  if (joined.size() < 2 || !joined.ends_with('"')) return std::nullopt;
+  joined = joined.substr(1, joined.size() - 2);
+  if (joined.empty() || joined.find('"') != std::string::npos) return std::nullopt;
+  return joined;
+}
+
 }  // namespace
 
 const char kDszUsage[] =
@@ -35,17 +52,21 @@ std::optional<DszCommand> ReadDszCommand(const std::vector<std::string>& words) 
   DszCommand command;
   command.port = *port;
   command.bitsPerSecond = *speed;
-  command.file = words.back();
-  size_t rest = words.size() - head.size();
-  if (rest == 2 && words[6] == "rz") {
+  size_t first = 0;  // where FILE begins
+  if (words[6] == "rz") {
     command.direction = TransferDirection::kReceive;
-    return command;
-  }
-  if (rest == 5 && words[6] == "est" && words[7] == "0" && Digits(words[8]) && words[9] == "sz") {
+    first = 7;
+  } else if (words.size() >= 11 && words[6] == "est" && words[7] == "0" && Digits(words[8]) &&
+             words[9] == "sz") {
     command.direction = TransferDirection::kSend;
-    return command;
+    first = 10;
+  } else {
+    return std::nullopt;
   }
-  return std::nullopt;
+  std::optional<std::string> file = FileWords(words, first);
+  if (!file) return std::nullopt;
+  command.file = *file;
+  return command;
 }
 
 }  // namespace tarvolin

@@ -23,7 +23,9 @@ extern const char kDszUsage[];
 
 // The command in `words` (the arguments after the program's name): exactly one of the two
 // lines above, every word as shown and in that order, N, S and M of one to nine decimal
-// digits, FILE any one word. nullopt for anything else.
+// digits, FILE any one word, or a name in double quotes (dropped from `file`) that holds
+// blanks, as one word or spread over several where the line was split at its blanks. nullopt
+// for anything else.
 std::optional<DszCommand> ReadDszCommand(const std::vector<std::string>& words);
 
 }  // namespace tarvolin

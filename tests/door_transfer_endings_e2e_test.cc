@@ -40,20 +40,6 @@ std::string Describe(const EndingCase& c) {
          (*c.key == 'd' ? "download" : "upload") + (c.throughShell ? " through COMSPEC" : "");
 }
 
-// A COMSPEC for the node: a shell that runs the command after /C as its child, the program's
-// name in lower case as it is installed.
-std::string WriteComspec(const DoorNode& node) {
-  std::string path = node.directory.Write(
-      "bin/command",
-      "#!/bin/sh\n"
-      "set -- $2\n"
-      "program=$(printf '%s' \"$1\" | tr A-Z a-z)\n"
-      "shift\n"
-      "\"$program\" \"$@\"\n");
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  return path;
-}
-
 // Waits until `condition` holds; false when it has not within kDeadlineMs.
 template <typename Condition>
 bool WaitUntil(Condition condition) {

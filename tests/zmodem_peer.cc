@@ -1,5 +1,7 @@
 #include "tests/zmodem_peer.h"
 
+#include <filesystem>
+
 namespace tarvolin::testing {
 
 std::string LrzszProgram(const std::string& name) { return ProgramOnPath(name); }
@@ -50,6 +52,18 @@ ChildOptions TransferOptions(const DoorNode& node) {
   options.unset.push_back("COMSPEC");
   options.errorFile = node.directory.Path() + "/messages";
   return options;
+}
+
+std::string WriteComspec(const DoorNode& node) {
+  std::string path = node.directory.Write(
+      "bin/command",
+      "#!/bin/sh\n"
+      "set -- $2\n"
+      "program=$(printf '%s' \"$1\" | tr A-Z a-z)\n"
+      "shift\n"
+      "\"$program\" \"$@\"\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
 }
 
 bool PressAtTheMenu(DoorNode& node, const ChildOptions& options, const std::string& key,

@@ -44,6 +44,11 @@ bool AdapterReportsDone(const std::string& messages, const std::string& verb,
 // goes to the node's file "messages".
 ChildOptions TransferOptions(const DoorNode& node);
 
+// Writes a COMSPEC for the node, bin/command: a shell script that runs the command after /C
+// as its child, the line split at its blanks (as a SysOp's simplest interpreter does), the
+// program's name in lower case as it is installed. Returns its path.
+std::string WriteComspec(const DoorNode& node);
+
 // Starts the door with `options`, waits for the whole menu and for the key wait, and presses
 // `key`; false when the menu or the key wait does not come.
 bool PressAtTheMenu(DoorNode& node, const ChildOptions& options, const std::string& key,
