@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "tests/door_node.h"
+#include "tests/loopback_connection.h"
 #include "tests/pseudo_terminal.h"
 #include "tests/telnet_client_relay.h"
 #include "tests/telnet_door_side.h"

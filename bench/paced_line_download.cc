@@ -11,7 +11,6 @@
 // iteration; run by hand:
 //   build/tarvolin_benchmarks --benchmark_filter=PacedLine
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/ending.h"
-#include "common/errors.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/case_name.h"
 #include "tests/outcome.h"

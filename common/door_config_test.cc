@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/errors.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/outcome.h"
 

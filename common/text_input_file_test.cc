@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "common/errors.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/case_name.h"
 #include "tests/outcome.h"

@@ -6,7 +6,6 @@
 
 #include "common/console.h"
 #include "common/dsz_exit_codes.h"
-#include "common/program.h"
 #include "platform/fake/fake_platform.h"
 
 namespace tarvolin {

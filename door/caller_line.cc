@@ -7,6 +7,7 @@
 
 #include "common/ending.h"
 #include "common/errors.h"
+#include "platform/line_speeds.h"
 #include "platform/port_table.h"
 #include "platform/telnet.h"
 

@@ -9,7 +9,6 @@
 #include "common/console.h"
 #include "common/ending.h"
 #include "common/program.h"
-#include "common/errors.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"
 #include "tests/outcome.h"

@@ -1,6 +1,5 @@
 #include "door/door_sys.h"
 
-#include <optional>
 #include <vector>
 
 #include "common/errors.h"

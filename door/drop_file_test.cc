@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <vector>
 
-#include "common/errors.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/outcome.h"
 

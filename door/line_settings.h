@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "common/text.h"
-#include "platform/line_speeds.h"
 
 namespace tarvolin {
 

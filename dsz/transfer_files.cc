@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/dsz_exit_codes.h"
 #include "common/errors.h"
-#include "dsz/dsz.h"
 #include "dsz/dsz_message.h"
 #include "dsz/progress_line.h"
 #include "dsz/watched_transfer.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "dsz/dsz.h"
+#include "common/dsz_exit_codes.h"
 #include "platform/fake/fake_platform.h"
 
 namespace tarvolin {

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <vector>
 
+#include "common/dsz_exit_codes.h"
 #include "common/errors.h"
-#include "dsz/dsz.h"
 #include "dsz/dsz_message.h"
 #include "dsz/program_messages.h"
 #include "dsz/progress_line.h"

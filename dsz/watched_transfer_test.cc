@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsz/dsz.h"
+#include "common/dsz_exit_codes.h"
 #include "platform/fake/fake_platform.h"
 
 namespace tarvolin {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/console.h"
-#include "common/errors.h"
 #include "common/program.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/keyboard.h"

@@ -7,7 +7,6 @@
 
 #include "common/console.h"
 #include "platform/fake/fake_platform.h"
-#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {

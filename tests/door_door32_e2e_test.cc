@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/door_node.h"
+#include "tests/loopback_connection.h"
 #include "tests/setup_session.h"
 #include "tests/telnet_peer.h"
 #include "tests/zmodem_peer.h"

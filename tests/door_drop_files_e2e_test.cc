@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "tests/door_node.h"
 #include "tests/loopback_connection.h"

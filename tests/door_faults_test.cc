@@ -14,7 +14,6 @@
 #include "door/door.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/door_node.h"
-#include "tests/outcome.h"
 
 namespace tarvolin {
 namespace {

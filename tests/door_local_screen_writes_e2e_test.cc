@@ -6,7 +6,6 @@
 // What the console holds is shown before the door pauses, too.
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 

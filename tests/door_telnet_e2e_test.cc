@@ -14,6 +14,7 @@
 #include "platform/telnet.h"
 #include "tests/case_name.h"
 #include "tests/door_node.h"
+#include "tests/loopback_connection.h"
 #include "tests/telnet_peer.h"
 
 namespace tarvolin::testing {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/door_node.h"
-#include "tests/process_tree.h"
 #include "tests/setup_session.h"
 #include "tests/zmodem_peer.h"
 

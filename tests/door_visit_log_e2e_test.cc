@@ -9,12 +9,10 @@
 
 #include <map>
 #include <regex>
-#include <set>
 
 #include "tests/caller_line_tap.h"
 #include "tests/door_node.h"
 #include "tests/loopback_connection.h"
-#include "tests/setup_session.h"
 #include "tests/telnet_peer.h"
 #include "tests/zmodem_peer.h"
 

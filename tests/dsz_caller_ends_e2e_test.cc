@@ -11,7 +11,6 @@
 
 #include "common/dsz_exit_codes.h"
 #include "tests/door_node.h"
-#include "tests/setup_session.h"
 #include "tests/zmodem_peer.h"
 
 namespace tarvolin::testing {

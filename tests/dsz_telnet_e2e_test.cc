@@ -2,13 +2,13 @@
 // the door runs it, with the BBS's accepted socket inherited (TARVOLIN_COM1=telnet:N) and the
 // state the door negotiated in TARVOLIN_TELNET_STATE; the caller is lrzsz behind a Telnet
 // client of the test's own (telnet_client_relay.h) on a real TCP connection on 127.0.0.1.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "tests/door_node.h"
+#include "tests/loopback_connection.h"
 #include "tests/setup_session.h"
 #include "tests/telnet_client_relay.h"
 #include "tests/telnet_door_side.h"

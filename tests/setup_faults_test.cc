@@ -15,7 +15,6 @@
 #include "platform/fake/fake_platform.h"
 #include "setup/setup.h"
 #include "tests/child_process.h"
-#include "tests/outcome.h"
 #include "tests/setup_session.h"
 
 namespace tarvolin {

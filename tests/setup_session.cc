@@ -1,8 +1,5 @@
 #include "tests/setup_session.h"
 
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 

@@ -1,7 +1,6 @@
 // Appending a line to a file on the host: created as a new file is, through a link, never
 // waiting at a FIFO nobody reads, a clear error where nothing can be appended, whole lines on
 // a full disk and with several writers at once.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
