@@ -99,7 +99,9 @@ TEST(DoorRandomKills, NothingIsLeftRunningAndThePlayerKeepsAWholeTurnFile) {
       const uintmax_t part = old.size() + moves.size() * static_cast<size_t>(percent) / 100;
       ASSERT_TRUE(WaitUntil([&] { return BytesUnder(game) >= part || !sz->Running(); }));
     }
-    if (phase == kEnding) EXPECT_EQ(sz->Wait(kDeadlineMs), 0);
+    if (phase == kEnding) {
+      EXPECT_EQ(sz->Wait(kDeadlineMs), 0);
+    }
 
     std::vector<int> tree = DescendantsOf(door->Pid());
     int pid = victim == kDoor        ? door->Pid()
