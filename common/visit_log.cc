@@ -143,7 +143,7 @@ void LogEvent(std::string_view event) {
   VisitLog& log = TheLog();
   if (!log.on) return;
   try {
-    Text line = LogLine(Sys().clock->LocalNow(), log.program, Sys().process->ProcessId(),
+    Text line = LogLine(Sys().clock->LocalNow(), log.program, Sys().thisProcess->ProcessId(),
                         log.userNumber, event);
     if (ErrorNumber error = Sys().files->AppendLine(log.hostPath, line)) {
       TellLogFailure(log, error);

@@ -40,7 +40,7 @@ CommandStart Interpreter(const std::string& path, const Text& commandText) {
 
 CommandStart PlanCommand(const Text& commandText) {
   if (std::optional<std::string> comspec = Sys().environment->Get("COMSPEC")) {
-    std::optional<std::string> found = Sys().process->FindProgram(*comspec);
+    std::optional<std::string> found = Sys().programs->FindProgram(*comspec);
     return Interpreter(found ? *found : *comspec, commandText);
   }
   HostPath commandCom = ResolveDosPath("\\COMMAND.COM", *Sys().files, *Sys().environment);
@@ -50,8 +50,8 @@ CommandStart PlanCommand(const Text& commandText) {
 
   std::vector<std::string> words = CommandWords(commandText);
   if (words.empty()) return CommandStart{};
-  std::optional<std::string> program = Sys().process->FindProgram(words[0]);
-  if (!program) program = Sys().process->FindProgram(AsciiLower(words[0]));
+  std::optional<std::string> program = Sys().programs->FindProgram(words[0]);
+  if (!program) program = Sys().programs->FindProgram(AsciiLower(words[0]));
   if (!program) return CommandStart{};
   CommandStart start{true, *program, words};
   start.arguments[0] = *program;

@@ -12,7 +12,7 @@ using Arguments = std::vector<std::string>;
 TEST(PlanCommand, WithComspecRunsTheInterpreterWithSlashCAndTheWholeText) {
   FakePlatform fake;
   fake.environment.variables["COMSPEC"] = "/opt/dos/command";
-  fake.process.programs["/opt/dos/command"] = "/opt/dos/command";
+  fake.programs.onPath["/opt/dos/command"] = "/opt/dos/command";
   CommandStart start = PlanCommand("DSZ port 1 speed 2400 ha on rz C:\\GAME\\PLAYER3.TRN");
   EXPECT_TRUE(start.found);
   EXPECT_EQ(start.path, "/opt/dos/command");
@@ -24,27 +24,27 @@ TEST(PlanCommand, CommandComOnTheCurrentDriveIsTheInterpreterWithoutComspec) {
   FakePlatform fake;
   fake.files.AddFile("/dosc/COMMAND.COM", "");
   fake.environment.variables["TARVOLIN_DRIVE_C"] = "/dosc";
-  fake.process.programs["dsz"] = "/usr/bin/dsz";
+  fake.programs.onPath["dsz"] = "/usr/bin/dsz";
   CommandStart start = PlanCommand("DSZ port 1");
   EXPECT_EQ(start.arguments, (Arguments{"/dosc/COMMAND.COM", "/C", "DSZ port 1"}));
 }
 
 TEST(PlanCommand, WithoutAnInterpreterRunsTheFirstWordFromPathAsWrittenThenInLowerCase) {
   FakePlatform fake;
-  fake.process.programs["dsz"] = "/usr/local/bin/dsz";
+  fake.programs.onPath["dsz"] = "/usr/local/bin/dsz";
   CommandStart start = PlanCommand("DSZ port 2 speed 19200  ha on est 0 9600 sz C:\\GAME\\PLAYER3.RST");
   EXPECT_TRUE(start.found);
   EXPECT_EQ(start.path, "/usr/local/bin/dsz");
   EXPECT_EQ(start.arguments,
             (Arguments{"/usr/local/bin/dsz", "port", "2", "speed", "19200", "ha", "on", "est", "0",
                        "9600", "sz", "C:\\GAME\\PLAYER3.RST"}));
-  fake.process.programs["DSZ"] = "/opt/DSZ";
+  fake.programs.onPath["DSZ"] = "/opt/DSZ";
   EXPECT_EQ(PlanCommand("DSZ x").path, "/opt/DSZ") << "the name as written comes first";
 }
 
 TEST(PlanCommand, ShellCharactersReachTheProgramAsLiteralText) {
   FakePlatform fake;
-  fake.process.programs["dsz"] = "/usr/bin/dsz";
+  fake.programs.onPath["dsz"] = "/usr/bin/dsz";
   CommandStart start = PlanCommand("DSZ port 1;rm speed |x&y $(id) `id` >out");
   EXPECT_EQ(start.arguments, (Arguments{"/usr/bin/dsz", "port", "1;rm", "speed", "|x&y", "$(id)",
                                         "`id`", ">out"}));

@@ -351,7 +351,7 @@ int RunDoor(const DoorArguments& arguments) {
   if (ConsoleApartFromCaller(*Sys().environment)) Sys().terminal = Sys().consoleBesideCaller;
   // A BBS may hand over the caller's connection on standard error (or input or output) as
   // well: there it would carry the local screen, and DSZ's messages, to the caller.
-  Sys().process->KeepStandardDescriptorsOffLine(CallerDescriptors(*Sys().environment));
+  Sys().thisProcess->KeepStandardDescriptorsOffLine(CallerDescriptors(*Sys().environment));
   int exitCode = RunProgram(Program::kDoor, [&] { DoorSteps(start); });
   return start.usageError.empty() ? exitCode : kDoorUsageExit;
 }

@@ -28,7 +28,7 @@ void SetUpNode(FakePlatform& node, const std::map<int, std::string>& changes = {
   for (const auto& [number, value] : lines) bytes += value + "\n";
   node.files.AddFile("/BBS/door32.sys", bytes);
   node.serialPort.devices.insert({"stdio", "telnet:5", "fd:7"});
-  node.process.programs["dsz"] = "/usr/bin/dsz";
+  node.programs.onPath["dsz"] = "/usr/bin/dsz";
   node.terminal.inputIsTerminal = false;
   node.serialPort.lines.present = false;  // a connection has no modem lines
 }
@@ -106,8 +106,8 @@ TEST(DoorWithDoor32Sys, DszGetsPortOneAndTheBaudRateAsWritten) {
     SetUpNode(node, {{3, c.baud}});
     node.serialPort.At(1000, [&] { node.serialPort.Type(c.key); });
     EXPECT_EQ(RunDoor(), 0) << c.baud;
-    ASSERT_EQ(node.process.runs.size(), 1u) << c.baud;
-    EXPECT_EQ(node.process.runs[0].arguments, c.arguments) << c.baud;
+    ASSERT_EQ(node.programs.runs.size(), 1u) << c.baud;
+    EXPECT_EQ(node.programs.runs[0].arguments, c.arguments) << c.baud;
     EXPECT_EQ(node.serialPort.speed, std::stoi(c.arguments[4])) << c.baud;
   }
 }

@@ -134,7 +134,7 @@ TEST_F(DoorTest, NoKeyForTheLimitTellsTheCallerAndTheSysOpAndEndsAsAfterQuit) {
     EXPECT_FALSE(local.terminal.typedLater.empty()) << "no key pause";
     EXPECT_EQ(local.serialPort.claimed, "");
     EXPECT_FALSE(local.serialPort.dtr);
-    EXPECT_TRUE(local.process.runs.empty());
+    EXPECT_TRUE(local.programs.runs.empty());
   }
 }
 
@@ -205,7 +205,7 @@ TEST_F(DoorTest, CallerNotListedPausesFiveSecondsWithTheLineLetGoAndDtrAndRtsLow
   EXPECT_EQ(fake.serialPort.claimed, "");
   EXPECT_FALSE(fake.serialPort.dtr);
   EXPECT_FALSE(fake.serialPort.rts);
-  EXPECT_TRUE(fake.process.runs.empty());
+  EXPECT_TRUE(fake.programs.runs.empty());
 }
 
 TEST_F(DoorTest, AKeyAtTheLocalConsoleEndsTheReportsPauseAtOnce) {
@@ -229,16 +229,16 @@ TEST_F(DoorTest, ALineThatFailsToOpenTwiceEndsThroughTheFailureReport) {
 }
 
 TEST_F(DoorTest, DownloadRunsDszWithThePortLentOutAndClosesTheLineAfter) {
-  fake.process.programs["dsz"] = "/usr/bin/dsz";
+  fake.programs.onPath["dsz"] = "/usr/bin/dsz";
   bool lentOut = false;
-  fake.process.duringRun = [&] {
+  fake.programs.duringRun = [&] {
     lentOut = fake.serialPort.claimed.empty() && fake.serialPort.dtr && !fake.serialPort.rts &&
               !fake.terminal.rawMode;
   };
   fake.serialPort.At(1000, [&] { fake.serialPort.Type("xd"); });
   EXPECT_EQ(RunToTheEnd(), 0);
-  ASSERT_EQ(fake.process.runs.size(), 1u);
-  EXPECT_EQ(fake.process.runs[0].arguments,
+  ASSERT_EQ(fake.programs.runs.size(), 1u);
+  EXPECT_EQ(fake.programs.runs[0].arguments,
             (std::vector<std::string>{"/usr/bin/dsz", "port", "1", "speed", "2400", "ha", "on",
                                       "est", "0", "x", "sz", "C:\\GAME\\PLAYER3.RST"}));
   EXPECT_TRUE(lentOut) << "port released, DTR high, RTS low, terminal restored while DSZ runs";
@@ -254,8 +254,8 @@ TEST_F(DoorTest, UploadClosesTheLineAfterDszWithDtrAndRtsLow) {
   fake.files.AddFile("/GAME/PLAYER3.TRN", "old turn");
   fake.serialPort.At(1000, [&] { fake.serialPort.Type("u"); });
   EXPECT_EQ(RunToTheEnd(), 0);
-  ASSERT_EQ(fake.process.runs.size(), 1u);
-  EXPECT_EQ(fake.process.runs[0].arguments,
+  ASSERT_EQ(fake.programs.runs.size(), 1u);
+  EXPECT_EQ(fake.programs.runs[0].arguments,
             (std::vector<std::string>{"/opt/command", "/C", kUploadCommand}));
   EXPECT_EQ(fake.serialPort.claimed, "");
   EXPECT_FALSE(fake.serialPort.dtr);
@@ -288,10 +288,10 @@ TEST_F(DoorTest, TheOldTurnFileIsKeptUntilANewOneHasArrived) {
     local.files.AddFile("/BBS/CHAIN.TXT", fake.files.files["/BBS/CHAIN.TXT"]);
     local.files.AddFile("/GAME/PLAYER3.TRN", "old turn");
     local.environment.variables["COMSPEC"] = "/opt/command";
-    local.process.outcome = c.outcome;
+    local.programs.outcome = c.outcome;
     if (c.moveFails) local.files.failNext[FakeFileSystem::kRename] = kPathFileAccessError;
     bool oldOutOfTheWay = false;
-    local.process.duringRun = [&] {
+    local.programs.duringRun = [&] {
       oldOutOfTheWay = !local.files.Exists("/GAME/PLAYER3.TRN");
       if (c.arrives) local.files.files["/GAME/PLAYER3.TRN"] = "new turn";
       if (c.putBackFails) local.files.failNext[FakeFileSystem::kRename] = kPathFileAccessError;
@@ -308,7 +308,7 @@ TEST_F(DoorTest, TheOldTurnFileIsKeptUntilANewOneHasArrived) {
       // Still set aside: the player's next upload puts it back first.
       EXPECT_FALSE(local.files.Exists("/GAME/PLAYER3.TRN"));
       oldOutOfTheWay = false;
-      local.process.duringRun = [&] { oldOutOfTheWay = !local.files.Exists("/GAME/PLAYER3.TRN"); };
+      local.programs.duringRun = [&] { oldOutOfTheWay = !local.files.Exists("/GAME/PLAYER3.TRN"); };
       local.serialPort.At(1000, [&] { local.serialPort.Type("u"); });
       EXPECT_EQ(RunDoor(), 0);
       EXPECT_TRUE(oldOutOfTheWay);
@@ -356,10 +356,10 @@ TEST_F(DoorTest, AnInterpreterThatCannotStartEndsWithTheNotFoundReportOnce) {
     local.files.AddFile("/work/TARVOLIN.CFG", fake.files.files["/work/TARVOLIN.CFG"]);
     local.files.AddFile("/BBS/CHAIN.TXT", fake.files.files["/BBS/CHAIN.TXT"]);
     local.environment.variables["COMSPEC"] = "/opt/command";
-    local.process.outcome = c.outcome;
+    local.programs.outcome = c.outcome;
     local.serialPort.At(1000, [&] { local.serialPort.Type(c.key); });
     EXPECT_EQ(RunDoor(), 0) << c.name;
-    EXPECT_EQ(local.process.runs.size(), 1u) << c.name;
+    EXPECT_EQ(local.programs.runs.size(), 1u) << c.name;
     EXPECT_TRUE(local.serialPort.sent.ends_with(testing::kNotFoundRows)) << c.name;
     EXPECT_EQ(local.serialPort.sent.find("I am unable"),
               local.serialPort.sent.rfind("I am unable")) << c.name << ": the report came once";

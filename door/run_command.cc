@@ -17,7 +17,7 @@ std::optional<int> RunCommand(const Text& commandText, CallerLine& line,
   StartOutcome outcome = StartOutcome::kRan;
   int exitCode = 0;
   if (start.found) {
-    outcome = Sys().process->RunAndWait(start.path, start.arguments, &exitCode);
+    outcome = Sys().programs->RunAndWait(start.path, start.arguments, &exitCode);
   } else {
     WriteLine({"Bad command or file name"});
   }

@@ -39,12 +39,12 @@ std::optional<std::string> HostFile(const std::string& dosPath) {
 int RunDsz(const std::vector<std::string>& words) {
   std::optional<DszCommand> command = ReadDszCommand(words);
   if (!command) {
-    Sys().process->WriteError(kDszUsage);
+    Sys().thisProcess->WriteError(kDszUsage);
     return kDszUsageExit;
   }
   // An ending signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) ends the transfer program and cleans
   // up before the adapter ends.
-  Sys().process->CatchEndingSignals();
+  Sys().thisProcess->CatchEndingSignals();
 
   std::string port = "COM" + std::to_string(command->port);
   TransferLine line;

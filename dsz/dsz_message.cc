@@ -7,7 +7,7 @@
 namespace tarvolin {
 
 void TellSysop(std::string_view message) {
-  Sys().process->WriteError("dsz: " + std::string(message) + "\n");
+  Sys().thisProcess->WriteError("dsz: " + std::string(message) + "\n");
 }
 
 }  // namespace tarvolin

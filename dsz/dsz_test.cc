@@ -31,23 +31,23 @@ TEST(RunDsz, EveryLineIsRelayedAndOnlyADevicePortShowsProgressAtATerminal) {
     fake.environment.variables["TARVOLIN_COM1"] = c.port;
     fake.terminal.outputIsTerminal = c.outputIsTerminal;
     fake.files.AddFile("/GAME/PLAYER3.RST", "results");
-    fake.process.programs["sz"] = "/usr/bin/sz";
-    fake.process.childRunsForMs = 2500;
-    fake.process.programSends = {{100, "\xff"}, {200, "results"}};
+    fake.programs.onPath["sz"] = "/usr/bin/sz";
+    fake.programs.childRunsForMs = 2500;
+    fake.programs.programSends = {{100, "\xff"}, {200, "results"}};
 
     EXPECT_EQ(RunDsz(kDownload), kDszDone) << name;
-    ASSERT_EQ(fake.process.deviceRuns.size(), 1u) << name;
-    EXPECT_EQ(fake.process.deviceRuns[0].connectionIn, c.connectionIn) << name;
-    EXPECT_EQ(fake.process.deviceRuns[0].connectionOut, c.connectionOut) << name;
-    EXPECT_NE(fake.process.deviceRuns[0].relay, nullptr) << name;
-    EXPECT_EQ(fake.process.toCaller, c.ffToTheCaller + "results") << name;
+    ASSERT_EQ(fake.programs.deviceRuns.size(), 1u) << name;
+    EXPECT_EQ(fake.programs.deviceRuns[0].connectionIn, c.connectionIn) << name;
+    EXPECT_EQ(fake.programs.deviceRuns[0].connectionOut, c.connectionOut) << name;
+    EXPECT_NE(fake.programs.deviceRuns[0].relay, nullptr) << name;
+    EXPECT_EQ(fake.programs.toCaller, c.ffToTheCaller + "results") << name;
     EXPECT_EQ(fake.terminal.output.empty(), !c.progressShown) << name;
     if (c.progressShown) {
       EXPECT_EQ(fake.terminal.output.substr(fake.terminal.output.rfind('\r')),
                 "\rPLAYER3.RST: 7 of 7 bytes, 3 B/s, 0:00 left\x1b[K\n")
           << name;
     }
-    EXPECT_EQ(fake.process.errorOutput, "dsz: sent PLAYER3.RST, 7 bytes in 2.5 s (3 B/s)\n")
+    EXPECT_EQ(fake.thisProcess.errorOutput, "dsz: sent PLAYER3.RST, 7 bytes in 2.5 s (3 B/s)\n")
         << name;
   }
 }

@@ -16,10 +16,12 @@ namespace tarvolin {
 namespace {
 
 // The installed platform's services for a watched transfer.
-TransferServices Transfer() { return TransferServices{*Sys().process, *Sys().clock, *Sys().files}; }
+TransferServices Transfer() {
+  return TransferServices{*Sys().programs, *Sys().thisProcess, *Sys().clock, *Sys().files};
+}
 
 std::optional<std::string> Lrzsz(const std::string& name) {
-  std::optional<std::string> path = Sys().process->FindProgram(name);
+  std::optional<std::string> path = Sys().programs->FindProgram(name);
   if (!path) TellSysop(name + " was not found on PATH (it comes with lrzsz)");
   return path;
 }

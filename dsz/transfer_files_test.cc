@@ -89,21 +89,21 @@ TEST(ReceiveTurnFile, KeepsOnlyOneCompleteRegularFileAsTheTurnFile) {
     fake.files.AddFile("/game/PLAYER7.TRN", "another player's");
     if (c.oldTurnFile) fake.files.AddFile(kTurnFile, *c.oldTurnFile);
     if (c.oldReadOnly) fake.files.readOnly.insert(kTurnFile);
-    fake.process.programs["rz"] = "/usr/bin/rz";
-    fake.process.childExitCode = c.exitCode;
-    fake.process.childRunsForMs = c.silent ? -1 : 1000;
-    fake.process.callerSends = {{10, c.fromCaller}};
-    fake.process.duringRun = [&] {
+    fake.programs.onPath["rz"] = "/usr/bin/rz";
+    fake.programs.childExitCode = c.exitCode;
+    fake.programs.childRunsForMs = c.silent ? -1 : 1000;
+    fake.programs.callerSends = {{10, c.fromCaller}};
+    fake.programs.duringRun = [&] {
       for (const auto& [name, bytes] : c.received) {
-        fake.files.AddFile(fake.process.deviceRuns.back().directory + "/" + name, bytes);
+        fake.files.AddFile(fake.programs.deviceRuns.back().directory + "/" + name, bytes);
       }
-      fake.process.childMessages = c.messages;
+      fake.programs.childMessages = c.messages;
     };
 
     EXPECT_EQ(Receive(fake), c.result) << c.name;
 
-    ASSERT_EQ(fake.process.deviceRuns.size(), 1u) << c.name;
-    const DeviceProgram& rz = fake.process.deviceRuns[0];
+    ASSERT_EQ(fake.programs.deviceRuns.size(), 1u) << c.name;
+    const DeviceProgram& rz = fake.programs.deviceRuns[0];
     EXPECT_EQ(rz.arguments, (std::vector<std::string>{"/usr/bin/rz", "--binary", "--restricted",
                                                       "--rename"}))
         << c.name;
@@ -118,7 +118,7 @@ TEST(ReceiveTurnFile, KeepsOnlyOneCompleteRegularFileAsTheTurnFile) {
       EXPECT_EQ(fake.files.files[kTurnFile], *c.turnFile) << c.name;
     }
     EXPECT_EQ(fake.files.files["/game/PLAYER7.TRN"], "another player's") << c.name;
-    const std::string& told = fake.process.errorOutput;
+    const std::string& told = fake.thisProcess.errorOutput;
     size_t result = told.find("dsz: ");
     EXPECT_EQ(told.find("dsz: ", result + 1), std::string::npos)
         << c.name << ": one result, " << told;
@@ -135,35 +135,35 @@ TEST(ReceiveTurnFile, KeepsOnlyOneCompleteRegularFileAsTheTurnFile) {
 TEST(ReceiveTurnFile, ADirectoryThatCannotBeListedKeepsNothing) {
   FakePlatform fake;
   fake.files.directories.insert("/game");
-  fake.process.programs["rz"] = "/usr/bin/rz";
-  fake.process.childRunsForMs = 10;
-  fake.process.duringRun = [&] {
-    const std::string& directory = fake.process.deviceRuns.back().directory;
+  fake.programs.onPath["rz"] = "/usr/bin/rz";
+  fake.programs.childRunsForMs = 10;
+  fake.programs.duringRun = [&] {
+    const std::string& directory = fake.programs.deviceRuns.back().directory;
     fake.files.AddFile(directory + "/x", "moves");
     fake.files.unlistable.insert(directory);
   };
   EXPECT_EQ(Receive(fake), 1);
   EXPECT_EQ(LeftInGame(fake.files), std::vector<std::string>{});
-  EXPECT_EQ(fake.process.errorOutput, "dsz: cannot look into " +
-                                          fake.process.deviceRuns[0].directory +
+  EXPECT_EQ(fake.thisProcess.errorOutput, "dsz: cannot look into " +
+                                          fake.programs.deviceRuns[0].directory +
                                           "; /game/PLAYER3.TRN was not written\n");
 }
 
 TEST(ReceiveTurnFile, AHangUpEndsRzAtOnceAndKeepsNothingPartial) {
   FakePlatform fake;
   fake.files.directories.insert("/game");
-  fake.process.programs["rz"] = "/usr/bin/rz";
-  fake.process.childRunsForMs = -1;
-  fake.process.lineClosesAfterMs = 300;
-  fake.process.duringRun = [&] {
-    fake.files.AddFile(fake.process.deviceRuns.back().directory + "/x", "par");
+  fake.programs.onPath["rz"] = "/usr/bin/rz";
+  fake.programs.childRunsForMs = -1;
+  fake.programs.lineClosesAfterMs = 300;
+  fake.programs.duringRun = [&] {
+    fake.files.AddFile(fake.programs.deviceRuns.back().directory + "/x", "par");
   };
   int64_t start = fake.clock.now;
   EXPECT_EQ(Receive(fake), kDszLineClosed);
   EXPECT_EQ(fake.clock.now - start, 300);
-  EXPECT_EQ(fake.process.childEnded, 1);
+  EXPECT_EQ(fake.programs.childEnded, 1);
   EXPECT_EQ(LeftInGame(fake.files), std::vector<std::string>{});
-  EXPECT_EQ(fake.process.errorOutput,
+  EXPECT_EQ(fake.thisProcess.errorOutput,
             "dsz: the caller's connection closed: the transfer was stopped\n");
 }
 
@@ -175,8 +175,8 @@ TEST(ReceiveTurnFile, DirectoriesOfEarlierUploadsGoUnlessHeld) {
   FileHandle hold = kNoFile;
   ASSERT_EQ(fake.files.CreatePrivateDirectory("/game/PLAYER3.TRN.upload-", &held, &hold),
             kNoError);
-  fake.process.programs["rz"] = "/usr/bin/rz";
-  fake.process.childRunsForMs = 10;
+  fake.programs.onPath["rz"] = "/usr/bin/rz";
+  fake.programs.childRunsForMs = 10;
   Receive(fake);
   EXPECT_EQ(LeftInGame(fake.files), (std::vector<std::string>{"/game/PLAYER7.TRN.upload-old/part",
                                                                held + "/"}));
@@ -185,13 +185,13 @@ TEST(ReceiveTurnFile, DirectoriesOfEarlierUploadsGoUnlessHeld) {
 TEST(ReceiveTurnFile, TheKeptFileGetsPlainPermissionsAndTheTimeItArrived) {
   FakePlatform fake;
   fake.files.directories.insert("/game");
-  fake.process.programs["rz"] = "/usr/bin/rz";
-  fake.process.childRunsForMs = 10;
-  fake.process.duringRun = [&] {
-    fake.files.AddFile(fake.process.deviceRuns.back().directory + "/x", "moves");
+  fake.programs.onPath["rz"] = "/usr/bin/rz";
+  fake.programs.childRunsForMs = 10;
+  fake.programs.duringRun = [&] {
+    fake.files.AddFile(fake.programs.deviceRuns.back().directory + "/x", "moves");
   };
   ASSERT_EQ(Receive(fake), 0);
-  std::string received = fake.process.deviceRuns[0].directory + "/x";
+  std::string received = fake.programs.deviceRuns[0].directory + "/x";
   std::vector<std::string> wanted = {"permissions " + received, "times " + received,
                                      "rename " + received + " " + kTurnFile};
   std::vector<std::string> seen;
@@ -208,42 +208,43 @@ TEST(ReceiveTurnFile, TheKeptFileGetsPlainPermissionsAndTheTimeItArrived) {
 TEST(ReceiveTurnFile, NothingStartsWithoutItsDirectoryOrRz) {
   {
     FakePlatform fake;  // no game directory
-    fake.process.programs["rz"] = "/usr/bin/rz";
+    fake.programs.onPath["rz"] = "/usr/bin/rz";
     EXPECT_EQ(Receive(fake), 1);
-    EXPECT_TRUE(fake.process.deviceRuns.empty());
-    EXPECT_EQ(fake.process.errorOutput,
+    EXPECT_TRUE(fake.programs.deviceRuns.empty());
+    EXPECT_EQ(fake.thisProcess.errorOutput,
               "dsz: cannot make a directory beside /game/PLAYER3.TRN (File not found)\n");
   }
   {
     FakePlatform fake;
     fake.files.directories.insert("/game");
     EXPECT_EQ(Receive(fake), 1);
-    EXPECT_TRUE(fake.process.deviceRuns.empty());
-    EXPECT_EQ(fake.process.errorOutput, "dsz: rz was not found on PATH (it comes with lrzsz)\n");
+    EXPECT_TRUE(fake.programs.deviceRuns.empty());
+    EXPECT_EQ(fake.thisProcess.errorOutput,
+              "dsz: rz was not found on PATH (it comes with lrzsz)\n");
   }
 }
 
 TEST(SendResultFile, SendsTheFileInBinaryOrTellsItIsMissing) {
   {
     FakePlatform fake;
-    fake.process.programs["sz"] = "/usr/bin/sz";
+    fake.programs.onPath["sz"] = "/usr/bin/sz";
     fake.files.AddFile("/game/player3.rst", "results");
-    fake.process.childRunsForMs = 1000;
+    fake.programs.childRunsForMs = 1000;
     EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), 0);
-    ASSERT_EQ(fake.process.deviceRuns.size(), 1u);
-    EXPECT_EQ(fake.process.deviceRuns[0].arguments,
+    ASSERT_EQ(fake.programs.deviceRuns.size(), 1u);
+    EXPECT_EQ(fake.programs.deviceRuns[0].arguments,
               (std::vector<std::string>{"/usr/bin/sz", "--binary", "--try-8k",
                                         "/game/player3.rst"}));
-    EXPECT_EQ(fake.process.deviceRuns[0].device, "/dev/ttyS1");
-    EXPECT_EQ(fake.process.errorOutput, "dsz: sent player3.rst, 7 bytes in 1.0 s (7 B/s)\n");
+    EXPECT_EQ(fake.programs.deviceRuns[0].device, "/dev/ttyS1");
+    EXPECT_EQ(fake.thisProcess.errorOutput, "dsz: sent player3.rst, 7 bytes in 1.0 s (7 B/s)\n");
   }
   {
     FakePlatform fake;
-    fake.process.programs["sz"] = "/usr/bin/sz";
+    fake.programs.onPath["sz"] = "/usr/bin/sz";
     fake.files.directories.insert("/game");
     EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/PLAYER3.RST"), 1);
-    EXPECT_TRUE(fake.process.deviceRuns.empty());
-    EXPECT_EQ(fake.process.errorOutput,
+    EXPECT_TRUE(fake.programs.deviceRuns.empty());
+    EXPECT_EQ(fake.thisProcess.errorOutput,
               "dsz: no result file to send: C:\\GAME\\PLAYER3.RST (/game/PLAYER3.RST) does not "
               "exist\n");
   }
@@ -251,11 +252,11 @@ TEST(SendResultFile, SendsTheFileInBinaryOrTellsItIsMissing) {
 
 TEST(SendResultFile, AFileTheCallersProgramSkippedWasNotSent) {
   FakePlatform fake;
-  fake.process.programs["sz"] = "/usr/bin/sz";
+  fake.programs.onPath["sz"] = "/usr/bin/sz";
   fake.files.AddFile("/game/player3.rst", "results");
-  fake.process.childMessages = "sz: skipped: player3.rst\n\r\nTransfer complete\n";
+  fake.programs.childMessages = "sz: skipped: player3.rst\n\r\nTransfer complete\n";
   EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), kDszSkipped);
-  EXPECT_EQ(fake.process.errorOutput,
+  EXPECT_EQ(fake.thisProcess.errorOutput,
             "sz: skipped: player3.rst\n"
             "dsz: the caller's program skipped player3.rst: nothing was sent\n");
 }
@@ -263,12 +264,12 @@ TEST(SendResultFile, AFileTheCallersProgramSkippedWasNotSent) {
 // The caller's program answers sz's offer with ZSKIP, and sz ends with 0 saying nothing.
 TEST(SendResultFile, AZskipFromTheCallerIsASkip) {
   FakePlatform fake;
-  fake.process.programs["sz"] = "/usr/bin/sz";
+  fake.programs.onPath["sz"] = "/usr/bin/sz";
   fake.files.AddFile("/game/player3.rst", "results");
-  fake.process.childRunsForMs = 300;
-  fake.process.callerSends = {{100, "**\x18" "B0500000000c5b4\r\x8a"s}};
+  fake.programs.childRunsForMs = 300;
+  fake.programs.callerSends = {{100, "**\x18" "B0500000000c5b4\r\x8a"s}};
   EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), kDszSkipped);
-  EXPECT_EQ(fake.process.errorOutput,
+  EXPECT_EQ(fake.thisProcess.errorOutput,
             "dsz: the caller's program skipped player3.rst: nothing was sent\n");
 }
 
@@ -277,21 +278,22 @@ TEST(SendResultFile, AZskipFromTheCallerIsASkip) {
 TEST(SendResultFile, TheCallersAbortIsACancelAtOnce) {
   for (int szExitCode : {-1, 0, 128}) {  // -1: sz goes on
     FakePlatform fake;
-    fake.process.programs["sz"] = "/usr/bin/sz";
+    fake.programs.onPath["sz"] = "/usr/bin/sz";
     fake.files.AddFile("/game/player3.rst", "results");
-    fake.process.childSendsForMs = -1;
-    fake.process.childRunsForMs = 60000;
-    fake.process.callerSends = {{500, kAbort}};
+    fake.programs.childSendsForMs = -1;
+    fake.programs.childRunsForMs = 60000;
+    fake.programs.callerSends = {{500, kAbort}};
     if (szExitCode >= 0) {
-      fake.process.childEndsOnReading = kAbort;
-      fake.process.childExitCode = szExitCode;
+      fake.programs.childEndsOnReading = kAbort;
+      fake.programs.childExitCode = szExitCode;
     }
-    fake.process.childMessages = "Retry 0: Got ZCAN\n";
+    fake.programs.childMessages = "Retry 0: Got ZCAN\n";
     int64_t start = fake.clock.now;
     EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/player3.rst"), kDszCancelled)
         << szExitCode;
     EXPECT_EQ(fake.clock.now - start, 500) << szExitCode;
-    EXPECT_EQ(fake.process.errorOutput, "dsz: the caller cancelled the transfer: sz was stopped\n")
+    EXPECT_EQ(fake.thisProcess.errorOutput,
+              "dsz: the caller cancelled the transfer: sz was stopped\n")
         << szExitCode;
   }
 }
@@ -340,16 +342,16 @@ TEST(ReceiveTurnFile, WhatTheSenderAnnouncedIsHeldToTheFile) {
     FakePlatform fake;
     fake.files.directories.insert("/game");
     fake.files.AddFile(kTurnFile, "old");
-    fake.process.programs["rz"] = "/usr/bin/rz";
-    fake.process.childRunsForMs = 1000;
-    fake.process.callerSends = {{100, SessionOffering(c.fileInfo)}};
-    fake.process.childMessages = c.rzSays;
+    fake.programs.onPath["rz"] = "/usr/bin/rz";
+    fake.programs.childRunsForMs = 1000;
+    fake.programs.callerSends = {{100, SessionOffering(c.fileInfo)}};
+    fake.programs.childMessages = c.rzSays;
     bool keeps = c.fileInfo.find('/') == std::string::npos;
-    fake.process.duringRun = [&] {
-      if (keeps) fake.files.AddFile(fake.process.deviceRuns.back().directory + "/x", "moves");
+    fake.programs.duringRun = [&] {
+      if (keeps) fake.files.AddFile(fake.programs.deviceRuns.back().directory + "/x", "moves");
     };
     EXPECT_EQ(Receive(fake), c.result) << c.name;
-    EXPECT_EQ(fake.process.errorOutput, c.told) << c.name;
+    EXPECT_EQ(fake.thisProcess.errorOutput, c.told) << c.name;
     EXPECT_EQ(fake.files.files[kTurnFile], c.result == kDszDone ? "moves" : "old") << c.name;
   }
 }
@@ -357,7 +359,7 @@ TEST(ReceiveTurnFile, WhatTheSenderAnnouncedIsHeldToTheFile) {
 TEST(ReceiveTurnFile, RzGetsTheSendersLostOOHalfASecondAfterItsZfin) {
   struct Case {
     const char* name;
-    std::vector<FakeProcess::Timed> fromCaller;
+    std::vector<FakeChildPrograms::Timed> fromCaller;
     int64_t rzEndsAfterMs;  // rz ends on its "OO"
     std::string rzRead;
   } cases[] = {
@@ -369,19 +371,19 @@ TEST(ReceiveTurnFile, RzGetsTheSendersLostOOHalfASecondAfterItsZfin) {
   for (const Case& c : cases) {
     FakePlatform fake;
     fake.files.directories.insert("/game");
-    fake.process.programs["rz"] = "/usr/bin/rz";
-    fake.process.childRunsForMs = 30000;  // rz gives up waiting for "OO" by itself
-    fake.process.childEndsOnReading = "OO";
-    fake.process.programSends = {{0, kRzZrinit}, {200, kRzZfin}};
-    fake.process.callerSends = c.fromCaller;
-    fake.process.duringRun = [&] {
-      fake.files.AddFile(fake.process.deviceRuns.back().directory + "/x", "moves");
+    fake.programs.onPath["rz"] = "/usr/bin/rz";
+    fake.programs.childRunsForMs = 30000;  // rz gives up waiting for "OO" by itself
+    fake.programs.childEndsOnReading = "OO";
+    fake.programs.programSends = {{0, kRzZrinit}, {200, kRzZfin}};
+    fake.programs.callerSends = c.fromCaller;
+    fake.programs.duringRun = [&] {
+      fake.files.AddFile(fake.programs.deviceRuns.back().directory + "/x", "moves");
     };
     int64_t start = fake.clock.now;
     EXPECT_EQ(Receive(fake), kDszDone) << c.name;
     EXPECT_EQ(fake.clock.now - start, c.rzEndsAfterMs < 0 ? 30000 : c.rzEndsAfterMs) << c.name;
-    EXPECT_EQ(fake.process.toProgram, c.rzRead) << c.name;
-    EXPECT_EQ(fake.process.toCaller, kRzZrinit + kRzZfin) << c.name;
+    EXPECT_EQ(fake.programs.toProgram, c.rzRead) << c.name;
+    EXPECT_EQ(fake.programs.toCaller, kRzZrinit + kRzZfin) << c.name;
     EXPECT_EQ(fake.files.files[kTurnFile], "moves") << c.name;
   }
 }

@@ -70,15 +70,15 @@ TransferFigures Figures(const TransferServices& services, const TransferWatch& w
 // Passes on what the program has written on its standard error since the last look; with
 // `ended`, the rest of it too. The names the caller has offered so far are known first, as
 // the program has read them before it writes them.
-void PassOnMessages(Process& process, const TransferRelay& relay, ProgramMessages* messages,
-                    bool ended) {
+void PassOnMessages(const TransferServices& services, const TransferRelay& relay,
+                    ProgramMessages* messages, bool ended) {
   messages->callerNames.clear();
   for (const AnnouncedFile& file : relay.CallersFiles()) {
     messages->callerNames.push_back(file.name);
   }
-  std::string shown = ShowableLines(messages, process.TakeChildMessages());
+  std::string shown = ShowableLines(messages, services.programs.TakeChildMessages());
   if (ended) shown += RestOfMessages(messages);
-  if (!shown.empty()) process.WriteError(shown);
+  if (!shown.empty()) services.thisProcess.WriteError(shown);
 }
 
 // The base name of the program at `path`.
@@ -106,10 +106,10 @@ int IdleLimitMs(Environment& environment) {
 
 TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram program,
                                TransferRelay& relay, const TransferWatch& watch) {
-  Process& process = services.process;
+  ChildPrograms& programs = services.programs;
   Clock& clock = services.clock;
   program.relay = &relay;
-  if (ErrorNumber error = process.StartOnDevice(program)) {
+  if (ErrorNumber error = programs.StartOnDevice(program)) {
     return TransferEnd{TransferEnd::kNotStarted, 0, error};
   }
   ProgramMessages messages;
@@ -118,7 +118,7 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram p
   const int64_t startMs = clock.NowMs();
   // Ends the watch: the program's last messages passed on, the progress line finished.
   auto finish = [&](TransferEnd::Kind kind, int exitCode) {
-    PassOnMessages(process, relay, &messages, true);
+    PassOnMessages(services, relay, &messages, true);
     TransferEnd end{kind, exitCode};
     end.elapsedMs = clock.NowMs() - startMs;
     if (line.shownAtMs >= 0) {
@@ -137,9 +137,9 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram p
   // Ends the program: what it wrote before is passed on, what it writes as it is ended
   // ("caught signal 15", its answer to the caller's abort) is its own business.
   auto stop = [&](TransferEnd::Kind kind) {
-    if (kind != TransferEnd::kCancelled) PassOnMessages(process, relay, &messages, false);
-    process.EndChild();
-    process.TakeChildMessages();
+    if (kind != TransferEnd::kCancelled) PassOnMessages(services, relay, &messages, false);
+    programs.EndChild();
+    programs.TakeChildMessages();
     messages.line.clear();
     messages.held.clear();
     return finish(kind, 0);
@@ -154,7 +154,7 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram p
     if (quietMs >= watch.idleLimitMs) return stop(TransferEnd::kSilent);
     int exitCode = 0;
     int waitMs = static_cast<int>(std::min<int64_t>(lookEveryMs, watch.idleLimitMs - quietMs));
-    switch (process.WaitForChild(waitMs, &exitCode)) {
+    switch (programs.WaitForChild(waitMs, &exitCode)) {
       case ChildWait::kEnded:
         return finish(TransferEnd::kEnded, exitCode);
       case ChildWait::kEndingSignal:
@@ -163,7 +163,7 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram p
         return stop(TransferEnd::kLineClosed);
       case ChildWait::kRunning:
         if (relay.CallerAborted()) return stop(TransferEnd::kCancelled);
-        PassOnMessages(process, relay, &messages, false);
+        PassOnMessages(services, relay, &messages, false);
         break;
     }
     int64_t nowMs = clock.NowMs();

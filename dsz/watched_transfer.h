@@ -12,8 +12,9 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/process.h"
+#include "platform/child_programs.h"
 #include "platform/terminal.h"
+#include "platform/this_process.h"
 
 namespace tarvolin {
 
@@ -25,10 +26,12 @@ constexpr int kDefaultIdleSeconds = 60;
 // message on standard error and the default.
 int IdleLimitMs(Environment& environment);
 
-// What a watched transfer uses: the process that starts and waits for the program, the clock
-// of its idle limit, the files whose growth counts as progress.
+// What a watched transfer uses: the service that starts and waits for the program, this
+// process's standard error for the program's messages, the clock of its idle limit, the files
+// whose growth counts as progress.
 struct TransferServices {
-  Process& process;
+  ChildPrograms& programs;
+  ThisProcess& thisProcess;
   Clock& clock;
   FileSystem& files;
 };

@@ -14,7 +14,8 @@ const DeviceProgram kSz{"/usr/bin/sz", {"/usr/bin/sz"}, "", "/dev/ttyS0", 2400};
 TransferEnd Watch(FakePlatform& fake, const DeviceProgram& program, TransferDirection direction,
                   const TransferWatch& watch) {
   TransferRelay relay(direction, std::nullopt, fake.clock);
-  return RunWatchedTransfer({fake.process, fake.clock, fake.files}, program, relay, watch);
+  return RunWatchedTransfer({fake.programs, fake.thisProcess, fake.clock, fake.files}, program,
+                            relay, watch);
 }
 
 TEST(WatchedTransfer, TheWatchdogEndsOnlyADownloadThatStopsMoving) {
@@ -39,26 +40,26 @@ TEST(WatchedTransfer, TheWatchdogEndsOnlyADownloadThatStopsMoving) {
   };
   for (const Case& c : cases) {
     FakePlatform fake;
-    fake.process.childSendsForMs = c.sendsForMs;
-    fake.process.childRunsForMs = c.runsForMs;
-    fake.process.endingSignalAfterMs = c.signalAfterMs;
-    fake.process.lineClosesAfterMs = c.closesAfterMs;
+    fake.programs.childSendsForMs = c.sendsForMs;
+    fake.programs.childRunsForMs = c.runsForMs;
+    fake.programs.endingSignalAfterMs = c.signalAfterMs;
+    fake.programs.lineClosesAfterMs = c.closesAfterMs;
     int64_t start = fake.clock.now;
     TransferEnd end = Watch(fake, kSz, TransferDirection::kSend, {.idleLimitMs = 60000});
     EXPECT_EQ(end.kind, c.kind) << c.name;
     EXPECT_EQ(fake.clock.now - start, c.endsAfterMs) << c.name;
     EXPECT_EQ(end.elapsedMs, c.endsAfterMs) << c.name;
-    EXPECT_EQ(fake.process.childEnded, c.endedByWatchdog) << c.name;
+    EXPECT_EQ(fake.programs.childEnded, c.endedByWatchdog) << c.name;
   }
 }
 
 TEST(WatchedTransfer, AnUploadProgressesAsItsFileGrows) {
   FakePlatform fake;
-  fake.process.childRunsForMs = -1;
-  fake.process.childSendsForMs = -1;  // what rz sends back is no progress
+  fake.programs.childRunsForMs = -1;
+  fake.programs.childSendsForMs = -1;  // what rz sends back is no progress
   fake.files.AddFile("/game/in/turn", "");
   int64_t start = fake.clock.now;
-  fake.process.duringWait = [&] {
+  fake.programs.duringWait = [&] {
     if (fake.clock.now - start <= 100000) fake.files.files["/game/in/turn"] += 'x';
   };
   TransferWatch watch{.idleLimitMs = 60000, .uploadDirectory = "/game/in"};
@@ -70,8 +71,8 @@ TEST(WatchedTransfer, AnUploadProgressesAsItsFileGrows) {
 TEST(WatchedTransfer, BytesFromTheCallerAreNoProgress) {
   for (TransferDirection direction : {TransferDirection::kSend, TransferDirection::kReceive}) {
     FakePlatform fake;
-    fake.process.childRunsForMs = -1;
-    for (int64_t ms = 0; ms < 60000; ms += 2000) fake.process.callerSends.push_back({ms, "?"});
+    fake.programs.childRunsForMs = -1;
+    for (int64_t ms = 0; ms < 60000; ms += 2000) fake.programs.callerSends.push_back({ms, "?"});
     int64_t start = fake.clock.now;
     TransferWatch watch{.idleLimitMs = 5000};
     if (direction == TransferDirection::kReceive) watch.uploadDirectory = "/game/in";
@@ -80,7 +81,7 @@ TEST(WatchedTransfer, BytesFromTheCallerAreNoProgress) {
                             direction, watch);
     EXPECT_EQ(end.kind, TransferEnd::kSilent);
     EXPECT_EQ(fake.clock.now - start, 5000);
-    EXPECT_EQ(fake.process.toProgram, "???") << "the caller's bytes still reach the program";
+    EXPECT_EQ(fake.programs.toProgram, "???") << "the caller's bytes still reach the program";
     EXPECT_EQ(FailureExitCode(end, "rz", "/dev/ttyS0", 5000), kDszIdle);
   }
 }
@@ -128,13 +129,13 @@ TEST(WatchedTransfer, EachEndHasItsExitCodeAndItsLine) {
   for (const Case& c : cases) {
     FakePlatform fake;
     EXPECT_EQ(FailureExitCode(c.end, "rz", "/dev/ttyS0", 60000), c.code) << c.name;
-    EXPECT_EQ(fake.process.errorOutput, c.told) << c.name;
+    EXPECT_EQ(fake.thisProcess.errorOutput, c.told) << c.name;
   }
 }
 
 TEST(WatchedTransfer, AProgramThatCannotStartIsReported) {
   FakePlatform fake;
-  fake.process.deviceStartError = kDeviceUnavailable;
+  fake.programs.deviceStartError = kDeviceUnavailable;
   TransferEnd end = Watch(fake, kRz, TransferDirection::kReceive, {.idleLimitMs = 60000});
   EXPECT_EQ(end.kind, TransferEnd::kNotStarted);
   EXPECT_EQ(end.error, kDeviceUnavailable);
@@ -142,9 +143,9 @@ TEST(WatchedTransfer, AProgramThatCannotStartIsReported) {
 
 TEST(WatchedTransfer, ProgressIsRedrawnInPlaceOnceASecondAndEndedWithALineFeed) {
   FakePlatform fake;
-  fake.process.childRunsForMs = 2500;
-  fake.process.childSendsForMs = -1;
-  fake.process.childMessages = "Sending: player3.rst\n";
+  fake.programs.childRunsForMs = 2500;
+  fake.programs.childSendsForMs = -1;
+  fake.programs.childMessages = "Sending: player3.rst\n";
   TransferWatch watch{.idleLimitMs = 60000, .name = "PLAYER3.RST", .size = 4000,
                       .console = &fake.terminal};
   TransferEnd end = Watch(fake, kSz, TransferDirection::kSend, watch);
@@ -153,7 +154,7 @@ TEST(WatchedTransfer, ProgressIsRedrawnInPlaceOnceASecondAndEndedWithALineFeed) 
             "\rPLAYER3.RST: 1000 of 4000 bytes, 1000 B/s, 0:03 left\x1b[K"
             "\rPLAYER3.RST: 2000 of 4000 bytes, 1000 B/s, 0:02 left\x1b[K"
             "\rPLAYER3.RST: 2500 of 4000 bytes, 1000 B/s, 0:02 left\x1b[K\n");
-  EXPECT_EQ(fake.process.errorOutput, "") << "lrzsz's own progress is not passed on";
+  EXPECT_EQ(fake.thisProcess.errorOutput, "") << "lrzsz's own progress is not passed on";
 }
 
 TEST(WatchedTransfer, IdleLimitFromTheEnvironment) {
@@ -170,7 +171,7 @@ TEST(WatchedTransfer, IdleLimitFromTheEnvironment) {
     FakePlatform fake;
     if (c.value) fake.environment.variables["TARVOLIN_DSZ_IDLE_SECONDS"] = c.value;
     EXPECT_EQ(IdleLimitMs(fake.environment), c.limitMs) << (c.value ? c.value : "unset");
-    EXPECT_EQ(!fake.process.errorOutput.empty(), c.told) << (c.value ? c.value : "unset");
+    EXPECT_EQ(!fake.thisProcess.errorOutput.empty(), c.told) << (c.value ? c.value : "unset");
   }
 }
 

@@ -20,7 +20,7 @@ using FileHandle = int;
 constexpr FileHandle kNoFile = -1;
 
 // What Read gives, in place of an error number, once the program has been asked to end
-// (an ending signal caught, Process::CatchEndingSignals): nothing was read.
+// (an ending signal caught, ThisProcess::CatchEndingSignals): nothing was read.
 constexpr ErrorNumber kAskedToEnd = static_cast<ErrorNumber>(-1);
 
 // A directory of CreatePrivateDirectory's, and the handle that marks it as in use.

@@ -6,9 +6,10 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/process.h"
+#include "platform/child_programs.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
+#include "platform/this_process.h"
 
 namespace tarvolin {
 
@@ -17,7 +18,8 @@ struct Platform {
   Terminal* terminal = nullptr;
   Clock* clock = nullptr;
   Environment* environment = nullptr;
-  Process* process = nullptr;
+  ThisProcess* thisProcess = nullptr;
+  ChildPrograms* programs = nullptr;
   SerialPort* serialPort = nullptr;
   // The local console when standard input and output carry the caller (port_table.h): no
   // keyboard, and nothing of it reaches the caller.

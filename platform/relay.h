@@ -1,5 +1,5 @@
 // The portable half of the relay between the caller's line and a transfer program that runs on
-// a socket pair of the adapter's own (Process::StartOnDevice). The platform moves the bytes;
+// a socket pair of the adapter's own (ChildPrograms::StartOnDevice). The platform moves the bytes;
 // the filter decides what passes each way and when something is to be done without a byte
 // having come, so that everything done to the bytes (Telnet undone and applied, the ZModem
 // session followed, what is counted as moved) is portable and lives with the transfer.

@@ -108,7 +108,7 @@ void RunRow(const FaultCase& c) {
   EXPECT_FALSE(fake.terminal.rawMode) << "terminal restored";
   EXPECT_EQ(fake.files.files, filesBefore) << "no file changed, none added";
   EXPECT_EQ(fake.files.OpenCount(), 0);
-  EXPECT_TRUE(fake.process.runs.empty()) << "no transfer started";
+  EXPECT_TRUE(fake.programs.runs.empty()) << "no transfer started";
 
   // The local screen ends with two empty rows after its last menu row.
   int localScreenEnd = RowMatching("   Q\\) Quit back to BBS");

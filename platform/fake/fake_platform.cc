@@ -9,7 +9,8 @@ Platform Bundle(FakePlatform& fake) {
   platform.terminal = &fake.terminal;
   platform.clock = &fake.clock;
   platform.environment = &fake.environment;
-  platform.process = &fake.process;
+  platform.thisProcess = &fake.thisProcess;
+  platform.programs = &fake.programs;
   platform.serialPort = &fake.serialPort;
   platform.consoleBesideCaller = &fake.consoleBesideCaller;
   return platform;
@@ -19,7 +20,7 @@ Platform Bundle(FakePlatform& fake) {
 
 FakePlatform::FakePlatform() : platform(Bundle(*this)), installed(platform) {
   consoleBesideCaller.inputIsTerminal = false;
-  process.clock = &clock;
+  programs.clock = &clock;
   environment.variables["TARVOLIN_LOG"] = "";
 }
 

@@ -6,9 +6,10 @@
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_environment.h"
 #include "platform/fake/fake_file_system.h"
-#include "platform/fake/fake_process.h"
+#include "platform/fake/fake_child_programs.h"
 #include "platform/fake/fake_serial_port.h"
 #include "platform/fake/fake_terminal.h"
+#include "platform/fake/fake_this_process.h"
 #include "platform/platform.h"
 
 namespace tarvolin {
@@ -19,7 +20,8 @@ struct FakePlatform {
   FakeFileSystem files;
   FakeTerminal terminal{clock};
   FakeEnvironment environment;
-  FakeProcess process;
+  FakeThisProcess thisProcess;
+  FakeChildPrograms programs;
   FakeSerialPort serialPort{clock};
   FakeTerminal consoleBesideCaller{clock};  // the console when the caller is on stdio
   Platform platform;

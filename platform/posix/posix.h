@@ -22,7 +22,8 @@ class PosixPlatform {
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Environment> environment_;
-  std::unique_ptr<Process> process_;
+  std::unique_ptr<ThisProcess> thisProcess_;
+  std::unique_ptr<ChildPrograms> programs_;
   std::unique_ptr<SerialPort> serialPort_;
   std::unique_ptr<Terminal> consoleBesideCaller_;
   ScopedPlatform installed_;
@@ -30,19 +31,20 @@ class PosixPlatform {
 
 // The first step of a program on this machine, before anything else can take time or make a
 // descriptor: from here on SIGTERM, SIGHUP, SIGINT and SIGQUIT are a request to end (as
-// Process::CatchEndingSignals describes), a standard input, output or error that was closed
+// ThisProcess::CatchEndingSignals describes), a standard input, output or error that was closed
 // is /dev/null, a write to a pipe nobody reads fails instead of ending the program, and a
 // write past the file-size limit fails with 61 "Disk full" instead of ending it.
 void StartPosixProgram();
 
-// Each a new object of its own; the process's and the serial port's waits are timed by
-// `clock`.
+// Each a new object of its own; the child programs' and the serial port's waits are timed
+// by `clock`.
 std::unique_ptr<FileSystem> MakePosixFiles();
 std::unique_ptr<Terminal> MakePosixTerminal();
 std::unique_ptr<Terminal> MakePosixConsoleBesideCaller();
 std::unique_ptr<Clock> MakePosixClock();
 std::unique_ptr<Environment> MakePosixEnvironment();
-std::unique_ptr<Process> MakePosixProcess(Clock& clock);
+std::unique_ptr<ThisProcess> MakePosixThisProcess();
+std::unique_ptr<ChildPrograms> MakePosixChildPrograms(Clock& clock);
 std::unique_ptr<SerialPort> MakePosixSerialPort(Clock& clock);
 
 // A serial device for a child program (posix_serial_port.cc): opened without waiting for

@@ -67,9 +67,9 @@ class RecordingFilter : public RelayFilter {
   Clock& clock_;
 };
 
-struct RealProcess {
+struct RealPrograms {
   std::unique_ptr<Clock> clock = MakePosixClock();
-  std::unique_ptr<Process> process = MakePosixProcess(*clock);
+  std::unique_ptr<ChildPrograms> programs = MakePosixChildPrograms(*clock);
   RecordingFilter filter{*clock};
 };
 
@@ -184,14 +184,15 @@ std::vector<std::string> EchoOf(size_t size) {
 
 // Writes `bytes` as the caller while `program` runs, and returns what came back once it has
 // ended; *exitCode is its exit code.
-std::string Exchange(Process& process, const DeviceProgram& program, const LineUnderTest& line,
-                     const std::string& bytes, size_t expected, int* exitCode) {
-  if (process.StartOnDevice(program) != kNoError) return "(not started)";
+std::string Exchange(ChildPrograms& programs, const DeviceProgram& program,
+                     const LineUnderTest& line, const std::string& bytes, size_t expected,
+                     int* exitCode) {
+  if (programs.StartOnDevice(program) != kNoError) return "(not started)";
   std::thread writer([&] { WriteAllTo(line.callerWrite, bytes); });
   std::string got;
   std::thread reader([&] { got = ReadCount(line.callerRead, expected); });
-  ChildWait wait = process.WaitForChild(60000, exitCode);
-  if (wait != ChildWait::kEnded) process.EndChild();
+  ChildWait wait = programs.WaitForChild(60000, exitCode);
+  if (wait != ChildWait::kEnded) programs.EndChild();
   writer.join();
   reader.join();
   return got;
@@ -200,12 +201,12 @@ std::string Exchange(Process& process, const DeviceProgram& program, const LineU
 TEST(PosixDeviceProgram, RunsBehindTheRelayWithTheDeviceRawAndHeld) {
   testing::PseudoTerminal line;
   testing::TemporaryDirectory directory;
-  RealProcess real;
-  Process& process = *real.process;
+  RealPrograms real;
+  ChildPrograms& programs = *real.programs;
   DeviceProgram program{"/bin/sh", {"/bin/sh", "-c", "read word; echo \"$word in $(pwd)\""},
                         directory.Path(), line.SlavePath(), 2400};
   program.relay = &real.filter;
-  ASSERT_EQ(process.StartOnDevice(program), 0);
+  ASSERT_EQ(programs.StartOnDevice(program), 0);
 
   EXPECT_FALSE(DeviceFree(line.SlavePath())) << "held while the program runs";
   EXPECT_FALSE(line.SlaveExclusive()) << "by the lock alone, which dies with its holders";
@@ -222,7 +223,7 @@ TEST(PosixDeviceProgram, RunsBehindTheRelayWithTheDeviceRawAndHeld) {
 
   line.Type("hello\n");
   int exitCode = -1;
-  EXPECT_EQ(process.WaitForChild(30000, &exitCode), ChildWait::kEnded);
+  EXPECT_EQ(programs.WaitForChild(30000, &exitCode), ChildWait::kEnded);
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(line.WaitFor("hello in " + directory.Path() + "\n", 5000)) << line.Output();
   EXPECT_EQ(real.filter.fromCaller, "hello\n") << "through the filter";
@@ -237,9 +238,9 @@ TEST(PosixDeviceProgram, BytesOfEveryValuePassBothWaysUnchanged) {
     LineUnderTest line;
     MakeLine(kind, &line);
     int flagsBefore = line.connectionIn >= 0 ? fcntl(line.connectionIn, F_GETFL) : 0;
-    RealProcess real;
+    RealPrograms real;
     int exitCode = -1;
-    std::string back = Exchange(*real.process, OnLine(line, EchoOf(bytes.size()), &real.filter),
+    std::string back = Exchange(*real.programs, OnLine(line, EchoOf(bytes.size()), &real.filter),
                                 line, bytes, bytes.size(), &exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(back == bytes) << back.size() << " bytes came back";
@@ -284,13 +285,13 @@ TEST(PosixDeviceProgram, RelaysThisProcesssStandardInputAndOutput) {
   LineUnderTest line;
   MakeLine(Kind::kPipeConnection, &line);
   pid_t child = StartWithStandardIo(line.connectionIn, line.connectionOut, [&] {
-    RealProcess real;
+    RealPrograms real;
     std::vector<std::string> argv = EchoOf(bytes.size());
     DeviceProgram program{argv[0], argv, "", kStandardIoPort, 9600};
     program.relay = &real.filter;
-    if (real.process->StartOnDevice(program) != kNoError) return 10;
+    if (real.programs->StartOnDevice(program) != kNoError) return 10;
     int exitCode = -1;
-    if (real.process->WaitForChild(60000, &exitCode) != ChildWait::kEnded) return 11;
+    if (real.programs->WaitForChild(60000, &exitCode) != ChildWait::kEnded) return 11;
     return real.filter.fromCaller == bytes ? exitCode : 12;
   });
   ASSERT_GT(child, 0);
@@ -310,8 +311,8 @@ TEST(PosixDeviceProgram, AnInheritedTerminalIsRawForTheTransferAndAsBeforeAfter)
   ASSERT_EQ(tcgetattr(line.connectionIn, &before), 0);
   ASSERT_EQ(before.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
   ASSERT_TRUE(before.c_iflag & ICRNL);
-  RealProcess real;
-  ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/bin/cat"}, &real.filter)), 0);
+  RealPrograms real;
+  ASSERT_EQ(real.programs->StartOnDevice(OnLine(line, {"/bin/cat"}, &real.filter)), 0);
 
   struct termios during;
   ASSERT_EQ(tcgetattr(line.connectionIn, &during), 0);
@@ -324,13 +325,13 @@ TEST(PosixDeviceProgram, AnInheritedTerminalIsRawForTheTransferAndAsBeforeAfter)
   line.terminal->Type(std::string("a\r\x03\n\x7f", 5));
   int exitCode = -1;
   for (int i = 0; i < 600 && real.filter.fromProgram.size() < 5; ++i) {
-    real.process->WaitForChild(100, &exitCode);
+    real.programs->WaitForChild(100, &exitCode);
   }
   EXPECT_TRUE(line.terminal->WaitFor(std::string("a\r\x03\n\x7f", 5), 5000));
   line.terminal->ReadQuiet(200, 2000);
   EXPECT_EQ(line.terminal->Output(), std::string("a\r\x03\n\x7f", 5));
 
-  real.process->EndChild();
+  real.programs->EndChild();
   struct termios after;
   ASSERT_EQ(tcgetattr(line.connectionIn, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -365,16 +366,16 @@ TEST(PosixDeviceProgram, AHangUpOfAnyLineIsToldOnceWhileTheProgramRuns) {
     SCOPED_TRACE(c.name);
     LineUnderTest line;
     MakeLine(c.kind, &line);
-    RealProcess real;
-    ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/bin/cat"}, &real.filter)), 0);
+    RealPrograms real;
+    ASSERT_EQ(real.programs->StartOnDevice(OnLine(line, {"/bin/cat"}, &real.filter)), 0);
     int exitCode = -1;
-    EXPECT_EQ(real.process->WaitForChild(50, &exitCode), ChildWait::kRunning);
+    EXPECT_EQ(real.programs->WaitForChild(50, &exitCode), ChildWait::kRunning);
     c.hangUp(line);
-    EXPECT_EQ(real.process->WaitForChild(30000, &exitCode), ChildWait::kLineClosed);
-    EXPECT_EQ(real.process->WaitForChild(200, &exitCode), ChildWait::kRunning)
+    EXPECT_EQ(real.programs->WaitForChild(30000, &exitCode), ChildWait::kLineClosed);
+    EXPECT_EQ(real.programs->WaitForChild(200, &exitCode), ChildWait::kRunning)
         << "told once; the program still runs";
-    real.process->EndChild();
-    EXPECT_EQ(real.process->WaitForChild(0, &exitCode), ChildWait::kEnded);
+    real.programs->EndChild();
+    EXPECT_EQ(real.programs->WaitForChild(0, &exitCode), ChildWait::kEnded);
   }
 }
 
@@ -386,16 +387,16 @@ TEST(PosixDeviceProgram, TheDoorsPipeClosingEndsTheWaitAndIsNotPassedOn) {
   setenv("TARVOLIN_DOOR_ALIVE_FD", std::to_string(alive[0]).c_str(), 1);
   LineUnderTest line;
   MakeLine(Kind::kDevice, &line);
-  RealProcess real;
+  RealPrograms real;
   const std::string check = "[ -e /dev/fd/" + std::to_string(alive[0]) +
                             " ] && echo kept || echo dropped; exec cat";
-  ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/bin/sh", "-c", check}, &real.filter)), 0);
+  ASSERT_EQ(real.programs->StartOnDevice(OnLine(line, {"/bin/sh", "-c", check}, &real.filter)), 0);
   int exitCode = -1;
-  EXPECT_EQ(real.process->WaitForChild(50, &exitCode), ChildWait::kRunning);
+  EXPECT_EQ(real.programs->WaitForChild(50, &exitCode), ChildWait::kRunning);
   EXPECT_TRUE(line.terminal->WaitFor("dropped\n", 30000)) << line.terminal->Output();
   close(alive[1]);
-  EXPECT_EQ(real.process->WaitForChild(30000, &exitCode), ChildWait::kEndingSignal);
-  real.process->EndChild();
+  EXPECT_EQ(real.programs->WaitForChild(30000, &exitCode), ChildWait::kEndingSignal);
+  real.programs->EndChild();
   unsetenv("TARVOLIN_DOOR_ALIVE_FD");
   close(alive[0]);
 }
@@ -417,11 +418,11 @@ TEST(PosixDeviceProgram, ADoorsPipeVariableThatNamesNoOpenPipeIsIgnored) {
     setenv("TARVOLIN_DOOR_ALIVE_FD", c.value.c_str(), 1);
     LineUnderTest line;
     MakeLine(Kind::kDevice, &line);
-    RealProcess real;
-    ASSERT_EQ(real.process->StartOnDevice(OnLine(line, {"/bin/cat"}, &real.filter)), 0);
+    RealPrograms real;
+    ASSERT_EQ(real.programs->StartOnDevice(OnLine(line, {"/bin/cat"}, &real.filter)), 0);
     int exitCode = -1;
-    EXPECT_EQ(real.process->WaitForChild(200, &exitCode), ChildWait::kRunning);
-    real.process->EndChild();
+    EXPECT_EQ(real.programs->WaitForChild(200, &exitCode), ChildWait::kRunning);
+    real.programs->EndChild();
   }
   unsetenv("TARVOLIN_DOOR_ALIVE_FD");
   close(sockets[0]);
@@ -429,23 +430,23 @@ TEST(PosixDeviceProgram, ADoorsPipeVariableThatNamesNoOpenPipeIsIgnored) {
 
 TEST(PosixDeviceProgram, AResetConnectionIsAHangUp) {
   testing::LoopbackConnection connection;
-  RealProcess real;
+  RealPrograms real;
   DeviceProgram program{"/bin/cat", {"/bin/cat"}, "", "", 9600};
   program.connectionIn = program.connectionOut = connection.ServerFd();
   program.relay = &real.filter;
-  ASSERT_EQ(real.process->StartOnDevice(program), 0);
+  ASSERT_EQ(real.programs->StartOnDevice(program), 0);
   struct linger abortive = {1, 0};
   setsockopt(connection.ClientFd(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
   connection.CloseClientFd();
   int exitCode = -1;
-  EXPECT_EQ(real.process->WaitForChild(30000, &exitCode), ChildWait::kLineClosed);
-  EXPECT_EQ(real.process->WaitForChild(200, &exitCode), ChildWait::kRunning);
-  real.process->EndChild();
+  EXPECT_EQ(real.programs->WaitForChild(30000, &exitCode), ChildWait::kLineClosed);
+  EXPECT_EQ(real.programs->WaitForChild(200, &exitCode), ChildWait::kRunning);
+  real.programs->EndChild();
 }
 
 TEST(PosixDeviceProgram, TheFilterIsGivenItsTimeWhileTheWaitGoesOn) {
   testing::PseudoTerminal line;
-  RealProcess real;
+  RealPrograms real;
   // The program says it is ready, then ends once it has read a line: the filter, asked for its
   // time after those bytes, gives it that line 200 ms later, within the one long wait.
   real.filter.armOn = "ready";
@@ -456,9 +457,9 @@ TEST(PosixDeviceProgram, TheFilterIsGivenItsTimeWhileTheWaitGoesOn) {
                         line.SlavePath(),
                         9600};
   program.relay = &real.filter;
-  ASSERT_EQ(real.process->StartOnDevice(program), 0);
+  ASSERT_EQ(real.programs->StartOnDevice(program), 0);
   int exitCode = -1;
-  EXPECT_EQ(real.process->WaitForChild(60000, &exitCode), ChildWait::kEnded);
+  EXPECT_EQ(real.programs->WaitForChild(60000, &exitCode), ChildWait::kEnded);
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(line.WaitFor("got tick", 5000)) << line.Output();
   ASSERT_EQ(real.filter.calledAt.size(), 1u);
@@ -474,9 +475,9 @@ TEST(PosixDeviceProgram, WhatTheProgramWroteLastReachesTheLine) {
     SCOPED_TRACE(static_cast<int>(kind));
     LineUnderTest line;
     MakeLine(kind, &line);
-    RealProcess real;
+    RealPrograms real;
     int exitCode = -1;
-    std::string got = Exchange(*real.process, OnLine(line, {"/bin/cat", file}, &real.filter),
+    std::string got = Exchange(*real.programs, OnLine(line, {"/bin/cat", file}, &real.filter),
                                line, "", bytes.size(), &exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(got == bytes) << got.size() << " bytes came";
@@ -503,12 +504,12 @@ TEST(PosixDeviceProgram, BytesPassedUnchangedArriveWholeAndCounted) {
       const std::string& bytes = echo ? echoed : last;
       LineUnderTest line;
       MakeLine(c.kind, &line);
-      RealProcess real;
+      RealPrograms real;
       real.filter.passes = true;
       std::vector<std::string> argv = echo ? EchoOf(bytes.size())
                                            : std::vector<std::string>{"/bin/cat", file};
       int exitCode = -1;
-      std::string got = Exchange(*real.process, OnLine(line, argv, &real.filter), line,
+      std::string got = Exchange(*real.programs, OnLine(line, argv, &real.filter), line,
                                  echo ? bytes : "", bytes.size(), &exitCode);
       EXPECT_EQ(exitCode, 0);
       EXPECT_TRUE(got == bytes) << got.size() << " bytes came";
@@ -523,10 +524,10 @@ TEST(PosixDeviceProgram, BytesPassedUnchangedArriveWholeAndCounted) {
 
 // Starts `yes`, which writes without end, on a device of its own behind a filter that passes
 // its bytes unchanged, so that they are spliced to the line.
-void StartEndlessWriterSpliced(LineUnderTest* line, RealProcess* real) {
+void StartEndlessWriterSpliced(LineUnderTest* line, RealPrograms* real) {
   MakeLine(Kind::kDevice, line);
   real->filter.passes = true;
-  ASSERT_EQ(real->process->StartOnDevice(OnLine(*line, {"/usr/bin/yes"}, &real->filter)), 0);
+  ASSERT_EQ(real->programs->StartOnDevice(OnLine(*line, {"/usr/bin/yes"}, &real->filter)), 0);
 }
 
 // A program that goes on writing into its output pipe after the device hung up is not left
@@ -534,19 +535,19 @@ void StartEndlessWriterSpliced(LineUnderTest* line, RealProcess* real) {
 // told to.
 TEST(PosixDeviceProgram, AHangUpUnderSplicedBytesIsToldOnce) {
   LineUnderTest line;
-  RealProcess real;
+  RealPrograms real;
   ASSERT_NO_FATAL_FAILURE(StartEndlessWriterSpliced(&line, &real));
   int exitCode = -1;
-  EXPECT_EQ(real.process->WaitForChild(50, &exitCode), ChildWait::kRunning);
+  EXPECT_EQ(real.programs->WaitForChild(50, &exitCode), ChildWait::kRunning);
   line.terminal->HangUp();
-  EXPECT_EQ(real.process->WaitForChild(30000, &exitCode), ChildWait::kLineClosed);
+  EXPECT_EQ(real.programs->WaitForChild(30000, &exitCode), ChildWait::kLineClosed);
   uint64_t passedAtHangUp = real.filter.passed;
   EXPECT_GT(passedAtHangUp, 0u);
-  EXPECT_EQ(real.process->WaitForChild(200, &exitCode), ChildWait::kRunning)
+  EXPECT_EQ(real.programs->WaitForChild(200, &exitCode), ChildWait::kRunning)
       << "told once; the program still runs";
   EXPECT_EQ(real.filter.passed, passedAtHangUp) << "nothing counted after the hang-up";
-  real.process->EndChild();
-  EXPECT_EQ(real.process->WaitForChild(0, &exitCode), ChildWait::kEnded);
+  real.programs->EndChild();
+  EXPECT_EQ(real.programs->WaitForChild(0, &exitCode), ChildWait::kEnded);
 }
 
 // The processor time this thread has used, in milliseconds.
@@ -562,7 +563,7 @@ double ThreadProcessorMs() {
 // 4 KiB every 5 ms has the relay asleep between its reads, not trying on.
 TEST(PosixDeviceProgram, ASlowReaderOfSplicedBytesCostsTheWaitLittleProcessorTime) {
   LineUnderTest line;
-  RealProcess real;
+  RealPrograms real;
   ASSERT_NO_FATAL_FAILURE(StartEndlessWriterSpliced(&line, &real));
   std::atomic<bool> reading{true};
   std::thread reader([&] {
@@ -574,10 +575,10 @@ TEST(PosixDeviceProgram, ASlowReaderOfSplicedBytesCostsTheWaitLittleProcessorTim
     }
   });
   int exitCode = -1;
-  EXPECT_EQ(real.process->WaitForChild(100, &exitCode), ChildWait::kRunning);
+  EXPECT_EQ(real.programs->WaitForChild(100, &exitCode), ChildWait::kRunning);
   uint64_t passedBefore = real.filter.passed;
   double before = ThreadProcessorMs();
-  EXPECT_EQ(real.process->WaitForChild(2000, &exitCode), ChildWait::kRunning);
+  EXPECT_EQ(real.programs->WaitForChild(2000, &exitCode), ChildWait::kRunning);
   double used = ThreadProcessorMs() - before;
   reading = false;
   reader.join();
@@ -586,31 +587,31 @@ TEST(PosixDeviceProgram, ASlowReaderOfSplicedBytesCostsTheWaitLittleProcessorTim
   // on after each read for as long as the relay may, about 90 ms.
   EXPECT_LT(used, 64.0) << "milliseconds of processor time in two seconds of waiting";
   line.terminal->HangUp();  // nothing waits for the line to take what the pipe still holds
-  real.process->EndChild();
+  real.programs->EndChild();
 }
 
 TEST(PosixDeviceProgram, ADeviceOrProgramThatFailsStartsNothing) {
   testing::PseudoTerminal line;
   testing::TemporaryDirectory directory;
   std::string plain = directory.Write("plain", "data");
-  RealProcess real;
-  Process& process = *real.process;
+  RealPrograms real;
+  ChildPrograms& programs = *real.programs;
   auto on = [&](std::string path, std::string device, int speed, std::string in = "") {
     DeviceProgram program{path, {path}, in, device, speed};
     program.relay = &real.filter;
     return program;
   };
-  EXPECT_EQ(process.StartOnDevice(on("/bin/cat", "/dev/null", 2400)), 68);
-  EXPECT_EQ(process.StartOnDevice(on("/bin/cat", line.SlavePath(), 14400)), 68);
-  EXPECT_EQ(process.StartOnDevice(on(plain, line.SlavePath(), 2400)), 5);
-  EXPECT_EQ(process.StartOnDevice(on("/bin/cat", line.SlavePath(), 2400, directory.Path() + "/none")),
+  EXPECT_EQ(programs.StartOnDevice(on("/bin/cat", "/dev/null", 2400)), 68);
+  EXPECT_EQ(programs.StartOnDevice(on("/bin/cat", line.SlavePath(), 14400)), 68);
+  EXPECT_EQ(programs.StartOnDevice(on(plain, line.SlavePath(), 2400)), 5);
+  EXPECT_EQ(programs.StartOnDevice(on("/bin/cat", line.SlavePath(), 2400, directory.Path() + "/none")),
             5);
   DeviceProgram unrelayed = on("/bin/cat", line.SlavePath(), 2400);
   unrelayed.relay = nullptr;
-  EXPECT_EQ(process.StartOnDevice(unrelayed), 5) << "a relay is required";
+  EXPECT_EQ(programs.StartOnDevice(unrelayed), 5) << "a relay is required";
   EXPECT_TRUE(DeviceFree(line.SlavePath()));
   int exitCode = -1;
-  EXPECT_EQ(process.WaitForChild(0, &exitCode), ChildWait::kEnded);
+  EXPECT_EQ(programs.WaitForChild(0, &exitCode), ChildWait::kEnded);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void KeepStandardDescriptorsTaken() {
 
 // The local console, or the log a BBS keeps of it, may be a pipe whose reader has gone: a
 // write there must fail (and is then taken as written), never end the program. A program
-// started from here gets the default back (posix_process.cc).
+// started from here gets the default back (posix_child_programs.cc).
 void IgnoreBrokenPipes() {
   struct sigaction action = {};
   action.sa_handler = SIG_IGN;
@@ -64,7 +64,8 @@ PosixPlatform::PosixPlatform()
       terminal_(MakePosixTerminal()),
       clock_(MakePosixClock()),
       environment_(MakePosixEnvironment()),
-      process_(MakePosixProcess(*clock_)),
+      thisProcess_(MakePosixThisProcess()),
+      programs_(MakePosixChildPrograms(*clock_)),
       serialPort_(MakePosixSerialPort(*clock_)),
       consoleBesideCaller_(MakePosixConsoleBesideCaller()),
       installed_(Bundle()) {}
@@ -75,7 +76,8 @@ Platform PosixPlatform::Bundle() const {
   platform.terminal = terminal_.get();
   platform.clock = clock_.get();
   platform.environment = environment_.get();
-  platform.process = process_.get();
+  platform.thisProcess = thisProcess_.get();
+  platform.programs = programs_.get();
   platform.serialPort = serialPort_.get();
   platform.consoleBesideCaller = consoleBesideCaller_.get();
   return platform;

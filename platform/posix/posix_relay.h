@@ -1,6 +1,6 @@
 // The relay of a transfer program that runs on a socket pair of this process's own: the bytes
 // between the caller's line and our end of the pair, through a RelayFilter
-// (platform/relay.h). Used by the process's waits (posix_process.cc).
+// (platform/relay.h). Used by the child programs' waits (posix_child_programs.cc).
 #pragma once
 
 #include <poll.h>

@@ -1,5 +1,5 @@
 // The terminal settings of the caller's line while a transfer program runs behind the relay
-// (posix_process.cc), and putting them back after.
+// (posix_child_programs.cc), and putting them back after.
 #pragma once
 
 #include <termios.h>

@@ -1,4 +1,4 @@
-// The platform's process services for tests.
+// The programs this process starts, for tests.
 #pragma once
 
 #include <cstdint>
@@ -6,41 +6,31 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/fake/fake_clock.h"
-#include "platform/process.h"
+#include "platform/child_programs.h"
 
 namespace tarvolin {
 
-// Programs "run" by recording their path and arguments; `programs` are the ones on PATH (name
+// Programs "run" by recording their path and arguments; `onPath` are the ones on PATH (name
 // -> path), `outcome` what starting gives, `duringRun` what a run does meanwhile.
-class FakeProcess : public Process {
+class FakeChildPrograms : public ChildPrograms {
  public:
   struct Run {
     std::string path;
     std::vector<std::string> arguments;
   };
   std::vector<Run> runs;
-  std::map<std::string, std::string> programs;
+  std::map<std::string, std::string> onPath;
   StartOutcome outcome = StartOutcome::kRan;
   std::function<void()> duringRun;
 
-  void CatchEndingSignals() override {}
-  int processId = 4242;
-  int ProcessId() override { return processId; }
   int runExitCode = 0;  // the exit code of a program that RunAndWait ran
   StartOutcome RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
                           int* exitCode) override;
   std::optional<std::string> FindProgram(const std::string& name) override;
-  std::string errorOutput;  // what went to standard error
-  void WriteError(std::string_view bytes) override { errorOutput.append(bytes); }
-  std::vector<int> lineKeptOff;  // the descriptors of the last KeepStandardDescriptorsOffLine
-  void KeepStandardDescriptorsOffLine(const std::vector<int>& line) override {
-    lineKeptOff = line;
-  }
 
   // The program started on a device is recorded in `deviceRuns`; starting gives
   // `deviceStartError`, and `duringRun` runs as it starts. On the fake clock (`clock`, set by

@@ -13,18 +13,18 @@
 namespace tarvolin {
 namespace {
 
-// A process service of its own, its waits timed by the host's clock.
-struct RealProcess {
+// A child-programs service of its own, its waits timed by the host's clock.
+struct RealPrograms {
   std::unique_ptr<Clock> clock = MakePosixClock();
-  std::unique_ptr<Process> process = MakePosixProcess(*clock);
+  std::unique_ptr<ChildPrograms> programs = MakePosixChildPrograms(*clock);
 };
 
-TEST(PosixProcess, RunsAProgramWithItsArgumentsAndTheEnvironmentAndWaits) {
+TEST(PosixChildPrograms, RunsAProgramWithItsArgumentsAndTheEnvironmentAndWaits) {
   testing::TemporaryDirectory directory;
   setenv("TARVOLIN_TEST_VALUE", "passed on", 1);
   std::string out = directory.Path() + "/out";
   int exitCode = -1;
-  StartOutcome outcome = RealProcess().process->RunAndWait(
+  StartOutcome outcome = RealPrograms().programs->RunAndWait(
       "/bin/sh", {"/bin/sh", "-c", "sleep 0.1; printf '%s|%s|%s' \"$1\" \"$2\" \"$TARVOLIN_TEST_VALUE\" > \"$3\"; exit 3",
                   "sh", "a;b", "$(x) `y`", out}, &exitCode);
   unsetenv("TARVOLIN_TEST_VALUE");
@@ -33,7 +33,7 @@ TEST(PosixProcess, RunsAProgramWithItsArgumentsAndTheEnvironmentAndWaits) {
   EXPECT_EQ(directory.Read("out"), "a;b|$(x) `y`|passed on") << "finished before RunAndWait returned";
 }
 
-TEST(PosixProcess, AStartedProgramGetsTheBrokenPipeSignalAtItsDefault) {
+TEST(PosixChildPrograms, AStartedProgramGetsTheBrokenPipeSignalAtItsDefault) {
   // The programs ignore SIGPIPE for themselves; what they start must not inherit that.
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
@@ -43,7 +43,7 @@ TEST(PosixProcess, AStartedProgramGetsTheBrokenPipeSignalAtItsDefault) {
   testing::TemporaryDirectory directory;
   std::string out = directory.Path() + "/status";
   int exitCode = -1;
-  StartOutcome outcome = RealProcess().process->RunAndWait(
+  StartOutcome outcome = RealPrograms().programs->RunAndWait(
       "/bin/sh", {"/bin/sh", "-c", "grep '^SigIgn:' /proc/self/status > \"$1\"", "sh", out},
       &exitCode);
   sigaction(SIGPIPE, &before, nullptr);
@@ -54,20 +54,20 @@ TEST(PosixProcess, AStartedProgramGetsTheBrokenPipeSignalAtItsDefault) {
   EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << line;
 }
 
-TEST(PosixProcess, AProgramThatCannotStartIsReported) {
+TEST(PosixChildPrograms, AProgramThatCannotStartIsReported) {
   testing::TemporaryDirectory directory;
   std::string notExecutable = directory.Write("plain", "data");
   int exitCode = -1;
-  EXPECT_EQ(RealProcess().process->RunAndWait(notExecutable, {notExecutable}, &exitCode),
+  EXPECT_EQ(RealPrograms().programs->RunAndWait(notExecutable, {notExecutable}, &exitCode),
             StartOutcome::kFailed);
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(RealProcess().process->RunAndWait("/nonexistent/x", {"/nonexistent/x"}, &exitCode),
+  EXPECT_EQ(RealPrograms().programs->RunAndWait("/nonexistent/x", {"/nonexistent/x"}, &exitCode),
             StartOutcome::kFailed);
 }
 
 // An ending signal that reaches this process while it waits is passed on, and a program that
 // does not end on it is killed; the signal stays noted for this process's own ending.
-TEST(PosixProcess, AProgramThatIgnoresAPassedOnEndingSignalIsKilled) {
+TEST(PosixChildPrograms, AProgramThatIgnoresAPassedOnEndingSignalIsKilled) {
   CatchEndingSignals();
   OpenEndingSignalPipe();
   testing::TemporaryDirectory directory;
@@ -80,7 +80,7 @@ TEST(PosixProcess, AProgramThatIgnoresAPassedOnEndingSignalIsKilled) {
     kill(getpid(), SIGINT);  // sent by a process: an ending signal, not a typed key
   });
   int exitCode = -1;
-  StartOutcome outcome = RealProcess().process->RunAndWait(
+  StartOutcome outcome = RealPrograms().programs->RunAndWait(
       "/bin/sh", {"/bin/sh", "-c", "trap '' INT; : > \"$1\"; exec sleep 120", "sh", started},
       &exitCode);
   sender.join();
@@ -89,11 +89,11 @@ TEST(PosixProcess, AProgramThatIgnoresAPassedOnEndingSignalIsKilled) {
   EXPECT_TRUE(EndingSignalArrived());
 }
 
-TEST(PosixProcess, FindsProgramsOnPathOnly) {
-  EXPECT_EQ(RealProcess().process->FindProgram("sh").value_or("").substr(0, 1), "/");
-  EXPECT_FALSE(RealProcess().process->FindProgram("no-such-program-here"));
-  EXPECT_EQ(RealProcess().process->FindProgram("/bin/sh"), "/bin/sh");
-  EXPECT_FALSE(RealProcess().process->FindProgram("/etc/passwd")) << "not executable";
+TEST(PosixChildPrograms, FindsProgramsOnPathOnly) {
+  EXPECT_EQ(RealPrograms().programs->FindProgram("sh").value_or("").substr(0, 1), "/");
+  EXPECT_FALSE(RealPrograms().programs->FindProgram("no-such-program-here"));
+  EXPECT_EQ(RealPrograms().programs->FindProgram("/bin/sh"), "/bin/sh");
+  EXPECT_FALSE(RealPrograms().programs->FindProgram("/etc/passwd")) << "not executable";
 }
 
 }  // namespace

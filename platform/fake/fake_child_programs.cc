@@ -1,24 +1,25 @@
-#include "platform/fake/fake_process.h"
+#include "platform/fake/fake_child_programs.h"
 
 #include <algorithm>
 
 namespace tarvolin {
 
-StartOutcome FakeProcess::RunAndWait(const std::string& path,
-                                     const std::vector<std::string>& arguments, int* exitCode) {
+StartOutcome FakeChildPrograms::RunAndWait(const std::string& path,
+                                           const std::vector<std::string>& arguments,
+                                           int* exitCode) {
   runs.push_back(Run{path, arguments});
   if (outcome == StartOutcome::kRan && duringRun) duringRun();
   *exitCode = outcome == StartOutcome::kRan ? runExitCode : 0;
   return outcome;
 }
 
-std::optional<std::string> FakeProcess::FindProgram(const std::string& name) {
-  auto found = programs.find(name);
-  if (found == programs.end()) return std::nullopt;
+std::optional<std::string> FakeChildPrograms::FindProgram(const std::string& name) {
+  auto found = onPath.find(name);
+  if (found == onPath.end()) return std::nullopt;
   return found->second;
 }
 
-ErrorNumber FakeProcess::StartOnDevice(const DeviceProgram& program) {
+ErrorNumber FakeChildPrograms::StartOnDevice(const DeviceProgram& program) {
   deviceRuns.push_back(program);
   if (deviceStartError != kNoError) return deviceStartError;
   childRunning_ = true;
@@ -30,7 +31,7 @@ ErrorNumber FakeProcess::StartOnDevice(const DeviceProgram& program) {
   return kNoError;
 }
 
-void FakeProcess::MoveTo(int64_t atMs) {
+void FakeChildPrograms::MoveTo(int64_t atMs) {
   clock->now = std::max(clock->now, atMs);
   int64_t sendsUntil = childSendsForMs < 0 ? clock->now : childStartMs_ + childSendsForMs;
   int64_t upTo = std::min(clock->now, sendsUntil);
@@ -40,14 +41,14 @@ void FakeProcess::MoveTo(int64_t atMs) {
   streamedUntilMs_ = std::max(streamedUntilMs_, upTo);
 }
 
-void FakeProcess::Give(const std::string& bytes) {
+void FakeChildPrograms::Give(const std::string& bytes) {
   toProgram += bytes;
   if (!childEndsOnReading.empty() && toProgram.find(childEndsOnReading) != std::string::npos) {
     endsOnWhatItRead_ = true;
   }
 }
 
-ChildWait FakeProcess::WaitForChild(int timeoutMs, int* exitCode) {
+ChildWait FakeChildPrograms::WaitForChild(int timeoutMs, int* exitCode) {
   *exitCode = childExitCode;
   if (!childRunning_) return ChildWait::kEnded;
   const int64_t deadline = clock->now + std::max(timeoutMs, 0);
@@ -102,7 +103,7 @@ ChildWait FakeProcess::WaitForChild(int timeoutMs, int* exitCode) {
   }
 }
 
-void FakeProcess::EndChild() {
+void FakeChildPrograms::EndChild() {
   if (!childRunning_) return;
   ++childEnded;
   childRunning_ = false;

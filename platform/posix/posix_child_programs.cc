@@ -1,4 +1,4 @@
-// Starting programs with fork and execv, and the end of the process.
+// Starting programs with fork and execv, and waiting for them.
 //
 // The child reports a failed exec through a close-on-exec pipe, so that the door learns why a
 // program could not start instead of seeing only an exit code. While the child runs, SIGINT
@@ -45,9 +45,7 @@
 #include "platform/port_table.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/posix_relay.h"
-#include "platform/posix/same_file.h"
 #include "platform/posix/transfer_line_mode.h"
-#include "platform/posix/write_all.h"
 
 extern char** environ;
 
@@ -285,14 +283,9 @@ constexpr int kLastBytesMs = 5000;
 constexpr int kEndGraceMs = 500;
 constexpr int kEndLastBytesMs = 250;
 
-class PosixProcessImpl : public Process {
+class PosixChildPrograms : public ChildPrograms {
  public:
-  explicit PosixProcessImpl(Clock& clock) : clock_(clock) {}
-
-  void CatchEndingSignals() override {
-    tarvolin::CatchEndingSignals();
-    OpenEndingSignalPipe();
-  }
+  explicit PosixChildPrograms(Clock& clock) : clock_(clock) {}
 
   StartOutcome RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
                           int* exitCode) override {
@@ -410,26 +403,6 @@ class PosixProcessImpl : public Process {
     kill(child_.pid, SIGKILL);
     AwaitEnd(-1, false, &exitCode, kEndLastBytesMs);
   }
-
-  void KeepStandardDescriptorsOffLine(const std::vector<int>& line) override {
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-      auto reachesLine = [fd](int lineFd) { return SameOpenFile(fd, lineFd); };
-      if (std::find(line.begin(), line.end(), fd) != line.end() ||
-          std::none_of(line.begin(), line.end(), reachesLine)) {
-        continue;
-      }
-      int nowhere = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-      if (nowhere >= 0 && nowhere != fd) {
-        dup2(nowhere, fd);
-        close(nowhere);
-      }
-    }
-  }
-
-  // A failure is left unreported: there is nowhere to show it.
-  void WriteError(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes); }
-
-  int ProcessId() override { return static_cast<int>(getpid()); }
 
   std::optional<std::string> FindProgram(const std::string& name) override {
     if (name.empty()) return std::nullopt;
@@ -647,8 +620,8 @@ class PosixProcessImpl : public Process {
 
 }  // namespace
 
-std::unique_ptr<Process> MakePosixProcess(Clock& clock) {
-  return std::make_unique<PosixProcessImpl>(clock);
+std::unique_ptr<ChildPrograms> MakePosixChildPrograms(Clock& clock) {
+  return std::make_unique<PosixChildPrograms>(clock);
 }
 
 }  // namespace tarvolin

@@ -1,10 +1,10 @@
-// The process itself: starting other programs and waiting for them, and its ending signals.
+// The programs this process starts: run and waited for, or started on the caller's line and
+// watched while the bytes are relayed.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/error_number.h"
@@ -51,47 +51,28 @@ enum class StartOutcome {
   kFailed,    // it could not be started for another reason
 };
 
-class Process {
+class ChildPrograms {
  public:
-  virtual ~Process() = default;
-  // From now on SIGTERM, SIGHUP, SIGINT and SIGQUIT do not end the process by themselves:
-  // they wake the waits of the serial port (PortWake::kEndingSignal) and end any wait for a
-  // key of the terminal (Terminal::Read::kEndingSignal), so that the program ends through its
-  // normal ending. Already so in a program that began with StartPosixProgram
-  // (platform/posix/posix.h).
-  virtual void CatchEndingSignals() = 0;
-
-  // This process's id, as the host shows it in its lists of processes.
-  virtual int ProcessId() = 0;
+  virtual ~ChildPrograms() = default;
 
   // Starts the program at `path` with `arguments` (argv[0] is the path), the environment
   // passed on with TARVOLIN_DOOR_ALIVE_FD set, standard input and output shared, no shell in
   // between, and waits until it ends. Meanwhile keyboard signals (SIGINT, SIGQUIT) typed at
-  // the terminal do not end this process. Once CatchEndingSignals has run, each ending signal
-  // that reaches this process meanwhile (SIGINT and SIGQUIT sent by another process among
-  // them) is sent on to the program, to its pid alone, and stays noted, so that the next wait
-  // ends this process as ever; a program that has not ended 5 s after the first gets
-  // SIGKILL. Whatever the program started and left running is ended before this returns:
+  // the terminal do not end this process. Once ThisProcess::CatchEndingSignals has run, each
+  // ending signal that reaches this process meanwhile (SIGINT and SIGQUIT sent by another
+  // process among them) is sent on to the program, to its pid alone, and stays noted, so that
+  // the next wait ends this process as ever; a program that has not ended 5 s after the first
+  // gets SIGKILL. Whatever the program started and left running is ended before this returns:
   // this process is made the child subreaper of everything under it, and each process left
   // gets the last ending signal (SIGTERM when none came, 5 s from the program's end), then
-  // SIGKILL once those 5 s are over. The program inherits the read end of a pipe whose write end only this process
-  // holds, its number in TARVOLIN_DOOR_ALIVE_FD (empty when no pipe could be made): the pipe
-  // closes when RunAndWait returns or this process ends in any way, and shows whatever the
-  // program left running that the door is gone (StartOnDevice's waits watch it). With kRan,
-  // *exitCode is the program's exit code, or 128 + the number of the signal that ended it;
-  // otherwise 0.
+  // SIGKILL once those 5 s are over. The program inherits the read end of a pipe whose write
+  // end only this process holds, its number in TARVOLIN_DOOR_ALIVE_FD (empty when no pipe
+  // could be made): the pipe closes when RunAndWait returns or this process ends in any way,
+  // and shows whatever the program left running that the door is gone (StartOnDevice's waits
+  // watch it). With kRan, *exitCode is the program's exit code, or 128 + the number of the
+  // signal that ended it; otherwise 0.
   virtual StartOutcome RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
                                   int* exitCode) = 0;
-
-  // Puts /dev/null in place of each of standard input, output and error that reaches the same
-  // place as one of the caller's `line` descriptors (SameOpenFile) without being one of them,
-  // so that neither this program's console nor a program it starts can write to the caller
-  // or read the caller's bytes through it.
-  virtual void KeepStandardDescriptorsOffLine(const std::vector<int>& line) = 0;
-
-  // Writes bytes to the process's standard error at once, unchanged: messages for whoever
-  // runs a program that has no console of its own (the DSZ adapter).
-  virtual void WriteError(std::string_view bytes) = 0;
 
   // The path of the program `name` found on PATH (a name with a slash is taken as it
   // stands): an executable regular file; nullopt when there is none.
