@@ -52,7 +52,7 @@ TEST(PlanCommand, ShellCharactersReachTheProgramAsLiteralText) {
 
 TEST(PlanCommand, AWordInDoubleQuotesKeepsItsBlanksWithoutTheQuotes) {
   FakePlatform fake;
-  fake.process.programs["dsz"] = "/usr/bin/dsz";
+  fake.programs.onPath["dsz"] = "/usr/bin/dsz";
   EXPECT_EQ(PlanCommand("DSZ rz \"C:\\MY  GAME\\PLAYER3.TRN\" x\"$(id) y\"").arguments,
             (Arguments{"/usr/bin/dsz", "rz", "C:\\MY  GAME\\PLAYER3.TRN", "x$(id) y"}));
   EXPECT_EQ(PlanCommand("DSZ \"\" \"a b").arguments, (Arguments{"/usr/bin/dsz", "", "a b"}))
