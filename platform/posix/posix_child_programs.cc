@@ -145,9 +145,10 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
     if (n <= 0) continue;
     buffer[n] = '\0';
     // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-    const char* close = std::strrchr(buffer, ')');
+    const char* nameEnd = std::strrchr(buffer, ')');
     long ppid = 0;
-    if (close != nullptr && std::sscanf(close + 1, " %*c %ld", &ppid) == 1 && ppid == parent) {
+    if (nameEnd != nullptr && std::sscanf(nameEnd + 1, " %*c %ld", &ppid) == 1 &&
+        ppid == parent) {
       children.push_back(static_cast<pid_t>(pid));
     }
   }
