@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "platform/screen_output.h"
+#include "common/screen_output.h"
 
 namespace tarvolin {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "platform/screen_output.h"
+#include "common/screen_output.h"
 
 namespace tarvolin {
 

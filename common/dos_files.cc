@@ -1,7 +1,7 @@
 #include "common/dos_files.h"
 
 #include "common/errors.h"
-#include "platform/dos_path.h"
+#include "platform/codecs/dos_path.h"
 
 namespace tarvolin {
 

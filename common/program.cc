@@ -6,7 +6,7 @@
 #include "common/ending.h"
 #include "common/errors.h"
 #include "common/visit_log.h"
-#include "platform/keyboard.h"
+#include "common/keyboard.h"
 #include "platform/platform.h"
 
 namespace tarvolin {

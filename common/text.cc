@@ -1,7 +1,7 @@
 #include "common/text.h"
 
 #include "common/errors.h"
-#include "platform/ascii_case.h"
+#include "platform/codecs/ascii_case.h"
 
 namespace tarvolin {
 

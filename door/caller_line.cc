@@ -8,8 +8,8 @@
 #include "common/ending.h"
 #include "common/errors.h"
 #include "platform/line_speeds.h"
-#include "platform/port_table.h"
-#include "platform/telnet.h"
+#include "platform/codecs/port_table.h"
+#include "platform/codecs/telnet.h"
 
 namespace tarvolin {
 namespace {

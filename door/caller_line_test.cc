@@ -10,7 +10,7 @@
 #include "common/ending.h"
 #include "common/program.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/keyboard.h"
+#include "common/keyboard.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {

@@ -1,7 +1,7 @@
 #include "door/command_start.h"
 
-#include "platform/ascii_case.h"
-#include "platform/dos_path.h"
+#include "platform/codecs/ascii_case.h"
+#include "platform/codecs/dos_path.h"
 #include "platform/platform.h"
 
 namespace tarvolin {

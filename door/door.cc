@@ -23,10 +23,10 @@
 #include "door/line_settings.h"
 #include "door/not_found_report.h"
 #include "door/transfers.h"
-#include "platform/keyboard.h"
+#include "common/keyboard.h"
 #include "platform/line_speeds.h"
 #include "platform/platform.h"
-#include "platform/port_table.h"
+#include "platform/codecs/port_table.h"
 
 namespace tarvolin {
 namespace {

@@ -8,7 +8,7 @@
 #include "door/drop_lines.h"
 #include "platform/line_speeds.h"
 #include "platform/platform.h"
-#include "platform/port_table.h"
+#include "platform/codecs/port_table.h"
 
 namespace tarvolin {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "common/errors.h"
 #include "door/drop_lines.h"
-#include "platform/ascii_case.h"
-#include "platform/port_table.h"
+#include "platform/codecs/ascii_case.h"
+#include "platform/codecs/port_table.h"
 
 namespace tarvolin {
 namespace {

@@ -4,7 +4,7 @@
 #include "common/text_input_file.h"
 #include "door/door32_sys.h"
 #include "door/door_sys.h"
-#include "platform/ascii_case.h"
+#include "platform/codecs/ascii_case.h"
 #include "platform/platform.h"
 
 namespace tarvolin {

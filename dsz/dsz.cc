@@ -12,7 +12,7 @@
 #include "dsz/watched_transfer.h"
 #include "platform/line_speeds.h"
 #include "platform/platform.h"
-#include "platform/port_table.h"
+#include "platform/codecs/port_table.h"
 
 namespace tarvolin {
 namespace {

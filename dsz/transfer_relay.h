@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/relay.h"
-#include "platform/telnet.h"
+#include "platform/codecs/telnet.h"
 
 namespace tarvolin {
 

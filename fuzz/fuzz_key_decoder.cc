@@ -17,9 +17,9 @@
 
 #include "fuzz/piecewise_files.h"
 #include "fuzz/property.h"
-#include "platform/key_decoder.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
+#include "platform/codecs/key_decoder.h"
+#include "common/keyboard.h"
+#include "platform/codecs/keys.h"
 
 namespace tarvolin {
 namespace {

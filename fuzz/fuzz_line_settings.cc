@@ -17,7 +17,7 @@
 #include "common/text.h"
 #include "door/line_settings.h"
 #include "fuzz/property.h"
-#include "platform/ascii_case.h"
+#include "platform/codecs/ascii_case.h"
 
 namespace tarvolin {
 namespace {

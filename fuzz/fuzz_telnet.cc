@@ -15,7 +15,7 @@
 #include <string>
 
 #include "fuzz/property.h"
-#include "platform/telnet.h"
+#include "platform/codecs/telnet.h"
 
 namespace tarvolin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/keys.h"
+#include "platform/codecs/keys.h"
 
 namespace tarvolin {
 namespace {

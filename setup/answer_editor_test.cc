@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/codecs/keys.h"
 #include "tests/case_name.h"
 
 namespace tarvolin {

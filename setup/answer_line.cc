@@ -5,7 +5,7 @@
 #include "common/console.h"
 #include "common/ending.h"
 #include "common/errors.h"
-#include "platform/keyboard.h"
+#include "common/keyboard.h"
 #include "setup/answer_editor.h"
 
 namespace tarvolin {

@@ -9,7 +9,7 @@
 #include "common/console.h"
 #include "common/program.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/keyboard.h"
+#include "common/keyboard.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {

@@ -7,7 +7,7 @@
 
 #include "common/console.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/keyboard.h"
+#include "common/keyboard.h"
 #include "tests/case_name.h"
 
 namespace tarvolin {

@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "platform/telnet.h"
+#include "platform/codecs/telnet.h"
 #include "tests/case_name.h"
 #include "tests/door_node.h"
 #include "tests/loopback_connection.h"

@@ -9,7 +9,7 @@
 
 #include <random>
 
-#include "platform/port_table.h"
+#include "platform/codecs/port_table.h"
 #include "tests/caller_line_tap.h"
 #include "tests/door_node.h"
 #include "tests/setup_session.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/telnet.h"
+#include "platform/codecs/telnet.h"
 #include "tests/pseudo_terminal.h"
 
 namespace tarvolin::testing {

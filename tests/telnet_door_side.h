@@ -1,5 +1,5 @@
 // Test helper: the door's part of a Telnet connection before it runs DSZ, played on the
-// server's end with the product's Telnet layer (platform/telnet.h).
+// server's end with the product's Telnet layer (platform/codecs/telnet.h).
 #pragma once
 
 #include <string>

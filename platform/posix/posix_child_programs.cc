@@ -42,7 +42,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/port_table.h"
+#include "platform/codecs/port_table.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/posix_relay.h"
 #include "platform/posix/transfer_line_mode.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/port_table.h"
+#include "platform/codecs/port_table.h"
 #include "platform/posix/posix.h"
 #include "tests/child_process.h"
 #include "tests/loopback_connection.h"

@@ -54,8 +54,8 @@
 #include <optional>
 
 #include "platform/line_speeds.h"
-#include "platform/port_table.h"
-#include "platform/telnet.h"
+#include "platform/codecs/port_table.h"
+#include "platform/codecs/telnet.h"
 #include "platform/posix/marked_input.h"
 #include "platform/posix/posix.h"
 

@@ -1,4 +1,4 @@
-#include "platform/telnet.h"
+#include "platform/codecs/telnet.h"
 
 #include <cstddef>
 

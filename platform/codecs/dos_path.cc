@@ -1,12 +1,12 @@
-#include "platform/dos_path.h"
+#include "platform/codecs/dos_path.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#include "platform/ascii_case.h"
-#include "platform/text_pieces.h"
+#include "platform/codecs/ascii_case.h"
+#include "platform/codecs/text_pieces.h"
 
 namespace tarvolin {
 namespace {

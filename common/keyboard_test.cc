@@ -1,10 +1,10 @@
-#include "platform/keyboard.h"
+#include "common/keyboard.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
-#include "platform/key_decoder.h"
-#include "platform/keys.h"
+#include "platform/codecs/key_decoder.h"
+#include "platform/codecs/keys.h"
 
 namespace tarvolin {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/key_decoder.h"
+#include "platform/codecs/key_decoder.h"
 
 #include <string_view>
 #include <vector>
 
-#include "platform/ascii_case.h"
-#include "platform/keys.h"
+#include "platform/codecs/ascii_case.h"
+#include "platform/codecs/keys.h"
 
 namespace tarvolin {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/key_decoder.h"
+#include "platform/codecs/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/codecs/keys.h"
 #include "tests/case_name.h"
 
 namespace tarvolin {

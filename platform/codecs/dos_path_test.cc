@@ -1,4 +1,4 @@
-#include "platform/dos_path.h"
+#include "platform/codecs/dos_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/text_pieces.h"
+#include "platform/codecs/text_pieces.h"
 
 #include <gtest/gtest.h>
 

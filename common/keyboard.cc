@@ -1,10 +1,10 @@
-#include "platform/keyboard.h"
+#include "common/keyboard.h"
 
 #include <algorithm>
 #include <deque>
 
-#include "platform/key_decoder.h"
-#include "platform/keys.h"
+#include "platform/codecs/key_decoder.h"
+#include "platform/codecs/keys.h"
 #include "platform/platform.h"
 
 namespace tarvolin {

@@ -1,4 +1,4 @@
-#include "platform/port_table.h"
+#include "platform/codecs/port_table.h"
 
 #include <charconv>
 

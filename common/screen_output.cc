@@ -1,4 +1,4 @@
-#include "platform/screen_output.h"
+#include "common/screen_output.h"
 
 #include <string>
 
