@@ -1,5 +1,6 @@
 #include "common/program.h"
 
+#include <exception>
 #include <new>
 
 #include "common/console.h"
@@ -16,17 +17,28 @@ namespace {
 // it unread (the original's fixed busy loop).
 constexpr int kKeyPauseSettleMs = 250;
 
-// Runs the steps; how they ended. By the time this returns, every owner below it has closed
-// what it held.
-ProgramEnding EndingOfSteps(const std::function<void()>& steps) {
+// The ending an exception out of the steps stands for: a ProgramEnding as it is, a run-time
+// error nothing took as its failure report, running short of memory as 7 "Out of memory"'s.
+// Any other exception goes on as it is.
+ProgramEnding EndingFrom(std::exception_ptr thrown) {
   try {
-    steps();
+    std::rethrow_exception(thrown);
   } catch (const ProgramEnding& ending) {
     return ending;
   } catch (const RuntimeError& error) {
     return ProgramEnding{EndingKind::kFailureReport, error};
   } catch (const std::bad_alloc&) {
     return ProgramEnding{EndingKind::kFailureReport, RuntimeError{kOutOfMemory, 0, 0}};
+  }
+}
+
+// Runs the steps; how they ended. By the time this returns, every owner below it has closed
+// what it held.
+ProgramEnding EndingOfSteps(const std::function<void()>& steps) {
+  try {
+    steps();
+  } catch (...) {
+    return EndingFrom(std::current_exception());
   }
   return ProgramEnding{EndingKind::kNormal, {}};
 }
@@ -74,12 +86,8 @@ void TellEndingBeforeClosing(Program program, const std::function<void()>& steps
   };
   try {
     steps();
-  } catch (const ProgramEnding& ending) {
-    throw told(ending);
-  } catch (const RuntimeError& error) {
-    throw told(ProgramEnding{EndingKind::kFailureReport, error});
-  } catch (const std::bad_alloc&) {
-    throw told(ProgramEnding{EndingKind::kFailureReport, RuntimeError{kOutOfMemory, 0, 0}});
+  } catch (...) {
+    throw told(EndingFrom(std::current_exception()));
   }
 }
 
