@@ -69,7 +69,9 @@ ErrorNumber CallerLine::TakePort(bool dropInput) {
     if (dropInput) port_.DropInput();
     port_.SetModemLines(true, true);
     // Only DSR is awaited here; CTS and the carrier are not.
-    if (!AwaitModemLines(-1, settings_.openTimeoutMs, true)) error = kDeviceTimeout;
+    WaitEnd dsr = AwaitModemLines(-1, settings_.openTimeoutMs, Endings::kWatched);
+    EndOn(dsr);
+    if (dsr != WaitEnd::kDone) error = kDeviceTimeout;
   }
   if (error != kNoError) {
     LetPortGo(false);
@@ -88,53 +90,62 @@ void CallerLine::LetPortGo(bool keepDtr) {
 // CloseLine as the program's ending runs it: the program is already on its way out, so
 // neither a break nor a hang-up nor another request to end interrupts the closing, and
 // nothing is raised.
-void CallerLine::CloseOnTheWayOut() {
+void CallerLine::CloseOnTheWayOut() noexcept {
   if (state_ == State::kOpen) {
-    Drain(false);
+    Drain(Endings::kIgnored);
     LetPortGo(false);
   }
   MarkClosed();
 }
 
-void CallerLine::EndIfBreakAsked() {
-  if (breakAsked_()) EndProgram(EndingKind::kBreak);
+void CallerLine::EndIfBreakAsked() { EndOn(BreakCheck(Endings::kWatched)); }
+
+// Ends the program for a wait cut short by a hang-up, a break or a request to end.
+void CallerLine::EndOn(WaitEnd end) {
+  if (end == WaitEnd::kHungUp) EndProgram(EndingKind::kHangUp);
+  if (end == WaitEnd::kBreak) EndProgram(EndingKind::kBreak);
+  if (end == WaitEnd::kSignal) EndProgram(EndingKind::kSignal);
+}
+
+// kBreak when endings are watched and the break check says a break was asked for.
+CallerLine::WaitEnd CallerLine::BreakCheck(Endings endings) {
+  return endings == Endings::kWatched && breakAsked_() ? WaitEnd::kBreak : WaitEnd::kDone;
 }
 
 // Waits until DSR, and CTS unless its time-out is negative, are high. Elapsed time counts in
-// whole ticks from the first look at which a line was low; false once a line still low has
-// been waited on for its time-out. `mayEnd`: a wait that a break, a hang-up or a request to
-// end cuts short by ending the program; otherwise a hang-up gives false.
-bool CallerLine::AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs, bool mayEnd) {
+// whole ticks from the first look at which a line was low; kGaveUp once a line still low has
+// been waited on for its time-out. A hang-up, and where endings are watched a break or a
+// request to end, cut it short.
+CallerLine::WaitEnd CallerLine::AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs,
+                                                Endings endings) {
   int64_t firstLowTick = -1;
   for (;;) {
     uart_.Service();
-    if (uart_.HungUp()) {
-      if (mayEnd) EndProgram(EndingKind::kHangUp);
-      return false;
-    }
+    if (uart_.HungUp()) return WaitEnd::kHungUp;
     bool ctsLow = ctsTimeoutMs >= 0 && !uart_.Lines().cts;
     bool dsrLow = !uart_.Lines().dsr;
-    if (!ctsLow && !dsrLow) return true;
-    if (mayEnd) EndIfBreakAsked();
+    if (!ctsLow && !dsrLow) return WaitEnd::kDone;
+    if (BreakCheck(endings) == WaitEnd::kBreak) return WaitEnd::kBreak;
     int64_t tick = Ticks(clock_);
     if (firstLowTick < 0) firstLowTick = tick;
     int64_t waitedMs = (tick - firstLowTick) * kTickMs;
     if ((ctsLow && waitedMs >= ctsTimeoutMs) || (dsrLow && waitedMs >= dsrTimeoutMs)) {
-      return false;
+      return WaitEnd::kGaveUp;
     }
-    WaitForTick(false, mayEnd);
+    if (WaitForTick(false, endings) == WaitEnd::kSignal) return WaitEnd::kSignal;
   }
 }
 
 // Blocks until the next tick of the timer, or sooner when the device can take more bytes
-// (`output`) or `mostMs` have passed. In a wait that `mayEnd`, a request to end ends the
-// program.
-void CallerLine::WaitForTick(bool output, bool mayEnd, int mostMs) {
+// (`output`) or `mostMs` have passed; kSignal when endings are watched and the program has
+// been asked to end.
+CallerLine::WaitEnd CallerLine::WaitForTick(bool output, Endings endings, int mostMs) {
   PortWait what;
   what.output = output;
-  what.endingSignal = mayEnd;
+  what.endingSignal = endings == Endings::kWatched;
   what.timeoutMs = std::min(MsToNextTick(clock_), mostMs);
-  if (port_.Wait(what) == PortWake::kEndingSignal) EndProgram(EndingKind::kSignal);
+  PortWake wake = port_.Wait(what);
+  return what.endingSignal && wake == PortWake::kEndingSignal ? WaitEnd::kSignal : WaitEnd::kDone;
 }
 
 void CallerLine::SendText(std::string_view text) {
@@ -155,12 +166,14 @@ void CallerLine::SendLineEnd() {
 
 void CallerLine::SendByte(unsigned char byte) {
   for (;;) {
-    if (!AwaitModemLines(settings_.ctsTimeoutMs, settings_.dsrTimeoutMs, true))
-      RaiseError(kDeviceTimeout);
+    WaitEnd lines = AwaitModemLines(settings_.ctsTimeoutMs, settings_.dsrTimeoutMs,
+                                    Endings::kWatched);
+    EndOn(lines);
+    if (lines == WaitEnd::kGaveUp) RaiseError(kDeviceTimeout);
     if (!uart_.ToSend().Full()) break;
     // A full queue alone sets no time limit; the modem lines are looked at again each tick.
     EndIfBreakAsked();
-    WaitForTick(true, true);
+    EndOn(WaitForTick(true, Endings::kWatched));
   }
   uart_.ToSend().Push(byte);
   uart_.Service();  // an idle transmitter takes it at once
@@ -180,7 +193,7 @@ void CallerLine::SendRun(std::string_view bytes) {
       uart_.HandOver();
       if (uart_.HungUp() || !uart_.ToSend().Full()) continue;
       EndIfBreakAsked();
-      WaitForTick(true, true);
+      EndOn(WaitForTick(true, Endings::kWatched));
       uart_.Service();
       continue;
     }
@@ -198,31 +211,40 @@ void CallerLine::SendRun(std::string_view bytes) {
 // part too; what comes once the last of them is handed over is left there. Once only the
 // device's own bytes are left, the wait ends about when they should have gone at the line's
 // speed, not a tick later: the caller, who has the last byte, may answer at once.
-void CallerLine::Drain(bool mayEnd, bool dropInput) {
+// kDone once all has gone, kGaveUp when the rest was dropped, kHungUp: the rest dropped too
+// where endings are ignored. Where they are watched, a hang-up, a break or a request to end
+// returns at once with the queue as it is, for the caller to end the program with.
+CallerLine::WaitEnd CallerLine::Drain(Endings endings, bool dropInput) {
   size_t left = SIZE_MAX;
   int64_t lastProgressMs = clock_.NowMs();
+  WaitEnd end = WaitEnd::kDone;
   for (;;) {
     if (dropInput && !uart_.ToSend().Empty()) port_.DropInput();
     uart_.Service();
     if (uart_.HungUp()) {
-      if (mayEnd) EndProgram(EndingKind::kHangUp);
+      end = WaitEnd::kHungUp;
       break;
     }
     size_t onDevice = port_.OutputPending();
     size_t stillToGo = uart_.ToSend().Count() + onDevice;
-    if (stillToGo == 0) return;
+    if (stillToGo == 0) return WaitEnd::kDone;
     if (stillToGo < left) {
       left = stillToGo;
       lastProgressMs = clock_.NowMs();
     } else if (clock_.NowMs() - lastProgressMs >= settings_.ctsTimeoutMs) {
+      end = WaitEnd::kGaveUp;
       break;
     }
-    if (!AwaitModemLines(settings_.ctsTimeoutMs, settings_.dsrTimeoutMs, mayEnd)) break;
-    if (mayEnd) EndIfBreakAsked();
+    end = AwaitModemLines(settings_.ctsTimeoutMs, settings_.dsrTimeoutMs, endings);
+    if (end == WaitEnd::kDone) end = BreakCheck(endings);
+    if (end != WaitEnd::kDone) break;
     bool queued = !uart_.ToSend().Empty();
-    WaitForTick(queued, mayEnd, queued ? INT_MAX : MsOnTheWire(onDevice, settings_.speed));
+    end = WaitForTick(queued, endings, queued ? INT_MAX : MsOnTheWire(onDevice, settings_.speed));
+    if (end != WaitEnd::kDone) break;
   }
+  if (endings == Endings::kWatched && end != WaitEnd::kGaveUp) return end;
   uart_.ToSend().Clear();
+  return end;
 }
 
 void CallerLine::CloseLine() {
@@ -230,7 +252,7 @@ void CallerLine::CloseLine() {
   bool hungUp = false;
   bool wasOpen = state_ == State::kOpen;
   if (wasOpen) {
-    Drain(true, true);
+    EndOn(Drain(Endings::kWatched, true));
     hungUp = uart_.HungUp();
     LetPortGo(false);
   }
@@ -292,7 +314,7 @@ void CallerLine::EndIfAskedToEnd() {
 
 void CallerLine::SuspendLine() {
   if (state_ != State::kOpen) return;
-  Drain(true);
+  EndOn(Drain(Endings::kWatched));
   if (uart_.HungUp()) EndProgram(EndingKind::kHangUp);
   LetPortGo(true);
   // The program that borrows a Telnet connection goes on with what has been agreed on it.

@@ -112,17 +112,30 @@ class CallerLine {
 
  private:
   enum class State { kClosed, kOpen, kLentOut };
+  // Whether a wait on the line looks at the break check and the ending signal. The closing on
+  // the program's way out ignores them: the program is already ending.
+  enum class Endings { kWatched, kIgnored };
+  // How a wait on the line came out. The waits report; only their callers end the program.
+  enum class WaitEnd {
+    kDone,    // what it waited for came (the modem lines up, the last byte gone, the tick)
+    kGaveUp,  // a line stayed low, or the device took nothing, for its time-out
+    kHungUp,  // the caller has hung up
+    kBreak,   // a break was asked for (with Endings::kWatched only)
+    kSignal,  // the program has been asked to end (with Endings::kWatched only)
+  };
 
   ErrorNumber TakePort(bool dropInput);
   void LetPortGo(bool keepDtr);
   void MarkClosed() { state_ = State::kClosed; }
-  void CloseOnTheWayOut();
-  bool AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs, bool mayEnd);
+  void CloseOnTheWayOut() noexcept;
+  WaitEnd AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs, Endings endings);
   void SendByte(unsigned char byte);
   void SendRun(std::string_view bytes);
-  void Drain(bool mayEnd, bool dropInput = false);
-  void WaitForTick(bool output, bool mayEnd, int mostMs = INT_MAX);
+  WaitEnd Drain(Endings endings, bool dropInput = false);
+  WaitEnd WaitForTick(bool output, Endings endings, int mostMs = INT_MAX);
+  WaitEnd BreakCheck(Endings endings);
   void EndIfBreakAsked();
+  static void EndOn(WaitEnd end);
 
   SerialPort& port_;
   Clock& clock_;
