@@ -35,7 +35,7 @@ const TemporaryDirectory& BigNode() {
 
 void PlayerLookupFindPlayerEntry(benchmark::State& state) {
   std::filesystem::current_path(BigNode().Path());
-  PosixPlatform platform;  // installed while it lives
+  PosixServices platform;  // installed while it lives
   for (auto _ : state) {
     PlayerEntry entry = FindPlayerEntry(kLastUser);
     benchmark::DoNotOptimize(entry);

@@ -17,7 +17,7 @@ namespace {
 void DropFileReadDropFile(benchmark::State& state) {
   DoorNode node;
   std::string path = node.directory.Path() + "/CHAIN.TXT";
-  PosixPlatform platform;  // installed while it lives
+  PosixServices platform;  // installed while it lives
   for (auto _ : state) {
     DropInfo info = ReadDropFile(path);
     benchmark::DoNotOptimize(info);
@@ -48,7 +48,7 @@ std::string WriteDoorSys(const DoorNode& node) {
 void DropFileReadDoorSys(benchmark::State& state) {
   DoorNode node;
   std::string path = WriteDoorSys(node);
-  PosixPlatform platform;  // installed while it lives
+  PosixServices platform;  // installed while it lives
   for (auto _ : state) {
     DropInfo info = ReadDropFile(path);
     benchmark::DoNotOptimize(info);

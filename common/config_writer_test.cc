@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/ending.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "tests/case_name.h"
 #include "tests/outcome.h"
 
@@ -18,7 +18,7 @@ constexpr char kConfig[] = "/work/TARVOLIN.CFG";
 constexpr char kOld[] = "C:\\OLD\\CHAIN.TXT\r\nC:\\OLD\\\r\n1\r\n2\r\n";
 
 // The names of the files in the fake's current directory.
-std::vector<std::string> FilesInWork(const FakePlatform& fake) {
+std::vector<std::string> FilesInWork(const FakeServices& fake) {
   std::vector<std::string> names;
   for (const auto& [path, bytes] : fake.files.files) names.push_back(path);
   return names;
@@ -27,7 +27,7 @@ std::vector<std::string> FilesInWork(const FakePlatform& fake) {
 // The error `steps` raised, 0 when none.
 
 TEST(ConfigWriter, CloseFlushesAndThenPutsTheNewFileInPlace) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kConfig, kOld);
   ConfigWriter writer(fake.files, fake.environment);
   writer.Create();
@@ -50,7 +50,7 @@ TEST(ConfigWriter, CloseFlushesAndThenPutsTheNewFileInPlace) {
 }
 
 TEST(ConfigWriter, MakesTheFileWhenThereWasNone) {
-  FakePlatform fake;
+  FakeServices fake;
   ConfigWriter writer(fake.files, fake.environment);
   writer.Create();
   writer.WriteLine("x");
@@ -73,7 +73,7 @@ class ConfigWriterFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(ConfigWriterFailure, LeavesTheOldFileAndNoNewOne) {
   const FailureCase& c = GetParam();
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kConfig, kOld);
   c.arrange(fake.files);
   ConfigWriter writer(fake.files, fake.environment);
@@ -119,7 +119,7 @@ const FailureCase kFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriterFailure, testing::ValuesIn(kFailureCases), CaseName());
 
 TEST(ConfigWriter, AnEndingBeforeCloseRemovesTheNewFile) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kConfig, kOld);
   std::optional<EndingKind> ending = EndingOf([&] {
     ConfigWriter writer(fake.files, fake.environment);
@@ -134,7 +134,7 @@ TEST(ConfigWriter, AnEndingBeforeCloseRemovesTheNewFile) {
 }
 
 TEST(ConfigWriter, LeavingItUnclosedRemovesTheNewFile) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kConfig, kOld);
   {
     ConfigWriter writer(fake.files, fake.environment);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/platform.h"
 #include "common/screen_output.h"
+#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {

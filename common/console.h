@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/text.h"
 #include "common/screen_output.h"
+#include "common/text.h"
 
 namespace tarvolin {
 

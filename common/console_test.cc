@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 
 namespace tarvolin {
 namespace {
 
 TEST(Console, ItemLongerThanTheRoomLeftStartsANewRow) {
-  FakePlatform fake;
+  FakeServices fake;
   StartConsole();
   ClearScreen();
   std::string sysop(30, 'S');
@@ -21,7 +21,7 @@ TEST(Console, ItemLongerThanTheRoomLeftStartsANewRow) {
 }
 
 TEST(Console, ItemLongerThanARowAtTheFirstColumnWrapsByCharacters) {
-  FakePlatform fake;
+  FakeServices fake;
   StartConsole();
   ClearScreen();
   WriteLine({std::string(100, 'x')});
@@ -31,7 +31,7 @@ TEST(Console, ItemLongerThanARowAtTheFirstColumnWrapsByCharacters) {
 }
 
 TEST(Console, CharacterInTheLastColumnMovesToTheNextRowOnce) {
-  FakePlatform fake;
+  FakeServices fake;
   StartConsole();
   ClearScreen();
   WriteText(std::string(80, 'x'));
@@ -42,7 +42,7 @@ TEST(Console, CharacterInTheLastColumnMovesToTheNextRowOnce) {
 }
 
 TEST(Console, ScrollsAtTheBottom) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.rows = 3;
   StartConsole();
   ClearScreen();
@@ -56,7 +56,7 @@ TEST(Console, ScrollsAtTheBottom) {
 }
 
 TEST(Console, SizeFromTheTerminalOr80x25) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.rows = 50;
   fake.terminal.columns = 132;
   StartConsole();
@@ -69,7 +69,7 @@ TEST(Console, SizeFromTheTerminalOr80x25) {
 }
 
 TEST(Console, RedirectedOutputGetsBytesAndCrLf) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.outputIsTerminal = false;
   StartConsole();
   ClearScreen();
@@ -80,7 +80,7 @@ TEST(Console, RedirectedOutputGetsBytesAndCrLf) {
 }
 
 TEST(Console, TerminalOutputShowsControlBytesHarmlessly) {
-  FakePlatform fake;
+  FakeServices fake;
   StartConsole();
   ClearScreen();
   fake.terminal.output.clear();
@@ -89,7 +89,7 @@ TEST(Console, TerminalOutputShowsControlBytesHarmlessly) {
 }
 
 TEST(Console, FunctionKeyLineStaysOnTheBottomRowWhileTheWindowAboveItScrolls) {
-  FakePlatform fake;
+  FakeServices fake;
   StartConsole();
   ClearScreen();
   EXPECT_EQ(ShowFunctionKeyLine(true), 0);
@@ -109,7 +109,7 @@ TEST(Console, FunctionKeyLineStaysOnTheBottomRowWhileTheWindowAboveItScrolls) {
 }
 
 TEST(Console, ShowingTheKeyLineMovesWhatTheBottomRowHoldsUp) {
-  FakePlatform fake;
+  FakeServices fake;
   StartConsole();
   ClearScreen();
   MoveCursor(24, 0);
@@ -121,7 +121,7 @@ TEST(Console, ShowingTheKeyLineMovesWhatTheBottomRowHoldsUp) {
 }
 
 TEST(Console, NoKeyLineOnARedirectedOutput) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.outputIsTerminal = false;
   StartConsole();
   EXPECT_EQ(ShowFunctionKeyLine(true), 0);

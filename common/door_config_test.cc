@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -14,7 +14,7 @@ const std::string kTwoPlayers =
 
 // The race number found for `caller`, or "<N>" when the lookup raised error N.
 std::string RaceFor(const std::string& config, const std::string& caller) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kConfigPath, config);
   std::string result;
   if (ErrorNumber error = ErrorNumberOf([&] { result = FindPlayerEntry(caller).raceNumber; })) {
@@ -25,7 +25,7 @@ std::string RaceFor(const std::string& config, const std::string& caller) {
 }
 
 TEST(ReadDoorConfig, ReadsTheHeaderOfTheTwoPlayerExample) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kConfigPath, kTwoPlayers);
   DoorConfig config = ReadDoorConfig();
   EXPECT_EQ(config.dropFilePath, "C:\\BBS\\CHAIN.TXT");
@@ -40,7 +40,7 @@ TEST(ReadDoorConfig, AppliesTheBackslashRuleToRecordTwoOnly) {
   } cases[] = {{"C:\\GAMES", "C:\\GAMES\\"}, {"", "\\"}, {"C:/GAMES/", "C:/GAMES/\\"},
                {"C:\\GAMES\\", "C:\\GAMES\\"}};
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.files.AddFile(kConfigPath, "C:\\BBS\r\n" + c.record2 + "\r\n");
     DoorConfig config = ReadDoorConfig();
     EXPECT_EQ(config.gameDirectory, c.gameDirectory) << c.record2;
@@ -52,7 +52,7 @@ TEST(ReadDoorConfig, MissingOrShortFileRaises) {
   for (auto [bytes, error] : {std::pair<const char*, ErrorNumber>{nullptr, kFileNotFound},
                               {"C:\\BBS\\CHAIN.TXT\r\n", kInputPastEndOfFile},
                               {"", kInputPastEndOfFile}}) {
-    FakePlatform fake;
+    FakeServices fake;
     if (bytes) fake.files.AddFile(kConfigPath, bytes);
     EXPECT_EQ(ErrorNumberOf([] { ReadDoorConfig(); }), error);
     EXPECT_EQ(fake.files.OpenCount(), 0);
@@ -107,7 +107,7 @@ TEST(FindPlayerEntry, FindsTheSameWhereverAReadEnds) {
 }
 
 TEST(FindPlayerEntry, EmptyCallerNumberMatchesBeforeAnythingIsRead) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kConfigPath, kTwoPlayers);
   PlayerEntry entry = FindPlayerEntry("");
   EXPECT_EQ(entry.userNumber, "");

@@ -8,7 +8,7 @@
 #include "common/console.h"
 #include "common/ending.h"
 #include "common/program.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -43,7 +43,7 @@ TEST(FailureReport, RaisedErrorCarriesItsCallSiteAsTheAddress) {
 }
 
 TEST(FailureReport, RedirectedOutputGetsTheReportAndNoPause) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.outputIsTerminal = false;
   fake.terminal.Type("x");
   int code = RunProgram(Program::kDoor, [] {
@@ -60,7 +60,7 @@ TEST(FailureReport, RedirectedOutputGetsTheReportAndNoPause) {
 }
 
 TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.Type("typed before the report");
   fake.terminal.typedAfterDiscard = "k";
   fake.files.AddFile("/work/TARVOLIN.CFG", "old\r\n");
@@ -88,7 +88,7 @@ TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
 }
 
 TEST(FailureReport, BreakWritesBreakAtTheCursorThenThePauseOnTheNextRow) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.typedAfterDiscard = "k";
   int code = RunProgram(Program::kSetup, [] {
     ClearScreen();
@@ -101,7 +101,7 @@ TEST(FailureReport, BreakWritesBreakAtTheCursorThenThePauseOnTheNextRow) {
 }
 
 TEST(FailureReport, NormalEndingExitsWithZeroAndRestoresTheTerminal) {
-  FakePlatform fake;
+  FakeServices fake;
   int code = RunProgram(Program::kDoor, [] { ClearScreen(); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fake.terminal.rawModeEntered, 1);

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_platform.h"
 #include "platform/codecs/key_decoder.h"
 #include "platform/codecs/keys.h"
+#include "platform/fake/fake_services.h"
 
 namespace tarvolin {
 namespace {
 
 TEST(Keyboard, ALoneEscWaitsForTheTimeOutOnTheClock) {
-  FakePlatform fake;
+  FakeServices fake;
   DiscardKeys();
   fake.terminal.Type("\x1b");
   int64_t start = fake.clock.now;
@@ -24,7 +24,7 @@ TEST(Keyboard, ALoneEscWaitsForTheTimeOutOnTheClock) {
 }
 
 TEST(Keyboard, ASequenceCutByTheTimeOutIsNoKey) {
-  FakePlatform fake;
+  FakeServices fake;
   DiscardKeys();
   fake.terminal.typedLater = {"x\x1b[1;", "5D"};
   EXPECT_EQ(ReadKey(), 'x');
@@ -34,7 +34,7 @@ TEST(Keyboard, ASequenceCutByTheTimeOutIsNoKey) {
 }
 
 TEST(Keyboard, RedirectedInputGivesItsBytesAsTheyAreThenItsEndAgainAndAgain) {
-  FakePlatform fake;
+  FakeServices fake;
   DiscardKeys();
   fake.terminal.inputIsTerminal = false;
   fake.terminal.Type("\x1b[A\x7f");
@@ -46,7 +46,7 @@ TEST(Keyboard, RedirectedInputGivesItsBytesAsTheyAreThenItsEndAgainAndAgain) {
 }
 
 TEST(Keyboard, BreakKeyTypedTakesOnlyTheBreakKey) {
-  FakePlatform fake;
+  FakeServices fake;
   DiscardKeys();
   fake.terminal.Type("ab\x03" "c");
   EXPECT_TRUE(KeyWaiting());

@@ -6,8 +6,8 @@
 #include "common/console.h"
 #include "common/ending.h"
 #include "common/errors.h"
-#include "common/visit_log.h"
 #include "common/keyboard.h"
+#include "common/visit_log.h"
 #include "platform/platform.h"
 
 namespace tarvolin {

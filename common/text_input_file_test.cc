@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "tests/case_name.h"
 #include "tests/outcome.h"
 
@@ -17,7 +17,7 @@ constexpr char kPath[] = "/work/DATA.TXT";
 
 // Reads items until the end of data; the last entry is "<62>" when reading failed with 62.
 std::vector<std::string> ReadAllItems(const std::string& bytes) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kPath, bytes);
   TextInputFile file(fake.files, fake.environment);
   file.Open(kPath);
@@ -110,7 +110,7 @@ TEST_P(ItemSyntax, AreTheSameWhereverAReadEnds) {
 
 // Reads lines until the end of data; the last entry is "<62>" when reading failed with 62.
 std::vector<std::string> ReadAllLines(const std::string& bytes) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kPath, bytes);
   TextInputFile file(fake.files, fake.environment);
   file.Open(kPath);
@@ -158,7 +158,7 @@ const ItemCase kLineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, LineSyntax, testing::ValuesIn(kLineCases), CaseName());
 
 TEST(TextInputFile, ALineBeyondTheTextLimitRaisesIllegalFunctionCall) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
   TextInputFile file(fake.files, fake.environment);
   file.Open(kPath);
@@ -166,7 +166,7 @@ TEST(TextInputFile, ALineBeyondTheTextLimitRaisesIllegalFunctionCall) {
 }
 
 TEST(TextInputFile, ReadsThroughABufferNotOneCallPerByte) {
-  FakePlatform fake;
+  FakeServices fake;
   std::string bytes;
   for (int i = 0; i < 10000; ++i) bytes += std::to_string(i) + "\r\n";
   fake.files.AddFile(kPath, bytes);
@@ -177,7 +177,7 @@ TEST(TextInputFile, ReadsThroughABufferNotOneCallPerByte) {
 }
 
 TEST(TextInputFile, AValueBeyondTheTextLimitRaisesIllegalFunctionCall) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kPath, std::string(kMaxTextLength, 'x') + "y\r\n");
   TextInputFile file(fake.files, fake.environment);
   file.Open(kPath);
@@ -195,7 +195,7 @@ void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 class OpenErrors : public testing::TestWithParam<OpenCase> {};
 
 TEST_P(OpenErrors, RaisesTheErrorNumber) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile("/work/GAME/PLAYER1.RST", "x");
   fake.files.directories.insert("/work/GAME/SUB");
   TextInputFile file(fake.files, fake.environment);
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors, testing::ValuesIn(kOpenCases), CaseN
 
 TEST(TextInputFile, ARequestToEndEndsTheProgramInsteadOfReading) {
   for (bool byLine : {false, true}) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.files.AddFile(kPath, "40\r\n");
     std::optional<EndingKind> ending = EndingOf([&] {
       TextInputFile file(fake.files, fake.environment);
@@ -236,7 +236,7 @@ TEST(TextInputFile, ARequestToEndEndsTheProgramInsteadOfReading) {
 }
 
 TEST(TextInputFile, ReadFailureOfTheSystemIsRaised) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kPath, "40\r\n");
   fake.files.failNext[FakeFileSystem::kRead] = kPermissionDenied;
   TextInputFile file(fake.files, fake.environment);

@@ -6,7 +6,7 @@
 
 #include "common/console.h"
 #include "common/dsz_exit_codes.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 
 namespace tarvolin {
 namespace {
@@ -84,7 +84,7 @@ TEST(VisitLog, TheLogsPlaceFollowsTheSetting) {
       {"off", "", nullptr, nullptr},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.environment.variables.erase("TARVOLIN_LOG");
     if (c.setting) fake.environment.variables["TARVOLIN_LOG"] = c.setting;
     fake.files.directories.insert("/var/log");
@@ -118,7 +118,7 @@ TEST(VisitLog, TheUserNumberFromTheDropFileIsOneSafeField) {
       {"12" + escapes, "12" + std::string("\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B") + "..."},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.environment.variables.erase("TARVOLIN_LOG");
     StartVisitLog(Program::kDoor);
     SetLogUser(c.number);
@@ -130,7 +130,7 @@ TEST(VisitLog, TheUserNumberFromTheDropFileIsOneSafeField) {
 }
 
 TEST(VisitLog, ALogThatCannotBeWrittenIsToldOnceOnTheConsole) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.environment.variables.erase("TARVOLIN_LOG");
   fake.files.directories.insert("/work/TARVOLIN.LOG");
   StartConsole();

@@ -7,9 +7,9 @@
 
 #include "common/ending.h"
 #include "common/errors.h"
-#include "platform/line_speeds.h"
 #include "platform/codecs/port_table.h"
 #include "platform/codecs/telnet.h"
+#include "platform/line_speeds.h"
 
 namespace tarvolin {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "common/console.h"
 #include "common/ending.h"
-#include "common/program.h"
-#include "platform/fake/fake_platform.h"
 #include "common/keyboard.h"
+#include "common/program.h"
+#include "platform/fake/fake_services.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -54,7 +54,7 @@ class CallerLineTest : public testing::Test {
     return CallerLine(fake.serialPort, fake.clock, fake.environment, BreakKeyTyped);
   }
 
-  FakePlatform fake;
+  FakeServices fake;
   CallerLine line = NewLine();  // after `fake`: let go before the platform goes
   int64_t start_ = fake.clock.now;
 };

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 
 namespace tarvolin {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 using Arguments = std::vector<std::string>;
 
 TEST(PlanCommand, WithComspecRunsTheInterpreterWithSlashCAndTheWholeText) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.environment.variables["COMSPEC"] = "/opt/dos/command";
   fake.programs.onPath["/opt/dos/command"] = "/opt/dos/command";
   CommandStart start = PlanCommand("DSZ port 1 speed 2400 ha on rz C:\\GAME\\PLAYER3.TRN");
@@ -21,7 +21,7 @@ TEST(PlanCommand, WithComspecRunsTheInterpreterWithSlashCAndTheWholeText) {
 }
 
 TEST(PlanCommand, CommandComOnTheCurrentDriveIsTheInterpreterWithoutComspec) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile("/dosc/COMMAND.COM", "");
   fake.environment.variables["TARVOLIN_DRIVE_C"] = "/dosc";
   fake.programs.onPath["dsz"] = "/usr/bin/dsz";
@@ -30,7 +30,7 @@ TEST(PlanCommand, CommandComOnTheCurrentDriveIsTheInterpreterWithoutComspec) {
 }
 
 TEST(PlanCommand, WithoutAnInterpreterRunsTheFirstWordFromPathAsWrittenThenInLowerCase) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.programs.onPath["dsz"] = "/usr/local/bin/dsz";
   CommandStart start = PlanCommand("DSZ port 2 speed 19200  ha on est 0 9600 sz C:\\GAME\\PLAYER3.RST");
   EXPECT_TRUE(start.found);
@@ -43,7 +43,7 @@ TEST(PlanCommand, WithoutAnInterpreterRunsTheFirstWordFromPathAsWrittenThenInLow
 }
 
 TEST(PlanCommand, ShellCharactersReachTheProgramAsLiteralText) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.programs.onPath["dsz"] = "/usr/bin/dsz";
   CommandStart start = PlanCommand("DSZ port 1;rm speed |x&y $(id) `id` >out");
   EXPECT_EQ(start.arguments, (Arguments{"/usr/bin/dsz", "port", "1;rm", "speed", "|x&y", "$(id)",
@@ -51,7 +51,7 @@ TEST(PlanCommand, ShellCharactersReachTheProgramAsLiteralText) {
 }
 
 TEST(PlanCommand, AWordInDoubleQuotesKeepsItsBlanksWithoutTheQuotes) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.programs.onPath["dsz"] = "/usr/bin/dsz";
   EXPECT_EQ(PlanCommand("DSZ rz \"C:\\MY  GAME\\PLAYER3.TRN\" x\"$(id) y\"").arguments,
             (Arguments{"/usr/bin/dsz", "rz", "C:\\MY  GAME\\PLAYER3.TRN", "x$(id) y"}));
@@ -60,7 +60,7 @@ TEST(PlanCommand, AWordInDoubleQuotesKeepsItsBlanksWithoutTheQuotes) {
 }
 
 TEST(PlanCommand, NoSuchProgramIsNotFound) {
-  FakePlatform fake;
+  FakeServices fake;
   EXPECT_FALSE(PlanCommand("DSZ port 1").found);
   EXPECT_FALSE(PlanCommand("").found);
 }

@@ -13,6 +13,7 @@
 #include "common/dsz_escape.h"
 #include "common/ending.h"
 #include "common/errors.h"
+#include "common/keyboard.h"
 #include "common/program.h"
 #include "common/visit_log.h"
 #include "door/ansi_clear.h"
@@ -23,10 +24,9 @@
 #include "door/line_settings.h"
 #include "door/not_found_report.h"
 #include "door/transfers.h"
-#include "common/keyboard.h"
+#include "platform/codecs/port_table.h"
 #include "platform/line_speeds.h"
 #include "platform/platform.h"
-#include "platform/codecs/port_table.h"
 
 namespace tarvolin {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "common/errors.h"
 #include "door/drop_lines.h"
+#include "platform/codecs/port_table.h"
 #include "platform/line_speeds.h"
 #include "platform/platform.h"
-#include "platform/codecs/port_table.h"
 
 namespace tarvolin {
 namespace {

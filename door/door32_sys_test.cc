@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -32,7 +32,7 @@ std::string Door32Bytes(const std::map<int, std::string>& changes = {},
   return bytes;
 }
 
-DropInfo Read(FakePlatform& fake, const std::string& bytes) {
+DropInfo Read(FakeServices& fake, const std::string& bytes) {
   fake.files.AddFile(kHostPath, bytes);
   DropInfo info = ReadDoor32Sys(kDropPath);
   EXPECT_EQ(fake.files.OpenCount(), 0);
@@ -55,7 +55,7 @@ TEST(Door32Sys, ReadsItsLinesWhateverTheLineEndsAndTrailingBlanks) {
       {"LastLineWithoutLineEnd", Door32Bytes().substr(0, Door32Bytes().size() - 2)},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     DropInfo info = Read(fake, c.bytes);
     EXPECT_EQ(info.callerPort, "telnet:5") << c.name;
     EXPECT_EQ(info.comPort, "1") << c.name;
@@ -72,7 +72,7 @@ TEST(Door32Sys, ReadsItsLinesWhateverTheLineEndsAndTrailingBlanks) {
 
 TEST(Door32Sys, BlankLinesKeepTheirPlaces) {
   for (const char* lineEnd : {"\r\n", "\n"}) {
-    FakePlatform fake;
+    FakeServices fake;
     DropInfo info = Read(fake, Door32Bytes({{4, ""}, {6, ""}, {7, ""}, {9, ""}}, lineEnd));
     EXPECT_EQ(info.bbsName, "") << "line 4 empty";
     EXPECT_EQ(info.userNumber, "40") << "line 5 still line 5";
@@ -89,7 +89,7 @@ TEST(Door32Sys, TheCommTypeAndHandleNameThePort) {
   } cases[] = {{"0", "0", "stdio"},       {"0", "-1", "stdio"},     {"1", "7", "fd:7"},
                {"2", "5", "telnet:5"},    {"2", "-1", "telnet:-1"}, {"2", "0", "telnet:0"}};
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     DropInfo info = Read(fake, Door32Bytes({{1, c.commType}, {2, c.handle}}));
     EXPECT_EQ(info.callerPort, c.port) << c.commType << " " << c.handle;
     EXPECT_EQ(info.comPort, "1");
@@ -116,7 +116,7 @@ TEST(Door32Sys, TheBaudRateAsWrittenOnAConnectionATableSpeedOnADevice) {
                {"1234567890", "115200", "115200", "115200"}};
   for (const Case& c : cases) {
     for (const char* com1 : {"", "telnet:5", "/dev/ttyS0"}) {
-      FakePlatform fake;
+      FakeServices fake;
       if (*com1 != '\0') fake.environment.variables["TARVOLIN_COM1"] = com1;
       DropInfo info = Read(fake, Door32Bytes({{3, c.baud}}));
       bool device = std::string(com1) == "/dev/ttyS0";
@@ -133,7 +133,7 @@ TEST(Door32Sys, AnEmulationOfOneOrMoreIsAnsi) {
   } cases[] = {{"0", "0"}, {"1", "1"}, {"2", "1"}, {"01", "1"}, {"00", "0"},
                {"", "0"},  {"-1", "0"}, {"ANSI", "0"}};
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     EXPECT_EQ(Read(fake, Door32Bytes({{10, c.emulation}})).ansiFlag, c.ansiFlag) << c.emulation;
   }
 }
@@ -151,7 +151,7 @@ TEST(Door32Sys, TheGreetingsNamesComeFromTheEnvironmentOrTheDefaults) {
       {"SetEmpty", {{"TARVOLIN_SYSOP_NAME", ""}, {"TARVOLIN_BBS_NAME", ""}}, "", ""},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.environment.variables = c.variables;
     DropInfo info = Read(fake, Door32Bytes());
     EXPECT_EQ(info.sysopName, c.sysop) << c.name;
@@ -176,7 +176,7 @@ TEST(Door32Sys, AMalformedFileRaisesAndIsClosed) {
       {"ChainTxtInstead", Door32Bytes({{1, "40"}, {2, "Ann Caller"}}, "\r\n", 32), kTypeMismatch},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.files.AddFile(kHostPath, c.bytes);
     EXPECT_EQ(ErrorNumberOf([] { ReadDoor32Sys(kDropPath); }), c.error) << c.name;
     EXPECT_EQ(fake.files.OpenCount(), 0) << c.name;

@@ -8,7 +8,7 @@
 
 #include "common/console.h"
 #include "door/door.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "tests/door_node.h"
 
 namespace tarvolin {
@@ -18,7 +18,7 @@ namespace {
 // value) to the lines of user 40 on a telnet connection on descriptor 5 at 38400, ASCII; the
 // devices stdio, telnet:5 and fd:7 exist, DSZ is on PATH, and standard input is /dev/null,
 // as for a door the BBS runs on a socket.
-void SetUpNode(FakePlatform& node, const std::map<int, std::string>& changes = {}) {
+void SetUpNode(FakeServices& node, const std::map<int, std::string>& changes = {}) {
   node.files.AddFile("/work/TARVOLIN.CFG", "C:\\BBS\\door32.sys\r\nC:\\GAME\r\n40\r\n3\r\n");
   std::map<int, std::string> lines = {{1, "2"},  {2, "5"},   {3, "38400"}, {4, "Some BBS"},
                                       {5, "40"}, {6, "Ann"}, {7, "Ann"},   {8, "10"},
@@ -52,7 +52,7 @@ TEST(DoorWithDoor32Sys, TheCallerIsOnThePortTheFileNamesOrOnALiveStandardInput) 
       {"TelnetWithHandleTwoOnATerminal", "2", "2", true, false, "stdio"},
   };
   for (const Case& c : cases) {
-    FakePlatform node;
+    FakeServices node;
     SetUpNode(node, {{1, c.commType}, {2, c.handle}});
     node.terminal.inputIsTerminal = c.inputIsTerminal;
     node.terminal.inputIsSocket = c.inputIsSocket;
@@ -73,7 +73,7 @@ TEST(DoorWithDoor32Sys, TheCallerIsOnThePortTheFileNamesOrOnALiveStandardInput) 
 // A TARVOLIN_COM1 set before the door starts is used as it is, whatever the file names.
 TEST(DoorWithDoor32Sys, TheSysopsPortWinsOverTheFile) {
   for (const char* port : {"/dev/ttyS1", "stdio", "telnet:9"}) {
-    FakePlatform node;
+    FakeServices node;
     SetUpNode(node, {{1, "2"}, {2, "5"}});
     node.serialPort.devices.insert({"/dev/ttyS1", "telnet:9"});
     node.terminal.inputIsTerminal = true;
@@ -102,7 +102,7 @@ TEST(DoorWithDoor32Sys, DszGetsPortOneAndTheBaudRateAsWritten) {
                        "C:\\GAME\\PLAYER3.TRN"}},
   };
   for (const Case& c : cases) {
-    FakePlatform node;
+    FakeServices node;
     SetUpNode(node, {{3, c.baud}});
     node.serialPort.At(1000, [&] { node.serialPort.Type(c.key); });
     EXPECT_EQ(RunDoor(), 0) << c.baud;
@@ -126,7 +126,7 @@ TEST(DoorWithDoor32Sys, AMalformedFileEndsThroughTheFailureReport) {
       {"ShortOnATerminal", {{11, "\x1A"}}, true, "Input past end of file in line "},
   };
   for (const Case& c : cases) {
-    FakePlatform node;
+    FakeServices node;
     SetUpNode(node, c.changes);
     node.terminal.inputIsTerminal = c.inputIsTerminal;
     node.terminal.outputIsTerminal = false;
@@ -160,7 +160,7 @@ TEST(DoorWithDoor32Sys, TheMinutesLeftCapTheKeyWait) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.waited);
-    FakePlatform node;
+    FakeServices node;
     SetUpNode(node, {{1, c.commType}, {9, c.minutesLeft}});
     int64_t start = node.clock.now;
     EXPECT_EQ(RunDoor(), 0);
@@ -176,7 +176,7 @@ TEST(DoorWithDoor32Sys, TheMinutesLeftCapTheKeyWait) {
 }
 
 TEST(DoorWithDoor32Sys, ACallerOfAChainTxtLeavesThePortTableAsItWas) {
-  FakePlatform fake;
+  FakeServices fake;
   SetUpNode(fake);
   fake.files.AddFile("/work/TARVOLIN.CFG", "C:\\BBS\\CHAIN.TXT\r\nC:\\GAME\r\n40\r\n3\r\n");
   std::string chain;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "door/drop_file.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -35,7 +35,7 @@ std::string DoorSysBytes(const std::map<int, std::string>& changes, int count = 
   return bytes;
 }
 
-DropInfo Read(FakePlatform& fake, const std::string& bytes) {
+DropInfo Read(FakeServices& fake, const std::string& bytes) {
   fake.files.AddFile(kHostPath, bytes);
   DropInfo info = ReadDropFile(kDropPath);
   EXPECT_EQ(fake.files.OpenCount(), 0);
@@ -60,7 +60,7 @@ TEST(DoorSys, BothFormsAsWritersLayThemOut) {
       {"31-lines-com1.sys", "1", "", "38400", "1", "1800", "30", "0", "The SysOp"},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     DropInfo info = Read(fake, Fixture(c.fixture));
     EXPECT_EQ(info.comPort, c.comPort) << c.fixture;
     EXPECT_EQ(info.callerPort, c.callerPort) << c.fixture;
@@ -84,7 +84,7 @@ TEST(DoorSys, ThePortLine) {
   } cases[] = {{"COM0:", "1", "stdio"}, {"COM1:", "1", ""}, {"com2:", "2", ""},
                {"COM8:  ", "8", ""},    {"COM3:", "3", ""}};
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     DropInfo info = Read(fake, DoorSysBytes({{1, c.line}}));
     EXPECT_EQ(info.comPort, c.comPort) << c.line;
     EXPECT_EQ(info.callerPort, c.callerPort) << c.line;
@@ -98,7 +98,7 @@ TEST(DoorSys, GrIsAnsiAndNothingElse) {
   } cases[] = {{"GR", "1"}, {"gr", "1"}, {"GR ", "1"}, {"NG", "0"}, {"7E", "0"}, {"", "0"},
                {"G R", "0"}};
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     EXPECT_EQ(Read(fake, DoorSysBytes({{1, "COM1:"}, {20, c.line}})).ansiFlag, c.ansiFlag)
         << c.line;
   }
@@ -120,7 +120,7 @@ TEST(DoorSys, TheGreetingsNames) {
        "Kim", "The BBS"},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.environment.variables = c.variables;
     DropInfo info = Read(fake, DoorSysBytes({{1, "COM1:"}, {35, c.line35}}, c.lines));
     EXPECT_EQ(info.sysopName, c.sysop) << c.name;
@@ -147,7 +147,7 @@ TEST(DoorSys, AShortOrMalformedFileRaisesAndIsClosed) {
       {"ChainTxtInstead", DoorSysBytes({{1, "40"}}, 32), kTypeMismatch},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.files.AddFile(kHostPath, c.bytes);
     EXPECT_EQ(ErrorNumberOf([] { ReadDropFile(kDropPath); }), c.error) << c.name;
     EXPECT_EQ(fake.files.OpenCount(), 0) << c.name;

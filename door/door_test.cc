@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/console.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "tests/door_node.h"
 
 namespace tarvolin {
@@ -37,7 +37,7 @@ class DoorTest : public ::testing::Test {
 
   int64_t ElapsedMs() const { return fake.clock.now - start_; }
 
-  FakePlatform fake;
+  FakeServices fake;
   int64_t start_ = fake.clock.now;
 };
 
@@ -118,7 +118,7 @@ TEST_F(DoorTest, NoKeyForTheLimitTellsTheCallerAndTheSysOpAndEndsAsAfterQuit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.waited);
-    FakePlatform local;
+    FakeServices local;
     local.files.AddFile("/work/TARVOLIN.CFG", fake.files.files["/work/TARVOLIN.CFG"]);
     local.files.AddFile("/BBS/CHAIN.TXT", ChainTxt(c.secondsLeft));
     if (c.setting) local.environment.variables["TARVOLIN_IDLE_SECONDS"] = c.setting;
@@ -178,7 +178,7 @@ TEST_F(DoorTest, ALineThatWillNotReopenForTheReasonStillEndsTheCallForInactivity
 TEST_F(DoorTest, ABadInactivitySettingEndsTheDoorAtOnceWithALocalLine) {
   for (const char* setting : {"-1", "86401", "abc", " 5", "", "5 ", "123456"}) {
     SCOPED_TRACE(std::string("\"") + setting + "\"");
-    FakePlatform local;
+    FakeServices local;
     local.files.AddFile("/work/TARVOLIN.CFG", fake.files.files["/work/TARVOLIN.CFG"]);
     local.files.AddFile("/BBS/CHAIN.TXT", fake.files.files["/BBS/CHAIN.TXT"]);
     local.environment.variables["TARVOLIN_IDLE_SECONDS"] = setting;
@@ -283,7 +283,7 @@ TEST_F(DoorTest, TheOldTurnFileIsKeptUntilANewOneHasArrived) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePlatform local;
+    FakeServices local;
     local.files.AddFile("/work/TARVOLIN.CFG", fake.files.files["/work/TARVOLIN.CFG"]);
     local.files.AddFile("/BBS/CHAIN.TXT", fake.files.files["/BBS/CHAIN.TXT"]);
     local.files.AddFile("/GAME/PLAYER3.TRN", "old turn");
@@ -352,7 +352,7 @@ TEST_F(DoorTest, AnInterpreterThatCannotStartEndsWithTheNotFoundReportOnce) {
                {"UploadStartFails", "u", StartOutcome::kFailed},
                {"UploadWithoutMemory", "u", StartOutcome::kNoMemory}};
   for (const Case& c : cases) {
-    FakePlatform local;
+    FakeServices local;
     local.files.AddFile("/work/TARVOLIN.CFG", fake.files.files["/work/TARVOLIN.CFG"]);
     local.files.AddFile("/BBS/CHAIN.TXT", fake.files.files["/BBS/CHAIN.TXT"]);
     local.environment.variables["COMSPEC"] = "/opt/command";

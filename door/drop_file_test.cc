@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -29,7 +29,7 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& end
 
 // The error ReadDropFile raises for `bytes`, or kNoError.
 ErrorNumber ErrorFor(const std::string& bytes) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kHostPath, bytes);
   ErrorNumber error = ErrorNumberOf([] { ReadDropFile(kDropPath); });
   EXPECT_EQ(fake.files.OpenCount(), 0) << "closed after the reading, failed or not";
@@ -37,7 +37,7 @@ ErrorNumber ErrorFor(const std::string& bytes) {
 }
 
 TEST(DropFile, KeepsTheEightLinesExactlyAsRead) {
-  FakePlatform fake;
+  FakeServices fake;
   std::vector<std::string> lines = DropLines(40);
   lines[0] = "40 ";
   lines[13] = " 1";
@@ -81,7 +81,7 @@ TEST(DropFile, LineEndsAndEndsOfData) {
 }
 
 TEST(DropFile, CrCrLfPutsAnEmptyLineBetween) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kHostPath, Joined(DropLines(32), "\r\r\n"));
   DropInfo info = ReadDropFile(kDropPath);
   EXPECT_EQ(info.userNumber, "L1");
@@ -91,7 +91,7 @@ TEST(DropFile, CrCrLfPutsAnEmptyLineBetween) {
 }
 
 TEST(DropFile, OpenErrors) {
-  FakePlatform fake;
+  FakeServices fake;
   struct Case {
     const char* path;
     ErrorNumber error;
@@ -119,7 +119,7 @@ TEST(DropFile, TheKindIsChosenByTheFileNameInAnyLetterCase) {
                {"", kChainTxt}};
   for (const Case& c : cases) EXPECT_EQ(KindOfDropFile(c.path), c.kind) << c.path;
 
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile("/BBS/door32.sys", "2\n5\n38400\nSome BBS\n40\nAnn\nAnn\n10\n45\n1\n3\n");
   std::vector<std::string> doorSys = DropLines(52);
   doorSys[0] = "COM1:";
@@ -149,7 +149,7 @@ TEST(DropFile, WhatIsWrongIsToldInTheTermsOfTheKind) {
 // WWIV 5 on Linux: chain.txt in lower case, LF line ends but for line 20's CR LF, 38400 for
 // both speeds.
 TEST(DropFile, TheChainTxtWwiv5Writes) {
-  FakePlatform fake;
+  FakeServices fake;
   std::ifstream fixture(std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/wwiv5/chain.txt",
                         std::ios::binary);
   std::ostringstream bytes;

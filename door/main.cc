@@ -17,6 +17,6 @@ int main(int argc, char** argv) {
     return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
   }
   tarvolin::StartPosixProgram();
-  tarvolin::PosixPlatform platform;  // installed while it lives
+  tarvolin::PosixServices platform;  // installed while it lives
   return tarvolin::RunDoor(arguments);
 }

@@ -1,7 +1,7 @@
 #include "door/not_found_report.h"
 
-#include "door/ansi_clear.h"
 #include "common/keyboard.h"
+#include "door/ansi_clear.h"
 #include "platform/platform.h"
 
 namespace tarvolin {

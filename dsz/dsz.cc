@@ -10,25 +10,24 @@
 #include "dsz/transfer_files.h"
 #include "dsz/transfer_relay.h"
 #include "dsz/watched_transfer.h"
-#include "platform/line_speeds.h"
-#include "platform/platform.h"
 #include "platform/codecs/port_table.h"
+#include "platform/line_speeds.h"
 
 namespace tarvolin {
 namespace {
 
 // The host path of `dosPath`, made absolute so that no program takes it for an option;
 // nullopt, after telling why, when it cannot be mapped.
-std::optional<std::string> HostFile(const std::string& dosPath) {
+std::optional<std::string> HostFile(const Services& services, const std::string& dosPath) {
   std::string path;
   try {
-    path = HostPathOf(dosPath, *Sys().files, *Sys().environment);
+    path = HostPathOf(dosPath, services.files, services.environment);
   } catch (const RuntimeError& error) {
-    TellSysop(dosPath + ": " + ErrorMessage(error.number));
+    TellSysop(services.thisProcess, dosPath + ": " + ErrorMessage(error.number));
     return std::nullopt;
   }
   if (path.empty() || path[0] != '/') {
-    std::string directory = Sys().files->CurrentDirectory();
+    std::string directory = services.files.CurrentDirectory();
     path = (directory == "/" ? "" : directory) + "/" + path;
   }
   return path;
@@ -36,24 +35,27 @@ std::optional<std::string> HostFile(const std::string& dosPath) {
 
 }  // namespace
 
-int RunDsz(const std::vector<std::string>& words) {
+int RunDsz(const std::vector<std::string>& words, const Services& services) {
+  ThisProcess& process = services.thisProcess;
+  Environment& environment = services.environment;
   std::optional<DszCommand> command = ReadDszCommand(words);
   if (!command) {
-    Sys().thisProcess->WriteError(kDszUsage);
+    process.WriteError(kDszUsage);
     return kDszUsageExit;
   }
   // An ending signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) ends the transfer program and cleans
   // up before the adapter ends.
-  Sys().thisProcess->CatchEndingSignals();
+  process.CatchEndingSignals();
 
   std::string port = "COM" + std::to_string(command->port);
   TransferLine line;
-  line.device = PortDevice(command->port, *Sys().environment);
+  line.device = PortDevice(command->port, environment);
   bool malformed = false;
   std::optional<InheritedConnection> connection =
       ReadInheritedConnection(line.device, &malformed);
   if (line.device.empty() || malformed) {
-    TellSysop(port + " is not a port of this machine (see TARVOLIN_COM1 and TARVOLIN_COM2)");
+    TellSysop(process,
+              port + " is not a port of this machine (see TARVOLIN_COM1 and TARVOLIN_COM2)");
     return kDszFailed;
   }
   // Whatever the line, sz/rz run behind the relay, through a filter that lives as long as
@@ -64,33 +66,35 @@ int RunDsz(const std::vector<std::string>& words) {
   if (connection) {
     line.connectionIn = connection->input;
     line.connectionOut = connection->output;
-    if (connection->telnet) telnet = HandedOverTelnet(*Sys().environment);
-  } else if (Sys().terminal->OutputIsTerminal()) {
-    line.console = Sys().terminal;
+    if (connection->telnet) telnet = HandedOverTelnet(environment, process);
+  } else if (services.terminal.OutputIsTerminal()) {
+    line.console = &services.terminal;
   }
-  TransferRelay relay(command->direction, telnet, *Sys().clock);
+  TransferRelay relay(command->direction, telnet, services.clock);
   line.relay = &relay;
   // A connection has no speed of its own: any speed the door opened it at does.
   if (!connection && !SpeedInTable(command->bitsPerSecond)) {
-    TellSysop("speed " + std::to_string(command->bitsPerSecond) + " is not one " + port +
-              " can be set to");
+    TellSysop(process, "speed " + std::to_string(command->bitsPerSecond) + " is not one " + port +
+                           " can be set to");
     return kDszFailed;
   }
   line.bitsPerSecond = command->bitsPerSecond;
-  std::optional<std::string> file = HostFile(command->file);
+  std::optional<std::string> file = HostFile(services, command->file);
   if (!file) return kDszFailed;
-  line.idleLimitMs = IdleLimitMs(*Sys().environment);
-  std::optional<bool> escape = DszEscapeOf(Sys().environment->Get(kDszEscapeVariable));
+  line.idleLimitMs = IdleLimitMs(environment, process);
+  std::optional<bool> escape = DszEscapeOf(environment.Get(kDszEscapeVariable));
   if (!escape) {
-    TellSysop(kDszEscapeRule);
+    TellSysop(process, kDszEscapeRule);
     return kDszFailed;
   }
   line.escapeControls = *escape;
 
+  TransferServices transfer{services.programs, process, services.clock, services.files};
+
   if (command->direction == TransferDirection::kSend) {
-    return SendResultFile(command->file, *file, line);
+    return SendResultFile(transfer, command->file, *file, line);
   }
-  return ReceiveTurnFile(*file, line);
+  return ReceiveTurnFile(transfer, *file, line);
 }
 
 }  // namespace tarvolin

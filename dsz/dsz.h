@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "common/dsz_exit_codes.h"
+#include "platform/services.h"
 
 namespace tarvolin {
 
-// Runs the adapter on `words`, the arguments after the program's name, and returns its exit
-// code, one of common/dsz_exit_codes.h: kDszUsageExit with the usage message, any other after
-// one line on standard error that tells the result.
-int RunDsz(const std::vector<std::string>& words);
+// Runs the adapter on `words`, the arguments after the program's name, with `services`, and
+// returns its exit code, one of common/dsz_exit_codes.h: kDszUsageExit with the usage message,
+// any other after one line on standard error that tells the result.
+int RunDsz(const std::vector<std::string>& words, const Services& services);
 
 }  // namespace tarvolin

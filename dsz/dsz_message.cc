@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "platform/platform.h"
-
 namespace tarvolin {
 
-void TellSysop(std::string_view message) {
-  Sys().thisProcess->WriteError("dsz: " + std::string(message) + "\n");
+void TellSysop(ThisProcess& process, std::string_view message) {
+  process.WriteError("dsz: " + std::string(message) + "\n");
 }
 
 }  // namespace tarvolin

@@ -3,9 +3,11 @@
 
 #include <string_view>
 
+#include "platform/this_process.h"
+
 namespace tarvolin {
 
-// Writes "dsz: ", `message` and a line feed to standard error.
-void TellSysop(std::string_view message);
+// Writes "dsz: ", `message` and a line feed to the process's standard error.
+void TellSysop(ThisProcess& process, std::string_view message);
 
 }  // namespace tarvolin

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 
 namespace tarvolin {
 namespace {
@@ -27,7 +27,7 @@ TEST(RunDsz, EveryLineIsRelayedAndOnlyADevicePortShowsProgressAtATerminal) {
   };
   for (const Case& c : cases) {
     std::string name = std::string(c.port) + (c.outputIsTerminal ? " at a terminal" : "");
-    FakePlatform fake;
+    FakeServices fake;
     fake.environment.variables["TARVOLIN_COM1"] = c.port;
     fake.terminal.outputIsTerminal = c.outputIsTerminal;
     fake.files.AddFile("/GAME/PLAYER3.RST", "results");
@@ -35,7 +35,7 @@ TEST(RunDsz, EveryLineIsRelayedAndOnlyADevicePortShowsProgressAtATerminal) {
     fake.programs.childRunsForMs = 2500;
     fake.programs.programSends = {{100, "\xff"}, {200, "results"}};
 
-    EXPECT_EQ(RunDsz(kDownload), kDszDone) << name;
+    EXPECT_EQ(RunDsz(kDownload, fake.services()), kDszDone) << name;
     ASSERT_EQ(fake.programs.deviceRuns.size(), 1u) << name;
     EXPECT_EQ(fake.programs.deviceRuns[0].connectionIn, c.connectionIn) << name;
     EXPECT_EQ(fake.programs.deviceRuns[0].connectionOut, c.connectionOut) << name;

@@ -7,6 +7,6 @@
 
 int main(int argc, char** argv) {
   tarvolin::StartPosixProgram();
-  tarvolin::PosixPlatform platform;  // installed while it lives
-  return tarvolin::RunDsz(std::vector<std::string>(argv + 1, argv + argc));
+  tarvolin::PosixServices posix;
+  return tarvolin::RunDsz(std::vector<std::string>(argv + 1, argv + argc), posix.services());
 }

@@ -10,19 +10,13 @@
 #include "dsz/dsz_message.h"
 #include "dsz/progress_line.h"
 #include "dsz/watched_transfer.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
 
-// The installed platform's services for a watched transfer.
-TransferServices Transfer() {
-  return TransferServices{*Sys().programs, *Sys().thisProcess, *Sys().clock, *Sys().files};
-}
-
-std::optional<std::string> Lrzsz(const std::string& name) {
-  std::optional<std::string> path = Sys().programs->FindProgram(name);
-  if (!path) TellSysop(name + " was not found on PATH (it comes with lrzsz)");
+std::optional<std::string> Lrzsz(const TransferServices& services, const std::string& name) {
+  std::optional<std::string> path = services.programs.FindProgram(name);
+  if (!path) TellSysop(services.thisProcess, name + " was not found on PATH (it comes with lrzsz)");
   return path;
 }
 
@@ -47,9 +41,10 @@ TransferWatch WatchOf(const TransferLine& line, const std::string& hostFile) {
 }
 
 // Tells the SysOp what was moved: "sent NAME, N bytes in S s (RATE)".
-void TellMoved(const char* verb, const TransferWatch& watch, uint64_t bytes, int64_t ms) {
-  TellSysop(std::string(verb) + " " + watch.name + ", " + std::to_string(bytes) + " bytes in " +
-            SecondsText(ms) + " (" + RateText(bytes, ms) + ")");
+void TellMoved(ThisProcess& process, const char* verb, const TransferWatch& watch, uint64_t bytes,
+               int64_t ms) {
+  TellSysop(process, std::string(verb) + " " + watch.name + ", " + std::to_string(bytes) +
+                         " bytes in " + SecondsText(ms) + " (" + RateText(bytes, ms) + ")");
 }
 
 // The directory part of the host path `file`.
@@ -76,8 +71,9 @@ std::optional<uint64_t> AnnouncedOtherSize(const std::vector<AnnouncedFile>& ann
 // kDszRefused when the caller offered more than that one file, when there is not exactly one
 // regular file or when the turn file may not be replaced, and kDszFailed when nothing came or
 // it cannot be moved.
-int KeepReceivedFile(const std::string& directory, const std::string& turnFile,
-                     const TransferEnd& end, uint64_t* bytes) {
+int KeepReceivedFile(const TransferServices& services, const std::string& directory,
+                     const std::string& turnFile, const TransferEnd& end, uint64_t* bytes) {
+  ThisProcess& process = services.thisProcess;
   // One file offered (under one name, however often) whose name has a directory in it: rz
   // refuses it as it would a second file, and the caller is to hear which it was.
   bool oneName = !end.callersFiles.empty() &&
@@ -86,43 +82,44 @@ int KeepReceivedFile(const std::string& directory, const std::string& turnFile,
                                return file.name == end.callersFiles.front().name;
                              });
   if (oneName && end.callersFiles.front().name.find('/') != std::string::npos) {
-    TellSysop("the caller's file name had a path in it; the file was not kept");
+    TellSysop(process, "the caller's file name had a path in it; the file was not kept");
     return kDszRefused;
   }
   if (end.filesTakenUp > 1 || end.fileSkipped) {
-    TellSysop("the caller sent more than one file; none was kept");
+    TellSysop(process, "the caller sent more than one file; none was kept");
     return kDszRefused;
   }
-  FileSystem& files = *Sys().files;
+  FileSystem& files = services.files;
   std::vector<std::string> names;
   if (!files.ListDirectory(directory, &names)) {
-    TellSysop("cannot look into " + directory + "; " + turnFile + " was not written");
+    TellSysop(process, "cannot look into " + directory + "; " + turnFile + " was not written");
     return kDszFailed;
   }
   if (names.empty()) {
-    TellSysop("no file was received; " + turnFile + " was not written");
+    TellSysop(process, "no file was received; " + turnFile + " was not written");
     return kDszFailed;
   }
   if (names.size() > 1) {
-    TellSysop("the caller sent " + std::to_string(names.size()) + " files; none was kept");
+    TellSysop(process, "the caller sent " + std::to_string(names.size()) + " files; none was kept");
     return kDszRefused;
   }
   std::string received = directory + "/" + names[0];
   if (!files.IsRegularFile(received)) {
-    TellSysop("the caller's file name had a directory in it; the file was not kept");
+    TellSysop(process, "the caller's file name had a directory in it; the file was not kept");
     return kDszRefused;
   }
   if (ErrorNumber error = files.CheckWritable(turnFile)) {
-    TellSysop(turnFile + " may not be replaced (" + ErrorMessage(error) +
-              "); the upload was not kept");
+    TellSysop(process, turnFile + " may not be replaced (" + ErrorMessage(error) +
+                           "); the upload was not kept");
     return kDszRefused;
   }
   int64_t size = files.FileSize(received);
   *bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
   // A sender that told the file's size and then ended it short has sent part of it.
   if (std::optional<uint64_t> announced = AnnouncedOtherSize(end.callersFiles, *bytes)) {
-    TellSysop("the caller's program announced " + std::to_string(*announced) +
-              " bytes and sent " + std::to_string(*bytes) + "; " + turnFile + " was not written");
+    TellSysop(process, "the caller's program announced " + std::to_string(*announced) +
+                           " bytes and sent " + std::to_string(*bytes) + "; " + turnFile +
+                           " was not written");
     return kDszFailed;
   }
   // The caller's program sends a mode and a time with the file; neither is kept.
@@ -130,7 +127,8 @@ int KeepReceivedFile(const std::string& directory, const std::string& turnFile,
   if (error == kNoError) error = files.SetTimesToNow(received);
   if (error == kNoError) error = files.Rename(received, turnFile);
   if (error != kNoError) {
-    TellSysop("the upload could not be moved to " + turnFile + " (" + ErrorMessage(error) + ")");
+    TellSysop(process,
+              "the upload could not be moved to " + turnFile + " (" + ErrorMessage(error) + ")");
     return kDszFailed;
   }
   return kDszDone;
@@ -138,20 +136,22 @@ int KeepReceivedFile(const std::string& directory, const std::string& turnFile,
 
 }  // namespace
 
-int SendResultFile(const std::string& dosPath, const std::string& resultFile,
-                   const TransferLine& line) {
-  FileSystem& files = *Sys().files;
+int SendResultFile(const TransferServices& services, const std::string& dosPath,
+                   const std::string& resultFile, const TransferLine& line) {
+  FileSystem& files = services.files;
+  ThisProcess& process = services.thisProcess;
   if (!files.Exists(resultFile) || files.IsDirectory(resultFile)) {
-    TellSysop("no result file to send: " + dosPath + " (" + resultFile + ") does not exist");
+    TellSysop(process,
+              "no result file to send: " + dosPath + " (" + resultFile + ") does not exist");
     return kDszFailed;
   }
   // A link may lead anywhere, a device or a FIFO never ends: only a file of the game's own.
   if (!files.IsRegularFileWithin(resultFile, DirectoryOf(resultFile))) {
-    TellSysop("no result file to send: " + dosPath + " (" + resultFile +
-              ") is not a regular file in its directory");
+    TellSysop(process, "no result file to send: " + dosPath + " (" + resultFile +
+                           ") is not a regular file in its directory");
     return kDszFailed;
   }
-  std::optional<std::string> sz = Lrzsz("sz");
+  std::optional<std::string> sz = Lrzsz(services, "sz");
   if (!sz) return kDszFailed;
   int64_t size = files.FileSize(resultFile);
   TransferWatch watch = WatchOf(line, resultFile);
@@ -161,26 +161,28 @@ int SendResultFile(const std::string& dosPath, const std::string& resultFile,
   if (line.escapeControls) arguments.push_back("--escape");
   arguments.push_back(resultFile);
   DeviceProgram program = OnLine(line, *sz, arguments, "", {"LC_ALL=C"});
-  TransferEnd end = RunWatchedTransfer(Transfer(), program, *line.relay, watch);
-  int result = FailureExitCode(end, "sz", line.device, line.idleLimitMs);
+  TransferEnd end = RunWatchedTransfer(services, program, *line.relay, watch);
+  int result = FailureExitCode(process, end, "sz", line.device, line.idleLimitMs);
   if (result != kDszDone) return result;
   // The caller's program may decline the file (one of that name is there already), and sz
   // still ends with 0.
   if (end.fileSkipped || end.callerSkipped) {
-    TellSysop("the caller's program skipped " + watch.name + ": nothing was sent");
+    TellSysop(process, "the caller's program skipped " + watch.name + ": nothing was sent");
     return kDszSkipped;
   }
-  TellMoved("sent", watch, *watch.size, end.elapsedMs);
+  TellMoved(process, "sent", watch, *watch.size, end.elapsedMs);
   return kDszDone;
 }
 
-int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
-  FileSystem& files = *Sys().files;
+int ReceiveTurnFile(const TransferServices& services, const std::string& turnFile,
+                    const TransferLine& line) {
+  FileSystem& files = services.files;
+  ThisProcess& process = services.thisProcess;
   if (files.IsDirectory(turnFile)) {
-    TellSysop(turnFile + " is a directory; nothing was received");
+    TellSysop(process, turnFile + " is a directory; nothing was received");
     return kDszFailed;
   }
-  std::optional<std::string> rz = Lrzsz("rz");
+  std::optional<std::string> rz = Lrzsz(services, "rz");
   if (!rz) return kDszFailed;
   // What an adapter that was killed during an upload left behind goes first.
   std::string prefix = turnFile + ".upload-";
@@ -188,7 +190,8 @@ int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
   std::string directory;
   FileHandle hold = kNoFile;
   if (ErrorNumber error = files.CreatePrivateDirectory(prefix, &directory, &hold)) {
-    TellSysop("cannot make a directory beside " + turnFile + " (" + ErrorMessage(error) + ")");
+    TellSysop(process,
+              "cannot make a directory beside " + turnFile + " (" + ErrorMessage(error) + ")");
     return kDszFailed;
   }
   // Restricted mode (never -U): rz refuses absolute names, "..", and dot-files. A second file
@@ -198,16 +201,16 @@ int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line) {
       OnLine(line, *rz, {*rz, "--binary", "--restricted", "--rename"}, directory, {"LC_ALL=C"});
   TransferWatch watch = WatchOf(line, turnFile);
   watch.uploadDirectory = directory;
-  TransferEnd end = RunWatchedTransfer(Transfer(), program, *line.relay, watch);
+  TransferEnd end = RunWatchedTransfer(services, program, *line.relay, watch);
   // rz reports a file it skipped as success: its exit code alone says too little.
-  int result = FailureExitCode(end, "rz", line.device, line.idleLimitMs);
+  int result = FailureExitCode(process, end, "rz", line.device, line.idleLimitMs);
   uint64_t bytes = 0;
-  if (result == kDszDone) result = KeepReceivedFile(directory, turnFile, end, &bytes);
+  if (result == kDszDone) result = KeepReceivedFile(services, directory, turnFile, end, &bytes);
   if (ErrorNumber error = files.RemoveTree(directory)) {
-    TellSysop("cannot remove " + directory + " (" + ErrorMessage(error) + ")");
+    TellSysop(process, "cannot remove " + directory + " (" + ErrorMessage(error) + ")");
   }
   files.Close(hold);
-  if (result == kDszDone) TellMoved("received", watch, bytes, end.elapsedMs);
+  if (result == kDszDone) TellMoved(process, "received", watch, bytes, end.elapsedMs);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dsz/transfer_relay.h"
+#include "dsz/watched_transfer.h"
 #include "platform/terminal.h"
 
 namespace tarvolin {
@@ -31,8 +32,8 @@ struct TransferLine {
 // A missing file is reported and sends nothing, and so is
 // anything but a regular file inside the result file's directory once links are followed. A
 // file the caller's program skipped has failed, although sz ends with 0.
-int SendResultFile(const std::string& dosPath, const std::string& resultFile,
-                   const TransferLine& line);
+int SendResultFile(const TransferServices& services, const std::string& dosPath,
+                   const std::string& resultFile, const TransferLine& line);
 
 // Receives one file with rz, in restricted mode, into a new private directory beside
 // `turnFile` (a host path), and moves it to `turnFile` when the transfer ended well, the
@@ -42,6 +43,7 @@ int SendResultFile(const std::string& dosPath, const std::string& resultFile,
 // file or a name rz refuses). The directory is removed in
 // every case, with anything partial in it; so are the ones that earlier adapters that were
 // killed left beside `turnFile`.
-int ReceiveTurnFile(const std::string& turnFile, const TransferLine& line);
+int ReceiveTurnFile(const TransferServices& services, const std::string& turnFile,
+                    const TransferLine& line);
 
 }  // namespace tarvolin

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/dsz_exit_codes.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 
 namespace tarvolin {
 namespace {
@@ -18,7 +18,7 @@ const std::string kAbort = std::string(8, '\x18') + std::string(8, '\b');
 
 // The caller's line on the fake platform for a transfer in `direction`, with its relay.
 struct FakeLine {
-  FakeLine(FakePlatform& fake, TransferDirection direction)
+  FakeLine(FakeServices& fake, TransferDirection direction)
       : relay(direction, std::nullopt, fake.clock) {
     line.relay = &relay;
   }
@@ -27,13 +27,15 @@ struct FakeLine {
 };
 
 // Uploads and downloads on the fake's line.
-int Receive(FakePlatform& fake) {
+int Receive(FakeServices& fake) {
   FakeLine line(fake, TransferDirection::kReceive);
-  return ReceiveTurnFile(kTurnFile, line.line);
+  return ReceiveTurnFile({fake.programs, fake.thisProcess, fake.clock, fake.files}, kTurnFile,
+                         line.line);
 }
-int Send(FakePlatform& fake, const std::string& dosPath, const std::string& hostPath) {
+int Send(FakeServices& fake, const std::string& dosPath, const std::string& hostPath) {
   FakeLine line(fake, TransferDirection::kSend);
-  return SendResultFile(dosPath, hostPath, line.line);
+  return SendResultFile({fake.programs, fake.thisProcess, fake.clock, fake.files}, dosPath,
+                        hostPath, line.line);
 }
 
 // Every file, and every directory but /game itself (with a trailing slash), left in the fake.
@@ -84,7 +86,7 @@ TEST(ReceiveTurnFile, KeepsOnlyOneCompleteRegularFileAsTheTurnFile) {
        kDszRefused},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.files.directories.insert("/game");
     fake.files.AddFile("/game/PLAYER7.TRN", "another player's");
     if (c.oldTurnFile) fake.files.AddFile(kTurnFile, *c.oldTurnFile);
@@ -133,7 +135,7 @@ TEST(ReceiveTurnFile, KeepsOnlyOneCompleteRegularFileAsTheTurnFile) {
 }
 
 TEST(ReceiveTurnFile, ADirectoryThatCannotBeListedKeepsNothing) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.directories.insert("/game");
   fake.programs.onPath["rz"] = "/usr/bin/rz";
   fake.programs.childRunsForMs = 10;
@@ -150,7 +152,7 @@ TEST(ReceiveTurnFile, ADirectoryThatCannotBeListedKeepsNothing) {
 }
 
 TEST(ReceiveTurnFile, AHangUpEndsRzAtOnceAndKeepsNothingPartial) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.directories.insert("/game");
   fake.programs.onPath["rz"] = "/usr/bin/rz";
   fake.programs.childRunsForMs = -1;
@@ -168,7 +170,7 @@ TEST(ReceiveTurnFile, AHangUpEndsRzAtOnceAndKeepsNothingPartial) {
 }
 
 TEST(ReceiveTurnFile, DirectoriesOfEarlierUploadsGoUnlessHeld) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile("/game/PLAYER3.TRN.upload-old/part", "half");
   fake.files.AddFile("/game/PLAYER7.TRN.upload-old/part", "another player's half");
   std::string held;
@@ -183,7 +185,7 @@ TEST(ReceiveTurnFile, DirectoriesOfEarlierUploadsGoUnlessHeld) {
 }
 
 TEST(ReceiveTurnFile, TheKeptFileGetsPlainPermissionsAndTheTimeItArrived) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.directories.insert("/game");
   fake.programs.onPath["rz"] = "/usr/bin/rz";
   fake.programs.childRunsForMs = 10;
@@ -207,7 +209,7 @@ TEST(ReceiveTurnFile, TheKeptFileGetsPlainPermissionsAndTheTimeItArrived) {
 
 TEST(ReceiveTurnFile, NothingStartsWithoutItsDirectoryOrRz) {
   {
-    FakePlatform fake;  // no game directory
+    FakeServices fake;  // no game directory
     fake.programs.onPath["rz"] = "/usr/bin/rz";
     EXPECT_EQ(Receive(fake), 1);
     EXPECT_TRUE(fake.programs.deviceRuns.empty());
@@ -215,7 +217,7 @@ TEST(ReceiveTurnFile, NothingStartsWithoutItsDirectoryOrRz) {
               "dsz: cannot make a directory beside /game/PLAYER3.TRN (File not found)\n");
   }
   {
-    FakePlatform fake;
+    FakeServices fake;
     fake.files.directories.insert("/game");
     EXPECT_EQ(Receive(fake), 1);
     EXPECT_TRUE(fake.programs.deviceRuns.empty());
@@ -226,7 +228,7 @@ TEST(ReceiveTurnFile, NothingStartsWithoutItsDirectoryOrRz) {
 
 TEST(SendResultFile, SendsTheFileInBinaryOrTellsItIsMissing) {
   {
-    FakePlatform fake;
+    FakeServices fake;
     fake.programs.onPath["sz"] = "/usr/bin/sz";
     fake.files.AddFile("/game/player3.rst", "results");
     fake.programs.childRunsForMs = 1000;
@@ -239,7 +241,7 @@ TEST(SendResultFile, SendsTheFileInBinaryOrTellsItIsMissing) {
     EXPECT_EQ(fake.thisProcess.errorOutput, "dsz: sent player3.rst, 7 bytes in 1.0 s (7 B/s)\n");
   }
   {
-    FakePlatform fake;
+    FakeServices fake;
     fake.programs.onPath["sz"] = "/usr/bin/sz";
     fake.files.directories.insert("/game");
     EXPECT_EQ(Send(fake, "C:\\GAME\\PLAYER3.RST", "/game/PLAYER3.RST"), 1);
@@ -251,7 +253,7 @@ TEST(SendResultFile, SendsTheFileInBinaryOrTellsItIsMissing) {
 }
 
 TEST(SendResultFile, AFileTheCallersProgramSkippedWasNotSent) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.programs.onPath["sz"] = "/usr/bin/sz";
   fake.files.AddFile("/game/player3.rst", "results");
   fake.programs.childMessages = "sz: skipped: player3.rst\n\r\nTransfer complete\n";
@@ -263,7 +265,7 @@ TEST(SendResultFile, AFileTheCallersProgramSkippedWasNotSent) {
 
 // The caller's program answers sz's offer with ZSKIP, and sz ends with 0 saying nothing.
 TEST(SendResultFile, AZskipFromTheCallerIsASkip) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.programs.onPath["sz"] = "/usr/bin/sz";
   fake.files.AddFile("/game/player3.rst", "results");
   fake.programs.childRunsForMs = 300;
@@ -277,7 +279,7 @@ TEST(SendResultFile, AZskipFromTheCallerIsASkip) {
 // 0 as it reads it, and what sz says meanwhile is not passed on.
 TEST(SendResultFile, TheCallersAbortIsACancelAtOnce) {
   for (int szExitCode : {-1, 0, 128}) {  // -1: sz goes on
-    FakePlatform fake;
+    FakeServices fake;
     fake.programs.onPath["sz"] = "/usr/bin/sz";
     fake.files.AddFile("/game/player3.rst", "results");
     fake.programs.childSendsForMs = -1;
@@ -339,7 +341,7 @@ TEST(ReceiveTurnFile, WhatTheSenderAnnouncedIsHeldToTheFile) {
        "dsz: the caller's file name had a path in it; the file was not kept\n"},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.files.directories.insert("/game");
     fake.files.AddFile(kTurnFile, "old");
     fake.programs.onPath["rz"] = "/usr/bin/rz";
@@ -369,7 +371,7 @@ TEST(ReceiveTurnFile, RzGetsTheSendersLostOOHalfASecondAfterItsZfin) {
        kSenderSession.substr(0, kSenderSession.size() - 18)},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.files.directories.insert("/game");
     fake.programs.onPath["rz"] = "/usr/bin/rz";
     fake.programs.childRunsForMs = 30000;  // rz gives up waiting for "OO" by itself

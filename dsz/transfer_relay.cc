@@ -42,12 +42,13 @@ void TransferRelay::AtTime(int64_t nowMs, std::string* toProgram) {
   follower_.AtTime(nowMs, toProgram);
 }
 
-TelnetLayer HandedOverTelnet(Environment& environment) {
+TelnetLayer HandedOverTelnet(Environment& environment, ThisProcess& process) {
   std::optional<std::string> saved = environment.Get(kTelnetStateVariable);
   if (!saved) return TelnetLayer();
   std::optional<TelnetLayer> layer = TelnetLayer::Restore(*saved);
   if (layer) return *layer;
-  TellSysop("TARVOLIN_TELNET_STATE is not a Telnet state the door hands over; "
+  TellSysop(process,
+            "TARVOLIN_TELNET_STATE is not a Telnet state the door hands over; "
             "taking the connection as negotiated nothing");
   return TelnetLayer();
 }

@@ -12,9 +12,10 @@
 #include "dsz/dsz_command.h"
 #include "dsz/zmodem_follower.h"
 #include "platform/clock.h"
+#include "platform/codecs/telnet.h"
 #include "platform/environment.h"
 #include "platform/relay.h"
-#include "platform/codecs/telnet.h"
+#include "platform/this_process.h"
 
 namespace tarvolin {
 
@@ -57,8 +58,9 @@ class TransferRelay : public RelayFilter {
 };
 
 // The connection's state as the door handed it over in TARVOLIN_TELNET_STATE. When that is
-// unset, or not such a state (told on standard error), a layer that has negotiated nothing:
-// nothing is negotiated here, as the door has done that once for the connection.
-TelnetLayer HandedOverTelnet(Environment& environment);
+// unset, or not such a state (told on the standard error of `process`), a layer that has
+// negotiated nothing: nothing is negotiated here, as the door has done that once for the
+// connection.
+TelnetLayer HandedOverTelnet(Environment& environment, ThisProcess& process);
 
 }  // namespace tarvolin

@@ -88,7 +88,7 @@ std::string ProgramName(const std::string& path) {
 
 }  // namespace
 
-int IdleLimitMs(Environment& environment) {
+int IdleLimitMs(Environment& environment, ThisProcess& process) {
   std::optional<std::string> setting = environment.Get("TARVOLIN_DSZ_IDLE_SECONDS");
   if (!setting) return kDefaultIdleSeconds * 1000;
   unsigned seconds = 0;  // unsigned: no sign is taken
@@ -96,9 +96,10 @@ int IdleLimitMs(Environment& environment) {
   auto [stop, error] = std::from_chars(setting->data(), end, seconds);
   if (setting->size() > 5 || error != std::errc() || stop != end || seconds < 1 ||
       seconds > kLargestIdleSeconds) {
-    TellSysop("TARVOLIN_DSZ_IDLE_SECONDS=\"" + *setting + "\" is not a number of seconds from 1 to " +
-              std::to_string(kLargestIdleSeconds) + "; using " +
-              std::to_string(kDefaultIdleSeconds));
+    TellSysop(process, "TARVOLIN_DSZ_IDLE_SECONDS=\"" + *setting +
+                           "\" is not a number of seconds from 1 to " +
+                           std::to_string(kLargestIdleSeconds) + "; using " +
+                           std::to_string(kDefaultIdleSeconds));
     return kDefaultIdleSeconds * 1000;
   }
   return static_cast<int>(seconds) * 1000;
@@ -183,47 +184,48 @@ TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram p
   }
 }
 
-int FailureExitCode(const TransferEnd& end, const std::string& name, const std::string& device,
-                    int idleLimitMs) {
+int FailureExitCode(ThisProcess& process, const TransferEnd& end, const std::string& name,
+                    const std::string& device, int idleLimitMs) {
   switch (end.kind) {
     case TransferEnd::kEnded:
       // sz may end with 0 after the caller's abort, the caller holding part of the file.
       if (end.callerAborted) {
-        TellSysop("the caller cancelled the transfer (" + name + " ended with exit code " +
-                  std::to_string(end.exitCode) + ")");
+        TellSysop(process, "the caller cancelled the transfer (" + name + " ended with exit code " +
+                               std::to_string(end.exitCode) + ")");
         return kDszCancelled;
       }
       if (end.exitCode == 0) return kDszDone;
       if (end.nameRefused) {
-        TellSysop("the caller's file name was refused (a path, or a name that begins with a "
+        TellSysop(process,
+                  "the caller's file name was refused (a path, or a name that begins with a "
                   "dot): nothing was kept");
         return kDszRefused;
       }
-      TellSysop(name + " ended with exit code " + std::to_string(end.exitCode) +
-                ": the transfer failed");
+      TellSysop(process, name + " ended with exit code " + std::to_string(end.exitCode) +
+                             ": the transfer failed");
       return kDszFailed;
     case TransferEnd::kSilent: {
       int seconds = idleLimitMs / 1000;
       std::string measured = name == "sz" ? "sz sent nothing toward the caller"
                                           : "nothing of the caller's file arrived";
-      TellSysop(measured + " for " + std::to_string(seconds) +
-                (seconds == 1 ? " second" : " seconds") + ": the transfer was ended");
+      TellSysop(process, measured + " for " + std::to_string(seconds) +
+                             (seconds == 1 ? " second" : " seconds") + ": the transfer was ended");
       return kDszIdle;
     }
     case TransferEnd::kCancelled:
-      TellSysop("the caller cancelled the transfer: " + name + " was stopped");
+      TellSysop(process, "the caller cancelled the transfer: " + name + " was stopped");
       return kDszCancelled;
     case TransferEnd::kEndingSignal:
-      TellSysop("asked to end: the transfer was stopped");
+      TellSysop(process, "asked to end: the transfer was stopped");
       return kDszAskedToEnd;
     case TransferEnd::kLineClosed:
-      TellSysop("the caller's connection closed: the transfer was stopped");
+      TellSysop(process, "the caller's connection closed: the transfer was stopped");
       return kDszLineClosed;
     case TransferEnd::kNotStarted:
       if (end.error == kDeviceUnavailable) {
-        TellSysop("cannot open " + device + " (missing, not a serial device, or in use)");
+        TellSysop(process, "cannot open " + device + " (missing, not a serial device, or in use)");
       } else {
-        TellSysop(name + " could not be started: " + ErrorMessage(end.error));
+        TellSysop(process, name + " could not be started: " + ErrorMessage(end.error));
       }
       return kDszFailed;
   }

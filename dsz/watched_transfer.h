@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "dsz/transfer_relay.h"
+#include "platform/child_programs.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/child_programs.h"
 #include "platform/terminal.h"
 #include "platform/this_process.h"
 
@@ -23,8 +23,8 @@ constexpr int kDefaultIdleSeconds = 60;
 
 // The watchdog's limit in milliseconds: TARVOLIN_DSZ_IDLE_SECONDS of `environment`, whole
 // seconds from 1 to 86400, or kDefaultIdleSeconds when it is unset. Any other value gives a
-// message on standard error and the default.
-int IdleLimitMs(Environment& environment);
+// message on the standard error of `process` and the default.
+int IdleLimitMs(Environment& environment, ThisProcess& process);
 
 // What a watched transfer uses: the service that starts and waits for the program, this
 // process's standard error for the program's messages, the clock of its idle limit, the files
@@ -81,10 +81,10 @@ struct TransferEnd {
 TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram program,
                                TransferRelay& relay, const TransferWatch& watch);
 
-// 0 when the transfer ended by itself with exit code 0. Otherwise tells the SysOp on standard
-// error what went wrong (`name` is the program's, `device` the line's) and returns the
-// adapter's exit code for it (dsz.h).
-int FailureExitCode(const TransferEnd& end, const std::string& name, const std::string& device,
-                    int idleLimitMs);
+// 0 when the transfer ended by itself with exit code 0. Otherwise tells the SysOp on the
+// standard error of `process` what went wrong (`name` is the program's, `device` the line's)
+// and returns the adapter's exit code for it (dsz.h).
+int FailureExitCode(ThisProcess& process, const TransferEnd& end, const std::string& name,
+                    const std::string& device, int idleLimitMs);
 
 }  // namespace tarvolin

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dsz_exit_codes.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 
 namespace tarvolin {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 const DeviceProgram kRz{"/usr/bin/rz", {"/usr/bin/rz"}, "/game/in", "/dev/ttyS0", 2400};
 const DeviceProgram kSz{"/usr/bin/sz", {"/usr/bin/sz"}, "", "/dev/ttyS0", 2400};
 
-TransferEnd Watch(FakePlatform& fake, const DeviceProgram& program, TransferDirection direction,
+TransferEnd Watch(FakeServices& fake, const DeviceProgram& program, TransferDirection direction,
                   const TransferWatch& watch) {
   TransferRelay relay(direction, std::nullopt, fake.clock);
   return RunWatchedTransfer({fake.programs, fake.thisProcess, fake.clock, fake.files}, program,
@@ -39,7 +39,7 @@ TEST(WatchedTransfer, TheWatchdogEndsOnlyADownloadThatStopsMoving) {
       {"LineClosesWhileSilent", 0, -1, -1, 20000, TransferEnd::kLineClosed, 20000, 1},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.programs.childSendsForMs = c.sendsForMs;
     fake.programs.childRunsForMs = c.runsForMs;
     fake.programs.endingSignalAfterMs = c.signalAfterMs;
@@ -54,7 +54,7 @@ TEST(WatchedTransfer, TheWatchdogEndsOnlyADownloadThatStopsMoving) {
 }
 
 TEST(WatchedTransfer, AnUploadProgressesAsItsFileGrows) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.programs.childRunsForMs = -1;
   fake.programs.childSendsForMs = -1;  // what rz sends back is no progress
   fake.files.AddFile("/game/in/turn", "");
@@ -70,7 +70,7 @@ TEST(WatchedTransfer, AnUploadProgressesAsItsFileGrows) {
 
 TEST(WatchedTransfer, BytesFromTheCallerAreNoProgress) {
   for (TransferDirection direction : {TransferDirection::kSend, TransferDirection::kReceive}) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.programs.childRunsForMs = -1;
     for (int64_t ms = 0; ms < 60000; ms += 2000) fake.programs.callerSends.push_back({ms, "?"});
     int64_t start = fake.clock.now;
@@ -82,7 +82,7 @@ TEST(WatchedTransfer, BytesFromTheCallerAreNoProgress) {
     EXPECT_EQ(end.kind, TransferEnd::kSilent);
     EXPECT_EQ(fake.clock.now - start, 5000);
     EXPECT_EQ(fake.programs.toProgram, "???") << "the caller's bytes still reach the program";
-    EXPECT_EQ(FailureExitCode(end, "rz", "/dev/ttyS0", 5000), kDszIdle);
+    EXPECT_EQ(FailureExitCode(fake.thisProcess, end, "rz", "/dev/ttyS0", 5000), kDszIdle);
   }
 }
 
@@ -127,14 +127,15 @@ TEST(WatchedTransfer, EachEndHasItsExitCodeAndItsLine) {
        "dsz: cannot open /dev/ttyS0 (missing, not a serial device, or in use)\n"},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
-    EXPECT_EQ(FailureExitCode(c.end, "rz", "/dev/ttyS0", 60000), c.code) << c.name;
+    FakeServices fake;
+    EXPECT_EQ(FailureExitCode(fake.thisProcess, c.end, "rz", "/dev/ttyS0", 60000), c.code)
+        << c.name;
     EXPECT_EQ(fake.thisProcess.errorOutput, c.told) << c.name;
   }
 }
 
 TEST(WatchedTransfer, AProgramThatCannotStartIsReported) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.programs.deviceStartError = kDeviceUnavailable;
   TransferEnd end = Watch(fake, kRz, TransferDirection::kReceive, {.idleLimitMs = 60000});
   EXPECT_EQ(end.kind, TransferEnd::kNotStarted);
@@ -142,7 +143,7 @@ TEST(WatchedTransfer, AProgramThatCannotStartIsReported) {
 }
 
 TEST(WatchedTransfer, ProgressIsRedrawnInPlaceOnceASecondAndEndedWithALineFeed) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.programs.childRunsForMs = 2500;
   fake.programs.childSendsForMs = -1;
   fake.programs.childMessages = "Sending: player3.rst\n";
@@ -168,9 +169,10 @@ TEST(WatchedTransfer, IdleLimitFromTheEnvironment) {
       {"86401", 60000, true},  {"-5", 60000, true},  {"2.5", 60000, true},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     if (c.value) fake.environment.variables["TARVOLIN_DSZ_IDLE_SECONDS"] = c.value;
-    EXPECT_EQ(IdleLimitMs(fake.environment), c.limitMs) << (c.value ? c.value : "unset");
+    EXPECT_EQ(IdleLimitMs(fake.environment, fake.thisProcess), c.limitMs)
+        << (c.value ? c.value : "unset");
     EXPECT_EQ(!fake.thisProcess.errorOutput.empty(), c.told) << (c.value ? c.value : "unset");
   }
 }

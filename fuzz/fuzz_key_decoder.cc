@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "common/keyboard.h"
 #include "fuzz/piecewise_files.h"
 #include "fuzz/property.h"
 #include "platform/codecs/key_decoder.h"
-#include "common/keyboard.h"
 #include "platform/codecs/keys.h"
 
 namespace tarvolin {

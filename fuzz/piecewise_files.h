@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 
 namespace tarvolin {
 
@@ -16,10 +16,10 @@ class PiecewiseFiles : public FakeFileSystem {
   ErrorNumber Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override;
 };
 
-// A FakePlatform whose files are PiecewiseFiles, installed for the object's lifetime.
+// A FakeServices whose files are PiecewiseFiles, installed for the object's lifetime.
 struct FuzzPlatform {
   explicit FuzzPlatform(size_t pieceSize);
-  FakePlatform fake;
+  FakeServices fake;
   PiecewiseFiles files;
   Platform platform;
   ScopedPlatform installed;

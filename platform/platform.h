@@ -1,12 +1,12 @@
 // The platform: the services that stand for DOS, the BIOS and the UART. Code above this layer
 // reaches them through Sys() or as the services passed in to it. Programs start with the real
-// one (PosixPlatform in platform/posix/posix.h); tests install fakes with ScopedPlatform.
+// one (PosixServices in platform/posix/posix.h); tests install fakes with ScopedPlatform.
 #pragma once
 
+#include "platform/child_programs.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/child_programs.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
 #include "platform/this_process.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/console.h"
-#include "common/program.h"
-#include "platform/fake/fake_platform.h"
 #include "common/keyboard.h"
+#include "common/program.h"
+#include "platform/fake/fake_services.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -17,7 +17,7 @@ namespace {
 
 // A console on the fake platform, the cursor after `prompt` on row `row`, and `typed` typed
 // ahead.
-void StartAt(FakePlatform& fake, int row, const std::string& prompt, const std::string& typed) {
+void StartAt(FakeServices& fake, int row, const std::string& prompt, const std::string& typed) {
   StartConsole();
   ClearScreen();
   DiscardKeys();
@@ -40,7 +40,7 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 TEST(AnswerLine, ShownAfterThePromptWithTheCursorAfterItsEnd) {
-  FakePlatform fake;
+  FakeServices fake;
   StartAt(fake, 0, "Q? ", "helo\x1b[D\x1b[2~l\r");
   EXPECT_EQ(ReadAnswerLine(), "hello");
   EXPECT_EQ(ScreenRow(0), "Q? hello");
@@ -49,14 +49,14 @@ TEST(AnswerLine, ShownAfterThePromptWithTheCursorAfterItsEnd) {
 }
 
 TEST(AnswerLine, KeysAfterEnterWaitForTheNextLine) {
-  FakePlatform fake;
+  FakeServices fake;
   StartAt(fake, 0, "", "one\rtwo\r");
   EXPECT_EQ(ReadAnswerLine(), "one");
   EXPECT_EQ(ReadAnswerLine(), "two");
 }
 
 TEST(AnswerLine, ALongLineContinuesOnTheNextRow) {
-  FakePlatform fake;
+  FakeServices fake;
   std::string prompt(50, 'P');
   std::string answer(100, 'a');
   StartAt(fake, 0, prompt, answer + "\r");
@@ -83,7 +83,7 @@ TEST(AnswerLine, CharactersShownAfterAShortenedLineAreBlanked) {
        "Q? " + std::string(77, 'a'), std::string(21, 'a')},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     StartAt(fake, 0, "Q? ", "");
     fake.terminal.typedLater = {c.first, c.second};
     ReadAnswerLine();
@@ -93,7 +93,7 @@ TEST(AnswerLine, CharactersShownAfterAShortenedLineAreBlanked) {
 }
 
 TEST(AnswerLine, ALineAtTheBottomScrollsTheWindowUp) {
-  FakePlatform fake;
+  FakeServices fake;
   StartAt(fake, 0, "top", "");
   MoveCursor(24, 0);
   WriteText("Q? ");
@@ -107,7 +107,7 @@ TEST(AnswerLine, ALineAtTheBottomScrollsTheWindowUp) {
 }
 
 TEST(AnswerLine, TheLastCharacterInTheLastColumnPutsTheCursorOnTheNextRow) {
-  FakePlatform fake;
+  FakeServices fake;
   StartAt(fake, 24, "Q? ", std::string(77, 'a') + "\r");
   ReadAnswerLine();
   EXPECT_EQ(ScreenRow(23), "Q? " + std::string(77, 'a'));
@@ -128,7 +128,7 @@ TEST(AnswerLine, AScreenTooSmallForTheLineKeepsTheWholeLine) {
       {1, 1, {a100, "\x14", "\x1b[H", "b\r"}, "b" + a100.substr(1)},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.terminal.rows = c.rows;
     fake.terminal.columns = c.columns;
     StartAt(fake, 0, "Q? ", "");
@@ -138,13 +138,13 @@ TEST(AnswerLine, AScreenTooSmallForTheLineKeepsTheWholeLine) {
 }
 
 TEST(AnswerLine, TypedAheadKeysComeInGroupsOf16AndAGroupPastTheLimitIsRefused) {
-  FakePlatform fake;
+  FakeServices fake;
   // 256 characters typed ahead are 16 groups of 16: the last would pass 255 and is refused.
   StartAt(fake, 0, "", std::string(256, 'a') + "\r");
   EXPECT_EQ(ReadAnswerLine().size(), 240u);
   EXPECT_EQ(Count(fake.terminal.output, "\a"), 1u);
   // Typed one at a time, the 256th alone is refused.
-  FakePlatform slow;
+  FakeServices slow;
   StartAt(slow, 0, "", "");
   for (int i = 0; i < 256; ++i) slow.terminal.typedLater.push_back("a");
   slow.terminal.typedLater.push_back("\r");
@@ -153,7 +153,7 @@ TEST(AnswerLine, TypedAheadKeysComeInGroupsOf16AndAGroupPastTheLimitIsRefused) {
 }
 
 TEST(AnswerLine, OneRedrawPerGroup) {
-  FakePlatform fake;
+  FakeServices fake;
   StartAt(fake, 0, "Q? ", std::string(20, 'a') + "\r");
   fake.terminal.output.clear();
   ReadAnswerLine();
@@ -168,7 +168,7 @@ TEST(AnswerLine, CursorShapeShowsTheModeAndTheNormalOneComesBackAtTheEnd) {
   } cases[] = {{"xterm-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[0 q"},
                {"linux", "\x1b[?2c", "\x1b[?6c", "\x1b[?0c"}};
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.environment.variables["TERM"] = c.term;
     fake.terminal.Type("ab\x1b[2~");
     fake.terminal.typedLater = {"c\r"};
@@ -192,7 +192,7 @@ TEST(AnswerLine, CursorShapeShowsTheModeAndTheNormalOneComesBackAtTheEnd) {
 }
 
 TEST(AnswerLine, BreakWritesBreakAfterTheLastCharacter) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.Type("How many\x1b[H\x1b[C\x03");
   fake.terminal.typedAfterDiscard = "k";
   EXPECT_EQ(RunSetupSteps([] {
@@ -207,7 +207,7 @@ TEST(AnswerLine, BreakWritesBreakAfterTheLastCharacter) {
 }
 
 TEST(AnswerLine, BreakAtTheEndOfAFullRowGoesOnTheNextRow) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.Type(std::string(77, 'a') + "\x1b[H\x03");
   fake.terminal.typedAfterDiscard = "k";
   RunSetupSteps([] {
@@ -221,7 +221,7 @@ TEST(AnswerLine, BreakAtTheEndOfAFullRowGoesOnTheNextRow) {
 }
 
 TEST(AnswerLine, CtrlTShowsAndHidesTheFunctionKeyLine) {
-  FakePlatform fake;
+  FakeServices fake;
   StartAt(fake, 0, "Q? ", "ab\x14\r");
   EXPECT_EQ(ReadAnswerLine(), "ab");
   EXPECT_EQ(ScreenRow(0), "Q? ab");
@@ -234,7 +234,7 @@ TEST(AnswerLine, CtrlTShowsAndHidesTheFunctionKeyLine) {
 }
 
 TEST(AnswerLine, ShowingTheKeyLineMovesALineOnTheBottomRowUp) {
-  FakePlatform fake;
+  FakeServices fake;
   StartAt(fake, 24, "Q? ", "abc");
   fake.terminal.typedLater = {"\x14", "d\r"};
   ReadAnswerLine();
@@ -245,7 +245,7 @@ TEST(AnswerLine, ShowingTheKeyLineMovesALineOnTheBottomRowUp) {
 }
 
 TEST(AnswerLine, EveryEndingHidesTheKeyLineAndGivesTheWholeScreenBack) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.Type("\x14" "a\r");
   std::string beforeEnd;
   RunSetupSteps([&] {
@@ -259,7 +259,7 @@ TEST(AnswerLine, EveryEndingHidesTheKeyLineAndGivesTheWholeScreenBack) {
 }
 
 TEST(AnswerLine, RedirectedInputIsTakenByteByByteAndItsEndIsError62) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.inputIsTerminal = false;
   StartAt(fake, 0, "Q? ", "xx\x1b[A\rlast");
   EXPECT_EQ(ReadAnswerLine(), "[A") << "Esc is the Esc key, not the start of a sequence";
@@ -280,7 +280,7 @@ TEST(AnswerLine, RedirectedInputIsTakenOneByteAtATimeAtTheLimit) {
       {"each byte past the limit rings", a256 + "aa\r", a256.substr(1), 3},
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeServices fake;
     fake.terminal.inputIsTerminal = false;
     StartAt(fake, 0, "", c.input);
     EXPECT_EQ(ReadAnswerLine(), c.answer) << c.name;
@@ -289,7 +289,7 @@ TEST(AnswerLine, RedirectedInputIsTakenOneByteAtATimeAtTheLimit) {
 }
 
 TEST(AnswerLine, RedirectedOutputGetsTheLineOnceWhenItEnds) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.terminal.outputIsTerminal = false;
   StartAt(fake, 0, "Q? ", "ab\x08" "c\x1b[D\x1b[2~\r");
   fake.terminal.output.clear();

@@ -4,6 +4,6 @@
 
 int main() {
   tarvolin::StartPosixProgram();
-  tarvolin::PosixPlatform platform;  // installed while it lives
+  tarvolin::PosixServices platform;  // installed while it lives
   return tarvolin::RunSetup();
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/console.h"
-#include "platform/fake/fake_platform.h"
 #include "common/keyboard.h"
+#include "platform/fake/fake_services.h"
 #include "tests/case_name.h"
 
 namespace tarvolin {
@@ -21,7 +21,7 @@ std::vector<std::string> RowsToCursor() {
 }
 
 // A console on the fake platform with `typed` waiting in the keyboard.
-void StartWithTyped(FakePlatform& fake, const std::string& typed) {
+void StartWithTyped(FakeServices& fake, const std::string& typed) {
   StartConsole();
   ClearScreen();
   DiscardKeys();
@@ -40,7 +40,7 @@ void PrintTo(const NumberQuestionCase& c, std::ostream* os) { *os << c.name; }
 class NumberQuestion : public testing::TestWithParam<NumberQuestionCase> {};
 
 TEST_P(NumberQuestion, AsksUntilTheLineIsOneNumber) {
-  FakePlatform fake;
+  FakeServices fake;
   StartWithTyped(fake, GetParam().typed);
   EXPECT_EQ(AskNumber("Count", 100), GetParam().value);
   EXPECT_EQ(RowsToCursor(), GetParam().rows);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberQuestion, testing::ValuesIn(kNumberQuestio
                          CaseName());
 
 TEST(TextQuestion, AsksAgainUntilTheLineIsOneText) {
-  FakePlatform fake;
+  FakeServices fake;
   StartWithTyped(fake, "  a,b\r\"a,b\"\r");
   EXPECT_EQ(AskText("Path"), "a,b");
   EXPECT_EQ(RowsToCursor(),
@@ -72,7 +72,7 @@ TEST(TextQuestion, AsksAgainUntilTheLineIsOneText) {
 }
 
 TEST(TextQuestion, PromptIsWrittenWithoutTheNewRowRule) {
-  FakePlatform fake;
+  FakeServices fake;
   StartWithTyped(fake, "x\r");
   WriteText(std::string(70, '-'));
   EXPECT_EQ(AskText("A prompt too long"), "x");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 
 namespace tarvolin {
 namespace {
@@ -15,13 +15,13 @@ constexpr char kConfig[] = "/work/TARVOLIN.CFG";
 constexpr char kOld[] = "C:\\OLD\\CHAIN.TXT\r\nC:\\OLD\\\r\n40\r\n7\r\n";
 
 // Runs the dialogue on `fake` with `typed` waiting in the keyboard; the exit code.
-int RunWithTyped(FakePlatform& fake, const std::string& typed) {
+int RunWithTyped(FakeServices& fake, const std::string& typed) {
   fake.terminal.Type(typed);
   fake.terminal.typedAfterDiscard = "x";  // the key for a key pause
   return RunSetup();
 }
 
-std::vector<std::string> FilesOf(const FakePlatform& fake) {
+std::vector<std::string> FilesOf(const FakeServices& fake) {
   std::vector<std::string> names;
   for (const auto& [path, bytes] : fake.files.files) names.push_back(path);
   return names;
@@ -41,7 +41,7 @@ TEST(SetupFile, RecordsInTheOrderOfTheAnswers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePlatform fake;
+    FakeServices fake;
     fake.files.AddFile(kConfig, kOld);
     EXPECT_EQ(RunWithTyped(fake, c.typed), 0);
     EXPECT_EQ(fake.files.files[kConfig], c.config);
@@ -51,7 +51,7 @@ TEST(SetupFile, RecordsInTheOrderOfTheAnswers) {
 }
 
 TEST(SetupFile, DiskFullKeepsTheOldFile) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kConfig, kOld);
   fake.files.capacity = sizeof kOld + 10;
   EXPECT_EQ(RunWithTyped(fake, "C:\\BBS\\CHAIN.TXT\rC:\\GAMES\\\r0\r"), 0);
@@ -65,7 +65,7 @@ TEST(SetupFile, DiskFullKeepsTheOldFile) {
 TEST(SetupFile, BreakKeepsTheOldFile) {
   for (const char* typed : {"\x03", "drop\rgame\r1\r40\r7\x03"}) {
     SCOPED_TRACE(typed);
-    FakePlatform fake;
+    FakeServices fake;
     fake.files.AddFile(kConfig, kOld);
     EXPECT_EQ(RunWithTyped(fake, typed), 0);
     EXPECT_NE(fake.terminal.output.find("*Break*"), std::string::npos);
@@ -88,7 +88,7 @@ TEST(SetupFile, AnEndingsMessageComesBeforeTheNewFileIsRemoved) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePlatform fake;
+    FakeServices fake;
     fake.files.AddFile(kConfig, kOld);
     size_t filesAtMessage = 0;
     fake.terminal.atWrite = [&](std::string_view bytes) {
@@ -104,7 +104,7 @@ TEST(SetupFile, AnEndingsMessageComesBeforeTheNewFileIsRemoved) {
 }
 
 TEST(SetupFile, FailureAtTheStartComesBeforeAnyQuestion) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile(kConfig, kOld);
   fake.files.failNext[FakeFileSystem::kCheckWritable] =
       kPermissionDenied;  // a write-protected disk
@@ -143,7 +143,7 @@ TEST(SetupLog, OneLineTellsWhetherTheConfigurationWasReplaced) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePlatform fake;
+    FakeServices fake;
     fake.environment.variables.erase("TARVOLIN_LOG");
     fake.files.AddFile(kConfig, kOld);
     if (c.syncFails) fake.files.failNext[FakeFileSystem::kSync] = kDiskFull;

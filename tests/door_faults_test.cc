@@ -12,7 +12,7 @@
 
 #include "common/console.h"
 #include "door/door.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "tests/door_node.h"
 
 namespace tarvolin {
@@ -56,7 +56,7 @@ struct FaultCase {
   std::string sysop = "Sam";
   std::string comPort = "1";
   std::string portSpeed = "2400";
-  std::function<void(FakePlatform&)> fault;
+  std::function<void(FakeServices&)> fault;
   Ending ending;
   const char* message = "";  // the failure report's message
   size_t menuBytesSent = SIZE_MAX;  // how much of the menu reached the caller (all of it)
@@ -90,7 +90,7 @@ int LastRowWritten() {
 
 void RunRow(const FaultCase& c) {
   SCOPED_TRACE(c.name);
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile("/work/TARVOLIN.CFG", kConfig);
   fake.files.AddFile("/BBS/CHAIN.TXT", DropFile(c.comPort, c.portSpeed, c.sysop));
   fake.files.AddFile("/GAME/PLAYER3.RST", "result");
@@ -161,7 +161,7 @@ void RunRow(const FaultCase& c) {
 }
 
 // The fault strikes 100 ms into the menu, when 20 bytes of it have left and the rest waits.
-void SlowMenu(FakePlatform& f, std::function<void(FakePlatform&)> fault) {
+void SlowMenu(FakeServices& f, std::function<void(FakeServices&)> fault) {
   f.serialPort.room = 20;
   f.serialPort.At(100, [&f, fault] { fault(f); });
 }
@@ -170,25 +170,25 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
   const FaultCase cases[] = {
       {.name = "HangUpWhileTheMenuIsSent",
        .sysop = kLongName,
-       .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& slowed) { slowed.serialPort.hungUp = true; });
+       .fault = [](FakeServices& f) {
+         SlowMenu(f, [](FakeServices& slowed) { slowed.serialPort.hungUp = true; });
        },
        .ending = Ending::kCallerHungUp,
        .menuBytesSent = 20},
       {.name = "HangUpInTheKeyWait",
-       .fault = [](FakePlatform& f) {
+       .fault = [](FakeServices& f) {
          f.serialPort.At(60 * 1000, [&f] { f.serialPort.hungUp = true; });
        },
        .ending = Ending::kCallerHungUp},
       {.name = "CarrierDropsInTheKeyWait",
-       .fault = [](FakePlatform& f) {
+       .fault = [](FakeServices& f) {
          f.serialPort.At(60 * 1000, [&f] { f.serialPort.lines.dcd = false; });
        },
        .ending = Ending::kCallerHungUp},
       {.name = "CtsLowShorterThanItsTimeOutLosesNothing",
        .sysop = kLongName,
-       .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& slowed) {
+       .fault = [](FakeServices& f) {
+         SlowMenu(f, [](FakeServices& slowed) {
            slowed.serialPort.lines.cts = false;
            slowed.serialPort.room = SIZE_MAX;
          });
@@ -198,8 +198,8 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
        .ending = Ending::kQuit},
       {.name = "CtsDropsWhileTheMenuIsSentAndStaysLowForTheReport",
        .sysop = kLongName,
-       .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& slowed) {
+       .fault = [](FakeServices& f) {
+         SlowMenu(f, [](FakeServices& slowed) {
            slowed.serialPort.lines.cts = false;
            slowed.serialPort.room = SIZE_MAX;
          });
@@ -208,14 +208,14 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
        .message = "Device timeout",
        .menuBytesSent = 20},
       {.name = "CtsLowFromTheStartForTheMenuAndTheReport",
-       .fault = [](FakePlatform& f) { f.serialPort.lines.cts = false; },
+       .fault = [](FakeServices& f) { f.serialPort.lines.cts = false; },
        .ending = Ending::kFailureReport,
        .message = "Device timeout",
        .menuBytesSent = 0},
       {.name = "DsrDropsWhileTheMenuIsSentAndStaysLowForTheReport",
        .sysop = kLongName,
-       .fault = [](FakePlatform& f) {
-         SlowMenu(f, [](FakePlatform& slowed) {
+       .fault = [](FakeServices& f) {
+         SlowMenu(f, [](FakeServices& slowed) {
            slowed.serialPort.lines.dsr = false;
            slowed.serialPort.room = SIZE_MAX;
          });
@@ -224,17 +224,17 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
        .message = "Device timeout",
        .menuBytesSent = 20},
       {.name = "DsrNeverHighForTheMenuNorTheReport",
-       .fault = [](FakePlatform& f) { f.serialPort.lines.dsr = false; },
+       .fault = [](FakeServices& f) { f.serialPort.lines.dsr = false; },
        .ending = Ending::kFailureReport,
        .message = "Device timeout",
        .menuBytesSent = 0},
       {.name = "FramingErrorInTheKeyWait",
-       .fault = [](FakePlatform& f) {
+       .fault = [](FakeServices& f) {
          f.serialPort.At(1000, [&f] { f.serialPort.TypeWithFramingError('d'); });
        },
        .ending = Ending::kNotFoundReport},
       {.name = "OverrunInTheKeyWait",
-       .fault = [](FakePlatform& f) {
+       .fault = [](FakeServices& f) {
          f.serialPort.At(1000, [&f] {
            f.serialPort.overrun = true;
            f.serialPort.Type("d");
@@ -242,10 +242,10 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
        },
        .ending = Ending::kNotFoundReport},
       {.name = "BreakReceivedInTheKeyWait",
-       .fault = [](FakePlatform& f) { f.serialPort.At(1000, [&f] { f.serialPort.SendBreak(); }); },
+       .fault = [](FakeServices& f) { f.serialPort.At(1000, [&f] { f.serialPort.SendBreak(); }); },
        .ending = Ending::kNotFoundReport},
       {.name = "BytesLostToTheDevicesFullBufferInTheKeyWait",
-       .fault = [](FakePlatform& f) {
+       .fault = [](FakeServices& f) {
          f.serialPort.At(1000, [&f] {
            f.serialPort.overflow = true;
            f.serialPort.Type(std::string(600, 'x') + "d");
@@ -253,24 +253,24 @@ TEST(DoorFaults, EachFaultEndsTheDoorAsItsRowSays) {
        },
        .ending = Ending::kNotFoundReport},
       {.name = "NoSuchPortForTheMenuNorTheReport",
-       .fault = [](FakePlatform& f) { f.environment.variables["TARVOLIN_COM1"] = ""; },
+       .fault = [](FakeServices& f) { f.environment.variables["TARVOLIN_COM1"] = ""; },
        .ending = Ending::kFailureReport,
        .message = "Device unavailable",
        .menuBytesSent = 0},
       {.name = "DeviceMissingForTheMenuAndTheReport",
-       .fault = [](FakePlatform& f) { f.serialPort.devices.clear(); },
+       .fault = [](FakeServices& f) { f.serialPort.devices.clear(); },
        .ending = Ending::kFailureReport,
        .message = "Device unavailable",
        .menuBytesSent = 0},
       {.name = "PortThatIsNoLineSpecForTheMenuNorTheReport",
        .comPort = "3",
-       .fault = [](FakePlatform&) {},
+       .fault = [](FakeServices&) {},
        .ending = Ending::kFailureReport,
        .message = "Bad file name",
        .menuBytesSent = 0},
       {.name = "SpeedTheLineCannotRunAtForTheMenuNorTheReport",
        .portSpeed = "14400",
-       .fault = [](FakePlatform&) {},
+       .fault = [](FakeServices&) {},
        .ending = Ending::kFailureReport,
        .message = "Bad file name",
        .menuBytesSent = 0},

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "setup/setup.h"
 #include "tests/child_process.h"
 #include "tests/setup_session.h"
@@ -66,7 +66,7 @@ struct SetupRun {
     EXPECT_EQ(fake.files.OpenCount(), 0);
   }
 
-  FakePlatform fake;
+  FakeServices fake;
 };
 
 // The row of the screen that reads `text` in full; -1 when none does.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 #include "tests/case_name.h"
 
 namespace tarvolin {
@@ -20,7 +20,7 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 class DosPaths : public testing::TestWithParam<PathCase> {};
 
 TEST_P(DosPaths, MapToHostPaths) {
-  FakePlatform fake;
+  FakeServices fake;
   fake.files.AddFile("/srv/bbs/chain.txt", "");
   fake.files.AddFile("/srv/game/player3.rst", "");
   fake.files.AddFile("/srv/game/Mixed.Trn", "");

@@ -34,7 +34,7 @@ class FakeChildPrograms : public ChildPrograms {
 
   // The program started on a device is recorded in `deviceRuns`; starting gives
   // `deviceStartError`, and `duringRun` runs as it starts. On the fake clock (`clock`, set by
-  // FakePlatform), counted from its start, it ends by itself with `childExitCode` once
+  // FakeServices), counted from its start, it ends by itself with `childExitCode` once
   // `childRunsForMs` have passed (-1: never) or as soon as it has been given
   // `childEndsOnReading` (when that is not empty), as rz ends on its "OO"; the ending signal
   // arrives at `endingSignalAfterMs` and the line closes at `lineClosesAfterMs` (-1: never).

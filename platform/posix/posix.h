@@ -1,19 +1,22 @@
-// The real platform services, one file each; PosixPlatform puts them together.
+// The real platform services, one file each; PosixServices puts them together.
 #pragma once
 
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/services.h"
 
 namespace tarvolin {
 
 // One of each of the real services of this machine, installed as the platform (Sys()) for
 // the object's lifetime; the one before is put back after.
-class PosixPlatform {
+class PosixServices {
  public:
-  PosixPlatform();
-  PosixPlatform(const PosixPlatform&) = delete;
-  PosixPlatform& operator=(const PosixPlatform&) = delete;
+  PosixServices();
+  PosixServices(const PosixServices&) = delete;
+  PosixServices& operator=(const PosixServices&) = delete;
+  // The services, to be handed to the program.
+  Services services() const;
 
  private:
   Platform Bundle() const;

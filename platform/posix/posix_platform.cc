@@ -59,7 +59,7 @@ void StartPosixProgram() {
   CatchFileSizeLimit();
 }
 
-PosixPlatform::PosixPlatform()
+PosixServices::PosixServices()
     : files_(MakePosixFiles()),
       terminal_(MakePosixTerminal()),
       clock_(MakePosixClock()),
@@ -70,7 +70,12 @@ PosixPlatform::PosixPlatform()
       consoleBesideCaller_(MakePosixConsoleBesideCaller()),
       installed_(Bundle()) {}
 
-Platform PosixPlatform::Bundle() const {
+Services PosixServices::services() const {
+  return Services{*files_,       *terminal_, *clock_,      *environment_,
+                  *thisProcess_, *programs_, *serialPort_, *consoleBesideCaller_};
+}
+
+Platform PosixServices::Bundle() const {
   Platform platform;
   platform.files = files_.get();
   platform.terminal = terminal_.get();

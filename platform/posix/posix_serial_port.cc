@@ -43,9 +43,9 @@
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,9 +53,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/line_speeds.h"
 #include "platform/codecs/port_table.h"
 #include "platform/codecs/telnet.h"
+#include "platform/line_speeds.h"
 #include "platform/posix/marked_input.h"
 #include "platform/posix/posix.h"
 

@@ -1,9 +1,9 @@
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_services.h"
 
 namespace tarvolin {
 namespace {
 
-Platform Bundle(FakePlatform& fake) {
+Platform Bundle(FakeServices& fake) {
   Platform platform;
   platform.files = &fake.files;
   platform.terminal = &fake.terminal;
@@ -18,7 +18,12 @@ Platform Bundle(FakePlatform& fake) {
 
 }  // namespace
 
-FakePlatform::FakePlatform() : platform(Bundle(*this)), installed(platform) {
+Services FakeServices::services() {
+  return Services{files,       terminal, clock,      environment,
+                  thisProcess, programs, serialPort, consoleBesideCaller};
+}
+
+FakeServices::FakeServices() : platform(Bundle(*this)), installed(platform) {
   consoleBesideCaller.inputIsTerminal = false;
   programs.clock = &clock;
   environment.variables["TARVOLIN_LOG"] = "";
