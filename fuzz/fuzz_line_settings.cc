@@ -5,10 +5,11 @@
 // into "COM" + port + ": " + speed + ",N,8,1".
 //
 // Properties: an accepted text begins with COM1: or COM2: in either case, names port 1 or 2
-// and a speed of at most 65535, with the fixed time-outs; letters count in either case and
-// blanks and tabs after the colon count for nothing; the plain form of an accepted LineSpec
-// reads the same; the door's LineSpec is accepted exactly when the port is 1 or 2 and the
-// speed, blanks and tabs left out, is empty (300) or decimal digits up to 65535.
+// and a speed of at most 999999999 (nine digits), with the fixed time-outs; letters count in
+// either case and blanks and tabs after the colon count for nothing; the plain form of an
+// accepted LineSpec reads the same; the door's LineSpec is accepted exactly when the port is 1
+// or 2 and the speed, blanks and tabs left out, is empty (300) or decimal digits up to
+// 999999999.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,8 @@
 
 namespace tarvolin {
 namespace {
+
+constexpr int kMostSpeed = 999999999;  // nine digits, the most the door's line takes
 
 bool Same(const std::optional<LineSettings>& a, const std::optional<LineSettings>& b) {
   if (a.has_value() != b.has_value()) return false;
@@ -47,7 +50,8 @@ void CheckAnyText(const Text& text) {
     Text start = UpperCase(text.substr(0, 5));
     Require(start == "COM1:" || start == "COM2:", "an accepted text names COM1: or COM2:");
     Require(settings->port == start[3] - '0', "the port is the one named");
-    Require(settings->speed >= 0 && settings->speed <= 65535, "the speed is at most 65535");
+    Require(settings->speed >= 0 && settings->speed <= kMostSpeed,
+            "the speed is at most 999999999");
     LineSettings fixed;
     Require(settings->ctsTimeoutMs == fixed.ctsTimeoutMs &&
                 settings->dsrTimeoutMs == fixed.dsrTimeoutMs &&
@@ -77,7 +81,7 @@ std::optional<LineSettings> ExpectedFromDropFile(const Text& port, const Text& s
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
-    if (value > 65535) return std::nullopt;
+    if (value > kMostSpeed) return std::nullopt;
   }
   settings.speed = static_cast<int>(value);
   return settings;
