@@ -28,9 +28,10 @@ int MsOnTheWire(size_t bytes, int bitsPerSecond) {
 
 }  // namespace
 
-CallerLine::CallerLine(SerialPort& port, Clock& clock, Environment& environment,
-                       std::function<bool()> breakAsked)
+CallerLine::CallerLine(SerialPort& port, TelnetHandOver& telnet, Clock& clock,
+                       Environment& environment, std::function<bool()> breakAsked)
     : port_(port),
+      telnet_(telnet),
       clock_(clock),
       environment_(environment),
       breakAsked_(std::move(breakAsked)),
@@ -318,7 +319,7 @@ void CallerLine::SuspendLine() {
   if (uart_.HungUp()) EndProgram(EndingKind::kHangUp);
   LetPortGo(true);
   // The program that borrows a Telnet connection goes on with what has been agreed on it.
-  if (std::string telnet = port_.TelnetState(); !telnet.empty()) {
+  if (std::string telnet = telnet_.TelnetState(); !telnet.empty()) {
     environment_.Set(kTelnetStateVariable, telnet);
   }
   state_ = State::kLentOut;

@@ -30,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/serial_port.h"
+#include "platform/telnet_hand_over.h"
 
 namespace tarvolin {
 
@@ -38,8 +39,9 @@ enum class LineMode { kSending, kReading };
 class CallerLine {
  public:
   // The line on `port`, its device found in the port table of `environment`, its waits timed
-  // by `clock`; `breakAsked` tells whether a break has been asked for since it was last asked.
-  CallerLine(SerialPort& port, Clock& clock, Environment& environment,
+  // by `clock`, the state of a Telnet connection on it handed over by `telnet`; `breakAsked`
+  // tells whether a break has been asked for since it was last asked.
+  CallerLine(SerialPort& port, TelnetHandOver& telnet, Clock& clock, Environment& environment,
              std::function<bool()> breakAsked);
   // Closes a line still open as the program's ending does: what is queued gets the time
   // CloseLine gives it, unless the caller has hung up, whatever ends the program meanwhile;
@@ -138,6 +140,7 @@ class CallerLine {
   static void EndOn(WaitEnd end);
 
   SerialPort& port_;
+  TelnetHandOver& telnet_;
   Clock& clock_;
   Environment& environment_;
   std::function<bool()> breakAsked_;

@@ -51,7 +51,7 @@ class CallerLineTest : public testing::Test {
 
   // A line on the fake port, the local keyboard's break key as its break check.
   CallerLine NewLine() {
-    return CallerLine(fake.serialPort, fake.clock, fake.environment, BreakKeyTyped);
+    return CallerLine(fake.serialPort, fake.serialPort, fake.clock, fake.environment, BreakKeyTyped);
   }
 
   FakeServices fake;

@@ -328,7 +328,8 @@ void TellCallerHungUp() {
 // The main sequence on the caller line, which is closed on the way out of every ending.
 void DoorSteps(const StartFiles& start) {
   // The break key is the local keyboard's Ctrl+Break or Ctrl+C.
-  CallerLine line(*Sys().serialPort, *Sys().clock, *Sys().environment, BreakKeyTyped);
+  CallerLine line(*Sys().serialPort, *Sys().telnetHandOver, *Sys().clock, *Sys().environment,
+                  BreakKeyTyped);
   TellEndingBeforeClosing(Program::kDoor, [&line, &start] {
     try {
       MainSequence(line, start);

@@ -8,6 +8,7 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/serial_port.h"
+#include "platform/telnet_hand_over.h"
 #include "platform/terminal.h"
 #include "platform/this_process.h"
 
@@ -21,6 +22,7 @@ struct Platform {
   ThisProcess* thisProcess = nullptr;
   ChildPrograms* programs = nullptr;
   SerialPort* serialPort = nullptr;
+  TelnetHandOver* telnetHandOver = nullptr;  // the serial port's Telnet connection
   // The local console when standard input and output carry the caller (port_table.h): no
   // keyboard, and nothing of it reaches the caller.
   Terminal* consoleBesideCaller = nullptr;

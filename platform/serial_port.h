@@ -91,9 +91,6 @@ class SerialPort {
   // True once the device has reported that its other side has gone (a pseudo-terminal's
   // master closed: EIO, POLLHUP, a read of nothing); stays true until the next Claim.
   virtual bool HungUp() = 0;
-  // The state of the Telnet connection this program has claimed (TelnetLayer::Saved), for a
-  // program started on the same connection; empty when it has claimed none.
-  virtual std::string TelnetState() = 0;
   // Blocks until one of the watched things happens or the time-out passes. With nothing
   // claimed only the time-out and the ending signal can end it.
   virtual PortWake Wait(const PortWait& what) = 0;

@@ -10,6 +10,7 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/serial_port.h"
+#include "platform/telnet_hand_over.h"
 #include "platform/terminal.h"
 #include "platform/this_process.h"
 
@@ -24,6 +25,7 @@ struct Services {
   ThisProcess& thisProcess;
   ChildPrograms& programs;
   SerialPort& serialPort;
+  TelnetHandOver& telnetHandOver;  // the serial port's Telnet connection
   // The local console when standard input and output carry the caller (port_table.h): no
   // keyboard, and nothing of it reaches the caller.
   Terminal& consoleBesideCaller;

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "platform/serial_port.h"
+#include "platform/telnet_hand_over.h"
 
 namespace tarvolin {
 
 class FakeClock;
 
-class FakeSerialPort : public SerialPort {
+class FakeSerialPort : public SerialPort, public TelnetHandOver {
  public:
   explicit FakeSerialPort(FakeClock& clock) : clock_(clock) {}
 

@@ -12,6 +12,7 @@ Platform Bundle(FakeServices& fake) {
   platform.thisProcess = &fake.thisProcess;
   platform.programs = &fake.programs;
   platform.serialPort = &fake.serialPort;
+  platform.telnetHandOver = &fake.serialPort;
   platform.consoleBesideCaller = &fake.consoleBesideCaller;
   return platform;
 }
@@ -19,8 +20,8 @@ Platform Bundle(FakeServices& fake) {
 }  // namespace
 
 Services FakeServices::services() {
-  return Services{files,       terminal, clock,      environment,
-                  thisProcess, programs, serialPort, consoleBesideCaller};
+  return Services{files,    terminal,   clock,      environment,        thisProcess,
+                  programs, serialPort, serialPort, consoleBesideCaller};
 }
 
 FakeServices::FakeServices() : platform(Bundle(*this)), installed(platform) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_serial_port.h"
 #include "platform/services.h"
 
 namespace tarvolin {
@@ -27,7 +28,7 @@ class PosixServices {
   std::unique_ptr<Environment> environment_;
   std::unique_ptr<ThisProcess> thisProcess_;
   std::unique_ptr<ChildPrograms> programs_;
-  std::unique_ptr<SerialPort> serialPort_;
+  std::unique_ptr<PosixSerialPort> serialPort_;
   std::unique_ptr<Terminal> consoleBesideCaller_;
   ScopedPlatform installed_;
 };
@@ -48,9 +49,8 @@ std::unique_ptr<Clock> MakePosixClock();
 std::unique_ptr<Environment> MakePosixEnvironment();
 std::unique_ptr<ThisProcess> MakePosixThisProcess();
 std::unique_ptr<ChildPrograms> MakePosixChildPrograms(Clock& clock);
-std::unique_ptr<SerialPort> MakePosixSerialPort(Clock& clock);
 
-// A serial device for a child program (posix_serial_port.cc): opened without waiting for
+// A serial device for a child program (device_port.cc): opened without waiting for
 // carrier, held for this program and its children alone (flock, and TIOCEXCL on a serial
 // port, as Claim holds it), set to raw 8N1 at `bitsPerSecond` with RTS/CTS flow control and
 // HUPCL off, for this process to relay (non-blocking). kNoError with *fd (close-on-exec); 68

@@ -71,8 +71,8 @@ PosixServices::PosixServices()
       installed_(Bundle()) {}
 
 Services PosixServices::services() const {
-  return Services{*files_,       *terminal_, *clock_,      *environment_,
-                  *thisProcess_, *programs_, *serialPort_, *consoleBesideCaller_};
+  return Services{*files_,    *terminal_,   *clock_,      *environment_,        *thisProcess_,
+                  *programs_, *serialPort_, *serialPort_, *consoleBesideCaller_};
 }
 
 Platform PosixServices::Bundle() const {
@@ -84,6 +84,7 @@ Platform PosixServices::Bundle() const {
   platform.thisProcess = thisProcess_.get();
   platform.programs = programs_.get();
   platform.serialPort = serialPort_.get();
+  platform.telnetHandOver = serialPort_.get();
   platform.consoleBesideCaller = consoleBesideCaller_.get();
   return platform;
 }

@@ -1,6 +1,7 @@
 // The real serial port on a pseudo-terminal, the device a BBS of today hands a door.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,34 @@ TEST_F(PosixSerialPortTest, TheOtherSideClosingIsAHangUp) {
   port.Receive(SIZE_MAX, &bytes, &overrun, &overflow);
   EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(port.Send("x"), 0u);
+}
+
+// One port object serves each kind of line in turn: a claim of another kind lets the one
+// before go, and a hang-up of one is not taken over by the next.
+TEST_F(PosixSerialPortTest, AClaimOfAnotherKindOfLineLetsTheOneBeforeGo) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
+  ASSERT_FALSE(OthersCanLock(caller.SlavePath()));
+
+  ASSERT_EQ(port.Claim("fd:" + std::to_string(pair[0])), 0);
+  EXPECT_TRUE(OthersCanLock(caller.SlavePath())) << "the device is let go";
+  ASSERT_EQ(port.Configure(2400), 0);
+  EXPECT_FALSE(port.ReadModemLines().present);
+  EXPECT_EQ(port.Send("on the socket"), 13u);
+  char got[32] = {};
+  EXPECT_EQ(read(pair[1], got, sizeof got), 13);
+  close(pair[1]);
+  EXPECT_TRUE(ReceiveAll().empty());
+  EXPECT_TRUE(port.HungUp());
+
+  ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
+  EXPECT_FALSE(port.HungUp());
+  ASSERT_EQ(port.Configure(2400), 0);
+  caller.Type("on the device");
+  EXPECT_EQ(ReceiveAll().size(), 13u);
+  EXPECT_NE(fcntl(pair[0], F_GETFD), -1) << "the connection is never closed";
+  close(pair[0]);
 }
 
 }  // namespace
