@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <gtest/gtest.h>
 
+#include "tests/caller_line_tap.h"
 #include "tests/door_node.h"
 #include "tests/setup_session.h"
 #include "tests/zmodem_peer.h"
@@ -26,10 +27,11 @@ TEST(DoorUploadOldTurn, TheOldTurnFileStaysUntilANewOneHasArrivedWhole) {
   const struct {
     const char* name;
     Ending ending;
-  } cases[] = {{"Cancelled", Ending::kCancelled},
-               {"HungUp", Ending::kHungUp},
-               {"Stalled", Ending::kStalled},
-               {"Arrived", Ending::kArrived}};
+    const char* adapterSays;  // the beginning of the adapter's line
+  } cases[] = {{"Cancelled", Ending::kCancelled, "dsz: the caller cancelled the transfer"},
+               {"HungUp", Ending::kHungUp, "dsz: the caller's connection closed"},
+               {"Stalled", Ending::kStalled, "dsz: nothing of the caller's file arrived"},
+               {"Arrived", Ending::kArrived, "dsz: received PLAYER3.TRN"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DoorNode node;
@@ -47,7 +49,15 @@ TEST(DoorUploadOldTurn, TheOldTurnFileStaysUntilANewOneHasArrivedWhole) {
     ASSERT_TRUE(WaitForSessionStart(node.caller));
 
     std::unique_ptr<ChildProcess> sz;
-    if (c.ending != Ending::kStalled) {
+    // sz's cancel is written as it ends, then drained and flushed: on the pseudo-terminal the
+    // drain does not wait and the flush throws it away unread, where a line has sent it. So
+    // the cancelling sz sits behind a relay that carries its bytes as a line does.
+    std::unique_ptr<CallerLineTap> line;
+    if (c.ending == Ending::kCancelled) {
+      line = std::make_unique<CallerLineTap>(node.caller.MasterFd(),
+                                             CallerLineTap::SendersEnd::kPassed);
+      sz = StartPeer(line->ProgramFd(), {"sz", "--binary", "moves.trn"}, caller.Path());
+    } else if (c.ending != Ending::kStalled) {
       sz = StartPeer(node.caller, {"sz", "--binary", "moves.trn"}, caller.Path(), "/dev/null");
     }
     const std::string game = node.directory.Path() + "/GAME";
@@ -72,6 +82,8 @@ TEST(DoorUploadOldTurn, TheOldTurnFileStaysUntilANewOneHasArrivedWhole) {
     }
 
     EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+    const std::string messages = node.directory.Read("messages");
+    EXPECT_NE(messages.find(c.adapterSays), std::string::npos) << messages;
     EXPECT_EQ(NamesIn(game), std::vector<std::string>{"PLAYER3.TRN"}) << "nothing beside it";
     EXPECT_TRUE(node.directory.Read("GAME/PLAYER3.TRN") ==
                 (c.ending == Ending::kArrived ? moves : old))
