@@ -35,9 +35,10 @@ const TemporaryDirectory& BigNode() {
 
 void PlayerLookupFindPlayerEntry(benchmark::State& state) {
   std::filesystem::current_path(BigNode().Path());
-  PosixServices platform;  // installed while it lives
+  PosixServices posix;
+  Services services = posix.services();
   for (auto _ : state) {
-    PlayerEntry entry = FindPlayerEntry(kLastUser);
+    PlayerEntry entry = FindPlayerEntry(services.files, services.environment, kLastUser);
     benchmark::DoNotOptimize(entry);
     if (entry.raceNumber != std::to_string(kPlayers % 25 + 1)) state.SkipWithError("wrong race");
   }

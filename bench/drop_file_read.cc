@@ -17,9 +17,10 @@ namespace {
 void DropFileReadDropFile(benchmark::State& state) {
   DoorNode node;
   std::string path = node.directory.Path() + "/CHAIN.TXT";
-  PosixServices platform;  // installed while it lives
+  PosixServices posix;
+  Services services = posix.services();
   for (auto _ : state) {
-    DropInfo info = ReadDropFile(path);
+    DropInfo info = ReadDropFile(services.files, services.environment, path);
     benchmark::DoNotOptimize(info);
     if (info.portSpeed != "2400") state.SkipWithError("wrong port speed");
   }
@@ -48,9 +49,10 @@ std::string WriteDoorSys(const DoorNode& node) {
 void DropFileReadDoorSys(benchmark::State& state) {
   DoorNode node;
   std::string path = WriteDoorSys(node);
-  PosixServices platform;  // installed while it lives
+  PosixServices posix;
+  Services services = posix.services();
   for (auto _ : state) {
-    DropInfo info = ReadDropFile(path);
+    DropInfo info = ReadDropFile(services.files, services.environment, path);
     benchmark::DoNotOptimize(info);
     if (info.userNumber != "40") state.SkipWithError("wrong user number");
   }

@@ -5,190 +5,187 @@
 #include <cstdio>
 
 #include "common/screen_output.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
 
-Screen screen;
-ScreenOutput output;
-CursorShape cursorShape = CursorShape::kNormal;
+// The output of a screen on `terminal`: redirected when standard output is not a terminal.
+ScreenOutput OutputOn(Terminal& terminal, Environment& environment) {
+  return ScreenOutput(terminal, !terminal.OutputIsTerminal(), environment.Get("TERM") == "linux");
+}
+
+}  // namespace
+
+Console::Console(Terminal& terminal, Environment& environment)
+    : output_(OutputOn(terminal, environment)) {
+  screen_.redirected = !terminal.OutputIsTerminal();
+  int rows = 0;
+  int columns = 0;
+  if (!screen_.redirected && terminal.Size(&rows, &columns)) {
+    screen_.rows = rows;
+    screen_.columns = columns;
+  }
+  screen_.windowRows = screen_.rows;
+  BlankCells();
+}
 
 // The cells of a row; `row` is inside the screen.
-std::string& RowCells(int row) { return screen.cells[static_cast<size_t>(row)]; }
+std::string& Console::RowCells(int row) { return screen_.cells[static_cast<size_t>(row)]; }
 
-std::string BlankRow() { return std::string(static_cast<size_t>(screen.columns), ' '); }
+std::string Console::BlankRow() const {
+  return std::string(static_cast<size_t>(screen_.columns), ' ');
+}
 
-void BlankCells() { screen.cells.assign(static_cast<size_t>(screen.rows), BlankRow()); }
+void Console::BlankCells() { screen_.cells.assign(static_cast<size_t>(screen_.rows), BlankRow()); }
 
 // Drops the window's top row and brings in a blank one at its bottom (model only).
-void ScrollCells() {
-  screen.cells.erase(screen.cells.begin());
-  screen.cells.insert(screen.cells.begin() + (screen.windowRows - 1), BlankRow());
+void Console::ScrollCells() {
+  screen_.cells.erase(screen_.cells.begin());
+  screen_.cells.insert(screen_.cells.begin() + (screen_.windowRows - 1), BlankRow());
 }
 
 // Cursor to the start of the next row, scrolling the window at the bottom.
-void NextRow() {
-  screen.column = 0;
-  if (screen.row + 1 < screen.windowRows) {
-    ++screen.row;
+void Console::NextRow() {
+  screen_.column = 0;
+  if (screen_.row + 1 < screen_.windowRows) {
+    ++screen_.row;
     return;
   }
   ScrollCells();
 }
 
 // The function-key line: "F1" to "F10", evenly spaced over the row, as many as fit.
-std::string KeyLineText() {
+std::string Console::KeyLineText() const {
   std::string text = BlankRow();
-  int spacing = std::max(4, screen.columns / 10);
+  int spacing = std::max(4, screen_.columns / 10);
   for (int key = 1; key <= 10; ++key) {
     std::string label = "F" + std::to_string(key);
     int at = (key - 1) * spacing;
-    if (at + static_cast<int>(label.size()) > screen.columns) break;
+    if (at + static_cast<int>(label.size()) > screen_.columns) break;
     text.replace(static_cast<size_t>(at), label.size(), label);
   }
   return text;
 }
 
-void DrawKeyLine() {
-  int bottom = screen.rows - 1;
+void Console::DrawKeyLine() {
+  int bottom = screen_.rows - 1;
   RowCells(bottom) = KeyLineText();
-  output.Draw(bottom, 0, RowCells(bottom));
-  output.MoveCursor(screen.row, screen.column);
+  output_.Draw(bottom, 0, RowCells(bottom));
+  output_.MoveCursor(screen_.row, screen_.column);
 }
 
-void PutCharacter(unsigned char byte) {
-  if (screen.cells.empty()) BlankCells();
-  RowCells(screen.row)[static_cast<size_t>(screen.column)] = static_cast<char>(byte);
-  output.Character(byte);
-  if (++screen.column == screen.columns) {
+void Console::PutCharacter(unsigned char byte) {
+  if (screen_.cells.empty()) BlankCells();
+  RowCells(screen_.row)[static_cast<size_t>(screen_.column)] = static_cast<char>(byte);
+  output_.Character(byte);
+  if (++screen_.column == screen_.columns) {
     NextRow();
-    if (!output.redirected) output.LineEnd();
+    if (!screen_.redirected) output_.LineEnd();
   }
 }
 
-}  // namespace
-
-void StartConsole() {
-  cursorShape = CursorShape::kNormal;
-  screen = Screen();
-  screen.redirected = !Sys().terminal->OutputIsTerminal();
-  int rows = 0;
-  int columns = 0;
-  if (!screen.redirected && Sys().terminal->Size(&rows, &columns)) {
-    screen.rows = rows;
-    screen.columns = columns;
-  }
-  screen.windowRows = screen.rows;
-  output.redirected = screen.redirected;
-  output.linuxConsole = Sys().environment && Sys().environment->Get("TERM") == "linux";
+void Console::ClearScreen() {
   BlankCells();
+  screen_.row = 0;
+  screen_.column = 0;
+  output_.Clear();
+  if (screen_.keyLineShown) DrawKeyLine();
 }
 
-void ClearScreen() {
-  BlankCells();
-  screen.row = 0;
-  screen.column = 0;
-  output.Clear();
-  if (screen.keyLineShown) DrawKeyLine();
-}
-
-void WriteItem(std::string_view item) {
-  if (static_cast<int>(item.size()) > screen.columns - screen.column && screen.column != 0) {
+void Console::WriteItem(std::string_view item) {
+  if (static_cast<int>(item.size()) > screen_.columns - screen_.column && screen_.column != 0) {
     WriteLineEnd();
   }
   WriteText(item);
 }
 
-void WriteLine(std::initializer_list<std::string_view> items) {
+void Console::WriteLine(std::initializer_list<std::string_view> items) {
   for (std::string_view item : items) WriteItem(item);
   WriteLineEnd();
 }
 
-void WriteText(std::string_view text) {
+void Console::WriteText(std::string_view text) {
   for (char c : text) PutCharacter(static_cast<unsigned char>(c));
 }
 
-void WriteLineEnd() {
-  if (screen.cells.empty()) BlankCells();
+void Console::WriteLineEnd() {
+  if (screen_.cells.empty()) BlankCells();
   NextRow();
-  output.LineEnd();
+  output_.LineEnd();
 }
 
-void Bell() { output.Bell(); }
+void Console::Bell() { output_.Bell(); }
 
-void MoveCursor(int row, int column) {
-  screen.row = std::clamp(row, 0, screen.windowRows - 1);
-  screen.column = std::clamp(column, 0, screen.columns - 1);
-  output.MoveCursor(screen.row, screen.column);
+void Console::MoveCursor(int row, int column) {
+  screen_.row = std::clamp(row, 0, screen_.windowRows - 1);
+  screen_.column = std::clamp(column, 0, screen_.columns - 1);
+  output_.MoveCursor(screen_.row, screen_.column);
 }
 
-void DrawText(int row, int column, std::string_view text) {
-  if (screen.cells.empty()) BlankCells();
+void Console::DrawText(int row, int column, std::string_view text) {
+  if (screen_.cells.empty()) BlankCells();
   size_t done = 0;
   while (done < text.size()) {
     int linear = column + static_cast<int>(done);
-    int atRow = row + linear / screen.columns;
-    int atColumn = linear % screen.columns;
-    size_t run = std::min(text.size() - done, static_cast<size_t>(screen.columns - atColumn));
-    if (atRow >= screen.windowRows) break;
+    int atRow = row + linear / screen_.columns;
+    int atColumn = linear % screen_.columns;
+    size_t run = std::min(text.size() - done, static_cast<size_t>(screen_.columns - atColumn));
+    if (atRow >= screen_.windowRows) break;
     if (atRow >= 0) {
       std::string_view part = text.substr(done, run);
       RowCells(atRow).replace(static_cast<size_t>(atColumn), run, part);
-      output.Draw(atRow, atColumn, part);
+      output_.Draw(atRow, atColumn, part);
     }
     done += run;
   }
-  output.MoveCursor(screen.row, screen.column);
+  output_.MoveCursor(screen_.row, screen_.column);
 }
 
-void ScrollWindowUp(int count) {
-  if (screen.cells.empty()) BlankCells();
-  count = std::min(count, screen.windowRows);
+void Console::ScrollWindowUp(int count) {
+  if (screen_.cells.empty()) BlankCells();
+  count = std::min(count, screen_.windowRows);
   if (count <= 0) return;
   for (int i = 0; i < count; ++i) ScrollCells();
-  screen.row = std::max(0, screen.row - count);
-  output.ScrollUp(screen.windowRows - 1, count);
-  output.MoveCursor(screen.row, screen.column);
+  screen_.row = std::max(0, screen_.row - count);
+  output_.ScrollUp(screen_.windowRows - 1, count);
+  output_.MoveCursor(screen_.row, screen_.column);
 }
 
-int ShowFunctionKeyLine(bool shown) {
-  if (screen.redirected || screen.rows < 2 || shown == screen.keyLineShown) return 0;
-  if (screen.cells.empty()) BlankCells();
-  int bottom = screen.rows - 1;
+int Console::ShowFunctionKeyLine(bool shown) {
+  if (screen_.redirected || screen_.rows < 2 || shown == screen_.keyLineShown) return 0;
+  if (screen_.cells.empty()) BlankCells();
+  int bottom = screen_.rows - 1;
   if (!shown) {
-    screen.keyLineShown = false;
-    screen.windowRows = screen.rows;
+    screen_.keyLineShown = false;
+    screen_.windowRows = screen_.rows;
     RowCells(bottom) = BlankRow();
-    output.ResetScrollRegion();
-    output.Draw(bottom, 0, RowCells(bottom));
-    output.MoveCursor(screen.row, screen.column);
+    output_.ResetScrollRegion();
+    output_.Draw(bottom, 0, RowCells(bottom));
+    output_.MoveCursor(screen_.row, screen_.column);
     return 0;
   }
   int moved = 0;
-  if (screen.row == bottom || RowCells(bottom).find_first_not_of(' ') != std::string::npos) {
+  if (screen_.row == bottom || RowCells(bottom).find_first_not_of(' ') != std::string::npos) {
     ScrollWindowUp(1);
     moved = 1;
   }
-  screen.keyLineShown = true;
-  screen.windowRows = screen.rows - 1;
-  output.SetScrollRegion(screen.windowRows - 1);
+  screen_.keyLineShown = true;
+  screen_.windowRows = screen_.rows - 1;
+  output_.SetScrollRegion(screen_.windowRows - 1);
   DrawKeyLine();
   return moved;
 }
 
-void SetCursorShape(CursorShape shape) {
-  if (screen.redirected || shape == cursorShape) return;
-  cursorShape = shape;
-  output.SetCursorShape(shape);
+void Console::SetCursorShape(CursorShape shape) {
+  if (screen_.redirected || shape == cursorShape_) return;
+  cursorShape_ = shape;
+  output_.SetCursorShape(shape);
 }
 
-const Screen& CurrentScreen() { return screen; }
-
-std::string ScreenRow(int row) {
-  if (screen.cells.empty()) return "";
+std::string Console::ScreenRow(int row) const {
+  if (screen_.cells.empty()) return "";
   // A row outside the screen (a negative one too) is refused by at().
-  std::string text = screen.cells.at(static_cast<size_t>(row));
+  std::string text = screen_.cells.at(static_cast<size_t>(row));
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

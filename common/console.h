@@ -17,6 +17,8 @@
 
 #include "common/screen_output.h"
 #include "common/text.h"
+#include "platform/environment.h"
+#include "platform/terminal.h"
 
 namespace tarvolin {
 
@@ -33,44 +35,67 @@ struct Screen {
   bool keyLineShown = false;
 };
 
-// Takes the screen's size from the terminal (80x25 when it cannot be learnt) and chooses the
-// terminal or the redirected output. Called once at start; the screen keeps what it showed.
-void StartConsole();
+// The console of one run over `terminal` (which outlives it): the screen model and what
+// reaches the terminal of it.
+class Console {
+ public:
+  // Takes the screen's size from the terminal (80x25 when it cannot be learnt) and chooses the
+  // terminal or the redirected output; TERM=linux in `environment` is the Linux console, with
+  // cursor shapes of its own.
+  Console(Terminal& terminal, Environment& environment);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
-void ClearScreen();
-// Writes one line: the items by the wrap rule, then a line end.
-void WriteLine(std::initializer_list<std::string_view> items);
-// Writes one item by the wrap rule, with no line end.
-void WriteItem(std::string_view item);
-// Writes a text at the cursor, as it stands (no wrap rule).
-void WriteText(std::string_view text);
-// Moves the cursor to the start of the next row (CR LF when redirected).
-void WriteLineEnd();
-// Sounds the bell: BEL (07h) to standard output; the screen does not change.
-void Bell();
-// Moves the cursor; rows and columns from 0, kept inside the screen's window.
-void MoveCursor(int row, int column);
+  void ClearScreen();
+  // Writes one line: the items by the wrap rule, then a line end.
+  void WriteLine(std::initializer_list<std::string_view> items);
+  // Writes one item by the wrap rule, with no line end.
+  void WriteItem(std::string_view item);
+  // Writes a text at the cursor, as it stands (no wrap rule).
+  void WriteText(std::string_view text);
+  // Moves the cursor to the start of the next row (CR LF when redirected).
+  void WriteLineEnd();
+  // Sounds the bell: BEL (07h) to standard output; the screen does not change.
+  void Bell();
+  // Moves the cursor; rows and columns from 0, kept inside the screen's window.
+  void MoveCursor(int row, int column);
 
-// Writes `text` into the cells from (row, column) on, continuing at the start of the next
-// row, shown as WriteText shows bytes. Nothing scrolls and the cursor stays where it is;
-// cells above the window (negative rows) or below it are left out.
-void DrawText(int row, int column, std::string_view text);
-// Scrolls the window up by `count` rows: its top rows are lost, blank ones come in at its
-// bottom, and the cursor moves up with the text (to the top row at most).
-void ScrollWindowUp(int count);
-// Shows or hides the function-key line, a row of labels for F1 to F10 on the bottom row
-// (hidden at start; it stays across ClearScreen). Showing takes the bottom row from the
-// window, which first scrolls up by one when that row holds text or the cursor; hiding blanks
-// the row and gives it back. Every ending of the program hides it. Returns how many rows the
-// window's text moved up (0 or 1). Does nothing on a redirected output or a one-row screen.
-int ShowFunctionKeyLine(bool shown);
-// The cursor's shape: an underline, a block, or the terminal's normal one, which every
-// ending of the program puts back. Nothing on a redirected output.
-void SetCursorShape(CursorShape shape);
+  // Writes `text` into the cells from (row, column) on, continuing at the start of the next
+  // row, shown as WriteText shows bytes. Nothing scrolls and the cursor stays where it is;
+  // cells above the window (negative rows) or below it are left out.
+  void DrawText(int row, int column, std::string_view text);
+  // Scrolls the window up by `count` rows: its top rows are lost, blank ones come in at its
+  // bottom, and the cursor moves up with the text (to the top row at most).
+  void ScrollWindowUp(int count);
+  // Shows or hides the function-key line, a row of labels for F1 to F10 on the bottom row
+  // (hidden at start; it stays across ClearScreen). Showing takes the bottom row from the
+  // window, which first scrolls up by one when that row holds text or the cursor; hiding
+  // blanks the row and gives it back. Every ending of the program hides it. Returns how many
+  // rows the window's text moved up (0 or 1). Does nothing on a redirected output or a one-row
+  // screen.
+  int ShowFunctionKeyLine(bool shown);
+  // The cursor's shape: an underline, a block, or the terminal's normal one, which every
+  // ending of the program puts back. Nothing on a redirected output.
+  void SetCursorShape(CursorShape shape);
 
-const Screen& CurrentScreen();
-// The text of a row with its trailing blanks removed.
-std::string ScreenRow(int row);
+  const Screen& CurrentScreen() const { return screen_; }
+  // The text of a row with its trailing blanks removed.
+  std::string ScreenRow(int row) const;
+
+ private:
+  std::string& RowCells(int row);
+  std::string BlankRow() const;
+  void BlankCells();
+  void ScrollCells();
+  void NextRow();
+  std::string KeyLineText() const;
+  void DrawKeyLine();
+  void PutCharacter(unsigned char byte);
+
+  Screen screen_;
+  ScreenOutput output_;
+  CursorShape cursorShape_ = CursorShape::kNormal;
+};
 
 // A number item: a blank or "-", the digits (at most seven significant, no point for a whole
 // number of up to seven digits), and one blank.

@@ -1,7 +1,6 @@
 #include "common/door_config.h"
 
 #include "common/text_input_file.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 
@@ -10,8 +9,8 @@ Text EnsureTrailingBackslash(const Text& text) {
   return Join({text, "\\"});
 }
 
-DoorConfig ReadDoorConfig(const Text& configFile) {
-  TextInputFile file(*Sys().files, *Sys().environment);
+DoorConfig ReadDoorConfig(FileSystem& files, Environment& environment, const Text& configFile) {
+  TextInputFile file(files, environment);
   file.Open(configFile);
   DoorConfig config;
   config.dropFilePath = file.ReadItem();
@@ -21,8 +20,9 @@ DoorConfig ReadDoorConfig(const Text& configFile) {
   return config;
 }
 
-PlayerEntry FindPlayerEntry(const Text& callerUserNumber, const Text& configFile) {
-  TextInputFile file(*Sys().files, *Sys().environment);
+PlayerEntry FindPlayerEntry(FileSystem& files, Environment& environment,
+                            const Text& callerUserNumber, const Text& configFile) {
+  TextInputFile file(files, environment);
   file.Open(configFile);
   PlayerEntry entry;
   // The test comes before each read, so an empty caller number matches before any. Only the

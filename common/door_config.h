@@ -4,6 +4,8 @@
 #pragma once
 
 #include "common/text.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
 
 namespace tarvolin {
 
@@ -26,12 +28,13 @@ Text EnsureTrailingBackslash(const Text& text);
 // The first two records of TARVOLIN.CFG at `configFile` (a DOS or host path), the game
 // directory made to end in "\". Raises the errors of opening (53 when the file is missing)
 // and 62 when it has fewer than two records.
-DoorConfig ReadDoorConfig(const Text& configFile = kConfigFileName);
+DoorConfig ReadDoorConfig(FileSystem& files, Environment& environment,
+                          const Text& configFile = kConfigFileName);
 
 // The first pair of records of TARVOLIN.CFG at `configFile`, from record 1 on, whose user
 // number is `callerUserNumber` (same length, same bytes). The test comes before each read, so
 // an empty caller number matches before anything is read. Raises 62 when the data ends first.
-PlayerEntry FindPlayerEntry(const Text& callerUserNumber,
-                            const Text& configFile = kConfigFileName);
+PlayerEntry FindPlayerEntry(FileSystem& files, Environment& environment,
+                            const Text& callerUserNumber, const Text& configFile = kConfigFileName);
 
 }  // namespace tarvolin

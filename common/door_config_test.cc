@@ -17,7 +17,8 @@ std::string RaceFor(const std::string& config, const std::string& caller) {
   FakeServices fake;
   fake.files.AddFile(kConfigPath, config);
   std::string result;
-  if (ErrorNumber error = ErrorNumberOf([&] { result = FindPlayerEntry(caller).raceNumber; })) {
+  if (ErrorNumber error = ErrorNumberOf(
+          [&] { result = FindPlayerEntry(fake.files, fake.environment, caller).raceNumber; })) {
     result = "<" + std::to_string(error) + ">";
   }
   EXPECT_EQ(fake.files.OpenCount(), 0) << "the file is closed again";
@@ -27,7 +28,7 @@ std::string RaceFor(const std::string& config, const std::string& caller) {
 TEST(ReadDoorConfig, ReadsTheHeaderOfTheTwoPlayerExample) {
   FakeServices fake;
   fake.files.AddFile(kConfigPath, kTwoPlayers);
-  DoorConfig config = ReadDoorConfig();
+  DoorConfig config = ReadDoorConfig(fake.files, fake.environment);
   EXPECT_EQ(config.dropFilePath, "C:\\BBS\\CHAIN.TXT");
   EXPECT_EQ(config.gameDirectory, "C:\\BBS\\DOORS\\KESTRION\\");
   EXPECT_EQ(fake.files.OpenCount(), 0);
@@ -42,7 +43,7 @@ TEST(ReadDoorConfig, AppliesTheBackslashRuleToRecordTwoOnly) {
   for (const Case& c : cases) {
     FakeServices fake;
     fake.files.AddFile(kConfigPath, "C:\\BBS\r\n" + c.record2 + "\r\n");
-    DoorConfig config = ReadDoorConfig();
+    DoorConfig config = ReadDoorConfig(fake.files, fake.environment);
     EXPECT_EQ(config.gameDirectory, c.gameDirectory) << c.record2;
     EXPECT_EQ(config.dropFilePath, "C:\\BBS");
   }
@@ -54,7 +55,7 @@ TEST(ReadDoorConfig, MissingOrShortFileRaises) {
                               {"", kInputPastEndOfFile}}) {
     FakeServices fake;
     if (bytes) fake.files.AddFile(kConfigPath, bytes);
-    EXPECT_EQ(ErrorNumberOf([] { ReadDoorConfig(); }), error);
+    EXPECT_EQ(ErrorNumberOf([&] { ReadDoorConfig(fake.files, fake.environment); }), error);
     EXPECT_EQ(fake.files.OpenCount(), 0);
   }
 }
@@ -109,7 +110,7 @@ TEST(FindPlayerEntry, FindsTheSameWhereverAReadEnds) {
 TEST(FindPlayerEntry, EmptyCallerNumberMatchesBeforeAnythingIsRead) {
   FakeServices fake;
   fake.files.AddFile(kConfigPath, kTwoPlayers);
-  PlayerEntry entry = FindPlayerEntry("");
+  PlayerEntry entry = FindPlayerEntry(fake.files, fake.environment, "");
   EXPECT_EQ(entry.userNumber, "");
   EXPECT_EQ(entry.raceNumber, "");
   EXPECT_EQ(fake.files.readCalls, 0);

@@ -10,9 +10,15 @@
 #include "common/program.h"
 #include "platform/fake/fake_services.h"
 #include "tests/outcome.h"
+#include "tests/screen_model.h"
 
 namespace tarvolin {
 namespace {
+
+// The local screen as the fake terminal shows it.
+testing::ScreenModel Shown(const FakeServices& fake) {
+  return testing::ScreenAfter(fake.terminal.output, fake.terminal.rows, fake.terminal.columns);
+}
 
 TEST(FailureReport, DoorLineNamesTheLineTheModuleAndTheAddress) {
   RuntimeError error{kFileNotFound, 0x46B4, 0x17};
@@ -46,8 +52,8 @@ TEST(FailureReport, RedirectedOutputGetsTheReportAndNoPause) {
   FakeServices fake;
   fake.terminal.outputIsTerminal = false;
   fake.terminal.Type("x");
-  int code = RunProgram(Program::kDoor, [] {
-    ClearScreen();
+  int code = RunProgram(Program::kDoor, fake.services(), fake.terminal, [](Session& session) {
+    session.console.ClearScreen();
     RaiseError(kFileNotFound);
   });
   EXPECT_EQ(code, 0);
@@ -66,8 +72,8 @@ TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
   fake.files.AddFile("/work/TARVOLIN.CFG", "old\r\n");
   bool fileClosedBeforePause = false;
   fake.terminal.atDiscard = [&] { fileClosedBeforePause = fake.files.OpenCount() == 0; };
-  int code = RunProgram(Program::kSetup, [&] {
-    ClearScreen();
+  int code = RunProgram(Program::kSetup, fake.services(), fake.terminal, [&](Session& session) {
+    session.console.ClearScreen();
     ConfigWriter file(fake.files, fake.environment);
     file.Create();
     file.WriteLine("C:\\BBS\\CHAIN.TXT");
@@ -77,11 +83,11 @@ TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
   EXPECT_TRUE(fileClosedBeforePause);
   EXPECT_EQ(fake.files.files["/work/TARVOLIN.CFG"], "old\r\n");
   EXPECT_EQ(fake.files.files.size(), 1u) << "the unfinished new file is removed";
-  EXPECT_EQ(ScreenRow(1), "Permission denied in module TARVOSET at address " +
-                              ScreenRow(1).substr(ScreenRow(1).size() - 9));
-  EXPECT_EQ(ScreenRow(2), "");
-  EXPECT_EQ(ScreenRow(3), "Hit any key to return to system");
-  EXPECT_EQ(CurrentScreen().row, 4) << "a line end after the key";
+  EXPECT_EQ(Shown(fake).Row(1), "Permission denied in module TARVOSET at address " +
+                                    Shown(fake).Row(1).substr(Shown(fake).Row(1).size() - 9));
+  EXPECT_EQ(Shown(fake).Row(2), "");
+  EXPECT_EQ(Shown(fake).Row(3), "Hit any key to return to system");
+  EXPECT_EQ(Shown(fake).CursorRow(), 4) << "a line end after the key";
   EXPECT_TRUE(fake.terminal.input.empty()) << "the key after the discard ended the pause";
   EXPECT_GE(fake.terminal.discards, 1);
   EXPECT_FALSE(fake.terminal.rawMode) << "terminal restored";
@@ -90,19 +96,20 @@ TEST(FailureReport, AtTheConsoleClosesFilesThenMakesTheKeyPause) {
 TEST(FailureReport, BreakWritesBreakAtTheCursorThenThePauseOnTheNextRow) {
   FakeServices fake;
   fake.terminal.typedAfterDiscard = "k";
-  int code = RunProgram(Program::kSetup, [] {
-    ClearScreen();
-    WriteText("How many players will be in the game? 12");
+  int code = RunProgram(Program::kSetup, fake.services(), fake.terminal, [](Session& session) {
+    session.console.ClearScreen();
+    session.console.WriteText("How many players will be in the game? 12");
     EndProgram(EndingKind::kBreak);
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(ScreenRow(0), "How many players will be in the game? 12*Break*");
-  EXPECT_EQ(ScreenRow(1), "Hit any key to return to system");
+  EXPECT_EQ(Shown(fake).Row(0), "How many players will be in the game? 12*Break*");
+  EXPECT_EQ(Shown(fake).Row(1), "Hit any key to return to system");
 }
 
 TEST(FailureReport, NormalEndingExitsWithZeroAndRestoresTheTerminal) {
   FakeServices fake;
-  int code = RunProgram(Program::kDoor, [] { ClearScreen(); });
+  int code = RunProgram(Program::kDoor, fake.services(), fake.terminal,
+                        [](Session& session) { session.console.ClearScreen(); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fake.terminal.rawModeEntered, 1);
   EXPECT_FALSE(fake.terminal.rawMode);

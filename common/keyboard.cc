@@ -3,55 +3,48 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/codecs/key_decoder.h"
 #include "platform/codecs/keys.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
 
-KeyDecoder decoder;
-std::deque<int> keys;  // decoded and not yet read, oldest first
 constexpr size_t kReadAhead = 64;  // keys taken in ahead of the program, at most
 
-void TakeDecodedKeys() {
-  while (decoder.HasKey()) keys.push_back(decoder.TakeKey());
+}  // namespace
+
+void Keyboard::TakeDecodedKeys() {
+  while (decoder_.HasKey()) keys_.push_back(decoder_.TakeKey());
 }
-
-enum class Taken { kByte, kNothing, kEnd };
-
-// The input has ended because the program has been asked to end: the end's key says so.
-bool endingAsked = false;
 
 // Takes one byte of standard input, waiting up to `timeoutMs` (negative: without limit) for
 // it. At the end of the input what the decoder holds is finished as it stands. The end is not
 // remembered: an ended input answers at once when it is asked again.
-Taken TakeOneByte(int timeoutMs) {
+Keyboard::Taken Keyboard::TakeOneByte(int timeoutMs) {
   unsigned char byte = 0;
-  Terminal::Read result = Sys().terminal->ReadByte(timeoutMs, &byte);
+  Terminal::Read result = terminal_.ReadByte(timeoutMs, &byte);
   if (result == Terminal::Read::kEnd || result == Terminal::Read::kEndingSignal) {
-    endingAsked = endingAsked || result == Terminal::Read::kEndingSignal;
-    decoder.TimeOut();
+    endingAsked_ = endingAsked_ || result == Terminal::Read::kEndingSignal;
+    decoder_.TimeOut();
     TakeDecodedKeys();
     return Taken::kEnd;
   }
   if (result == Terminal::Read::kTimeout) return Taken::kNothing;
-  if (Sys().terminal->InputIsTerminal()) {
-    decoder.Feed(byte);
+  if (terminal_.InputIsTerminal()) {
+    decoder_.Feed(byte);
     TakeDecodedKeys();
   } else {
-    keys.push_back(byte);  // a redirected input is taken as plain bytes
+    keys_.push_back(byte);  // a redirected input is taken as plain bytes
   }
   return Taken::kByte;
 }
 
 // A sequence left unfinished gets the Esc time-out to end. False when the input has ended.
-bool FinishSequence() {
-  while (decoder.Pending()) {
+bool Keyboard::FinishSequence() {
+  while (decoder_.Pending()) {
     Taken taken = TakeOneByte(kEscapeTimeoutMs);
     if (taken == Taken::kEnd) return false;
     if (taken == Taken::kNothing) {
-      decoder.TimeOut();
+      decoder_.TimeOut();
       TakeDecodedKeys();
     }
   }
@@ -61,8 +54,8 @@ bool FinishSequence() {
 // Takes in the bytes the terminal has read already (the rest of a key's sequence, keys typed
 // ahead with it), without looking at standard input again unless a sequence is left
 // unfinished. False when the input has ended.
-bool TakeHeldBytes() {
-  while (keys.size() < kReadAhead && Sys().terminal->HoldsInput()) {
+bool Keyboard::TakeHeldBytes() {
+  while (keys_.size() < kReadAhead && terminal_.HoldsInput()) {
     if (TakeOneByte(0) == Taken::kEnd) return false;
   }
   return FinishSequence();
@@ -70,8 +63,8 @@ bool TakeHeldBytes() {
 
 // Takes in whatever has been typed, looking at standard input once more. False when the input
 // has ended.
-bool TakeTypedBytes() {
-  while (keys.size() < kReadAhead) {
+bool Keyboard::TakeTypedBytes() {
+  while (keys_.size() < kReadAhead) {
     Taken taken = TakeOneByte(0);
     if (taken == Taken::kEnd) return false;
     if (taken == Taken::kNothing) break;
@@ -79,55 +72,47 @@ bool TakeTypedBytes() {
   return FinishSequence();
 }
 
-}  // namespace
+bool Keyboard::KeysAreRedirected() { return !terminal_.InputIsTerminal(); }
 
-void StartKeyboard() {
-  decoder.Reset();
-  keys.clear();
-  endingAsked = false;
+bool Keyboard::KeyWaiting() {
+  if (keys_.empty()) TakeTypedBytes();
+  return !keys_.empty();
 }
 
-bool KeysAreRedirected() { return !Sys().terminal->InputIsTerminal(); }
-
-bool KeyWaiting() {
-  if (keys.empty()) TakeTypedBytes();
-  return !keys.empty();
-}
-
-int ReadKey() {
-  while (keys.empty()) {
+int Keyboard::ReadKey() {
+  while (keys_.empty()) {
     if (TakeOneByte(-1) == Taken::kEnd || !TakeHeldBytes()) {
-      if (keys.empty()) return endingAsked ? kKeyEndingSignal : kKeyEndOfInput;
+      if (keys_.empty()) return endingAsked_ ? kKeyEndingSignal : kKeyEndOfInput;
     }
   }
-  int key = keys.front();
-  keys.pop_front();
+  int key = keys_.front();
+  keys_.pop_front();
   return key;
 }
 
-bool KeyTypedWithin(int timeoutMs) {
+bool Keyboard::KeyTypedWithin(int timeoutMs) {
   if (KeyWaiting()) return true;
   if (TakeOneByte(timeoutMs) == Taken::kByte) TakeHeldBytes();
-  return !keys.empty();
+  return !keys_.empty();
 }
 
-bool KeyReadAhead() {
-  if (keys.empty()) TakeHeldBytes();
-  return !keys.empty();
+bool Keyboard::KeyReadAhead() {
+  if (keys_.empty()) TakeHeldBytes();
+  return !keys_.empty();
 }
 
-void DiscardKeys() {
-  Sys().terminal->DiscardInput();
-  decoder.Reset();
-  keys.clear();
+void Keyboard::DiscardKeys() {
+  terminal_.DiscardInput();
+  decoder_.Reset();
+  keys_.clear();
 }
 
-bool BreakKeyTyped() {
+bool Keyboard::BreakKeyTyped() {
   TakeTypedBytes();
-  auto found = std::find_if(keys.begin(), keys.end(),
+  auto found = std::find_if(keys_.begin(), keys_.end(),
                             [](int key) { return key == 0x03 || key == kKeyCtrlBreak; });
-  if (found == keys.end()) return false;
-  keys.erase(found);
+  if (found == keys_.end()) return false;
+  keys_.erase(found);
   return true;
 }
 

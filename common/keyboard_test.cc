@@ -11,48 +11,48 @@ namespace {
 
 TEST(Keyboard, ALoneEscWaitsForTheTimeOutOnTheClock) {
   FakeServices fake;
-  DiscardKeys();
+  Keyboard keyboard(fake.terminal);
   fake.terminal.Type("\x1b");
   int64_t start = fake.clock.now;
-  EXPECT_EQ(ReadKey(), 0x1B);
+  EXPECT_EQ(keyboard.ReadKey(), 0x1B);
   EXPECT_EQ(fake.clock.now - start, kEscapeTimeoutMs);
   fake.terminal.Type("\x1b[A\x1b" "a");
   start = fake.clock.now;
-  EXPECT_EQ(ReadKey(), kKeyUp);
-  EXPECT_EQ(ReadKey(), ScanKey(0x1E));
+  EXPECT_EQ(keyboard.ReadKey(), kKeyUp);
+  EXPECT_EQ(keyboard.ReadKey(), ScanKey(0x1E));
   EXPECT_EQ(fake.clock.now, start) << "a complete sequence needs no time-out";
 }
 
 TEST(Keyboard, ASequenceCutByTheTimeOutIsNoKey) {
   FakeServices fake;
-  DiscardKeys();
+  Keyboard keyboard(fake.terminal);
   fake.terminal.typedLater = {"x\x1b[1;", "5D"};
-  EXPECT_EQ(ReadKey(), 'x');
+  EXPECT_EQ(keyboard.ReadKey(), 'x');
   // The rest of the sequence comes after the time-out: what was held is no key.
-  EXPECT_EQ(ReadKey(), kKeyUnknown);
-  EXPECT_EQ(ReadKey(), '5');
+  EXPECT_EQ(keyboard.ReadKey(), kKeyUnknown);
+  EXPECT_EQ(keyboard.ReadKey(), '5');
 }
 
 TEST(Keyboard, RedirectedInputGivesItsBytesAsTheyAreThenItsEndAgainAndAgain) {
   FakeServices fake;
-  DiscardKeys();
+  Keyboard keyboard(fake.terminal);
   fake.terminal.inputIsTerminal = false;
   fake.terminal.Type("\x1b[A\x7f");
-  for (int expected : {0x1B, int{'['}, int{'A'}, 0x7F}) EXPECT_EQ(ReadKey(), expected);
-  EXPECT_EQ(ReadKey(), kKeyEndOfInput);
-  EXPECT_EQ(ReadKey(), kKeyEndOfInput);
+  for (int expected : {0x1B, int{'['}, int{'A'}, 0x7F}) EXPECT_EQ(keyboard.ReadKey(), expected);
+  EXPECT_EQ(keyboard.ReadKey(), kKeyEndOfInput);
+  EXPECT_EQ(keyboard.ReadKey(), kKeyEndOfInput);
   fake.terminal.Type("z");  // a later input (another test's) is read again
-  EXPECT_EQ(ReadKey(), 'z');
+  EXPECT_EQ(keyboard.ReadKey(), 'z');
 }
 
 TEST(Keyboard, BreakKeyTypedTakesOnlyTheBreakKey) {
   FakeServices fake;
-  DiscardKeys();
+  Keyboard keyboard(fake.terminal);
   fake.terminal.Type("ab\x03" "c");
-  EXPECT_TRUE(KeyWaiting());
-  EXPECT_TRUE(BreakKeyTyped());
-  EXPECT_FALSE(BreakKeyTyped());
-  for (int expected : {'a', 'b', 'c'}) EXPECT_EQ(ReadKey(), expected);
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  EXPECT_TRUE(keyboard.BreakKeyTyped());
+  EXPECT_FALSE(keyboard.BreakKeyTyped());
+  for (int expected : {'a', 'b', 'c'}) EXPECT_EQ(keyboard.ReadKey(), expected);
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "common/console.h"
 #include "common/ending.h"
 #include "common/errors.h"
 #include "common/keyboard.h"
 #include "common/visit_log.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
@@ -34,53 +34,60 @@ ProgramEnding EndingFrom(std::exception_ptr thrown) {
 
 // Runs the steps; how they ended. By the time this returns, every owner below it has closed
 // what it held.
-ProgramEnding EndingOfSteps(const std::function<void()>& steps) {
+ProgramEnding EndingOfSteps(Session& session, const std::function<void(Session&)>& steps) {
   try {
-    steps();
+    steps(session);
   } catch (...) {
     return EndingFrom(std::current_exception());
   }
   return ProgramEnding{EndingKind::kNormal, {}};
 }
 
-void MakeKeyPause() {
-  WriteLineEnd();
-  WriteText("Hit any key to return to system");
-  Sys().terminal->Flush();
-  Sys().clock->SleepMs(kKeyPauseSettleMs);
-  DiscardKeys();
-  ReadKey();
-  WriteLineEnd();
+void MakeKeyPause(Session& session, Clock& clock) {
+  session.console.WriteLineEnd();
+  session.console.WriteText("Hit any key to return to system");
+  session.terminal.Flush();
+  clock.SleepMs(kKeyPauseSettleMs);
+  session.keyboard.DiscardKeys();
+  session.keyboard.ReadKey();
+  session.console.WriteLineEnd();
 }
 
 // The message of `ending`, where its kind has one: "*Break*" at the cursor (the keys typed so
 // far dropped first), or the failure report's line on a row of its own.
-void WriteEndingMessage(Program program, const ProgramEnding& ending) {
+void WriteEndingMessage(Session& session, const ProgramEnding& ending) {
   if (ending.kind == EndingKind::kBreak) {
-    DiscardKeys();
-    WriteText("*Break*");
+    session.keyboard.DiscardKeys();
+    session.console.WriteText("*Break*");
   } else if (ending.kind == EndingKind::kFailureReport) {
-    WriteLineEnd();
-    WriteText(FailureReportLine(program, ending.error));
-    WriteLineEnd();
+    session.console.WriteLineEnd();
+    session.console.WriteText(FailureReportLine(session.program, ending.error));
+    session.console.WriteLineEnd();
   }
 }
 
 // The ending after the steps: the message of its kind unless it is told already, the console
 // put back, the key pause after a break or a failure report when the console is interactive.
-void FinishProgram(Program program, const ProgramEnding& ending, bool interactive) {
-  if (!ending.told) WriteEndingMessage(program, ending);
-  ShowFunctionKeyLine(false);
-  SetCursorShape(CursorShape::kNormal);
+void FinishProgram(Session& session, Clock& clock, const ProgramEnding& ending, bool interactive) {
+  if (!ending.told) WriteEndingMessage(session, ending);
+  session.console.ShowFunctionKeyLine(false);
+  session.console.SetCursorShape(CursorShape::kNormal);
   bool pause = ending.kind == EndingKind::kBreak || ending.kind == EndingKind::kFailureReport;
-  if (pause && interactive) MakeKeyPause();
+  if (pause && interactive) MakeKeyPause(session, clock);
 }
 
 }  // namespace
 
-void TellEndingBeforeClosing(Program program, const std::function<void()>& steps) {
-  auto told = [program](ProgramEnding ending) {
-    if (!ending.told) WriteEndingMessage(program, ending);
+Session::Session(Program of, const Services& services, Terminal& over)
+    : program(of),
+      terminal(over),
+      console(over, services.environment),
+      keyboard(over),
+      log(of, services, console) {}
+
+void TellEndingBeforeClosing(Session& session, const std::function<void()>& steps) {
+  auto told = [&session](ProgramEnding ending) {
+    if (!ending.told) WriteEndingMessage(session, ending);
     ending.told = true;
     return ending;
   };
@@ -91,22 +98,23 @@ void TellEndingBeforeClosing(Program program, const std::function<void()>& steps
   }
 }
 
-int RunProgram(Program program, const std::function<void()>& steps) {
+int RunProgram(Program program, const Services& services, Terminal& console,
+               const std::function<void(Session&)>& steps) {
   bool interactive = false;
+  std::optional<Session> session;
   try {
-    interactive = Sys().terminal->InputIsTerminal() && Sys().terminal->OutputIsTerminal();
-    Sys().terminal->EnterRawMode();
-    StartConsole();
-    StartKeyboard();
+    interactive = console.InputIsTerminal() && console.OutputIsTerminal();
+    console.EnterRawMode();
+    session.emplace(program, services, console);
   } catch (const std::bad_alloc&) {
-    Sys().terminal->Write("\r\nOut of memory\r\n");
-    Sys().terminal->RestoreMode();
+    console.Write("\r\nOut of memory\r\n");
+    console.RestoreMode();
     return 0;
   }
-  ProgramEnding ending = EndingOfSteps(steps);
-  LogEnding(program, ending);
-  FinishProgram(program, ending, interactive);
-  Sys().terminal->RestoreMode();
+  ProgramEnding ending = EndingOfSteps(*session, steps);
+  session->log.AddEnding(ending);
+  FinishProgram(*session, services.clock, ending, interactive);
+  console.RestoreMode();
   return 0;
 }
 

@@ -20,13 +20,18 @@
 
 #include <string_view>
 
+#include "platform/terminal.h"
+
 namespace tarvolin {
 
 enum class CursorShape { kNormal, kUnderline, kBlock };
 
-struct ScreenOutput {
-  bool redirected = false;
-  bool linuxConsole = false;  // the terminal is the Linux console, with its own cursor shapes
+// Writes the screen's changes to `terminal`, which outlives it.
+class ScreenOutput {
+ public:
+  ScreenOutput(Terminal& terminal, bool redirected, bool linuxConsole)
+      : terminal_(terminal), redirected_(redirected), linuxConsole_(linuxConsole) {}
+
   void Clear() const;
   // One byte written at the cursor.
   void Character(unsigned char byte) const;
@@ -44,6 +49,11 @@ struct ScreenOutput {
   void SetScrollRegion(int bottomRow) const;
   void ResetScrollRegion() const;
   void SetCursorShape(CursorShape shape) const;
+
+ private:
+  Terminal& terminal_;
+  bool redirected_;
+  bool linuxConsole_;  // the terminal is the Linux console, with its own cursor shapes
 };
 
 }  // namespace tarvolin

@@ -10,27 +10,12 @@
 #include "common/console.h"
 #include "common/dos_files.h"
 #include "common/errors.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
 
 constexpr char kDefaultLogName[] = "TARVOLIN.LOG";
 constexpr char kCutMark[] = "...";
-
-// The log of the running program.
-struct VisitLog {
-  Program program = Program::kDoor;
-  bool on = false;
-  Text hostPath;             // where the lines go, when on
-  Text userNumber = "-";     // Escaped already
-  bool failureTold = false;  // the console has been told once that the log cannot be written
-};
-
-VisitLog& TheLog() {
-  static VisitLog log;
-  return log;
-}
 
 const char* ProgramName(Program program) {
   return program == Program::kDoor ? "tarvolin" : "tarvoset";
@@ -40,19 +25,6 @@ const char* ProgramName(Program program) {
 Text FailureEvent(Program program, const RuntimeError& error) {
   return Escaped(FailureReportLine(program, error)) + " (error " +
          std::to_string(static_cast<int>(error.number)) + ")";
-}
-
-// Tells the SysOp, once a run, that the log cannot be written; the program goes on.
-void TellLogFailure(VisitLog& log, ErrorNumber error) {
-  if (log.failureTold) return;
-  log.failureTold = true;
-  try {
-    if (CurrentScreen().column != 0) WriteLineEnd();
-    WriteLine({"The visit log ", Escaped(log.hostPath), " cannot be written: ",
-               ErrorMessage(error)});
-  } catch (...) {
-    // Nothing more can be done for the log; the program goes on as it was.
-  }
 }
 
 // `safe` (an Escaped text) in at most `room` bytes: when longer, its start and "...", cut
@@ -106,54 +78,62 @@ Text LogNameBeside(const Text& configFile) {
 
 }  // namespace
 
-void StartVisitLog(Program program, const Text& configFile) {
-  VisitLog& log = TheLog();
-  log = VisitLog{};
-  log.program = program;
-  std::optional<std::string> setting = Sys().environment->Get("TARVOLIN_LOG");
-  if (setting) {
-    log.on = !setting->empty();
-    log.hostPath = *setting;
-    return;
-  }
-  log.on = true;
-  log.hostPath = LogNameBeside(configFile);
+VisitLog::VisitLog(Program program, const Services& services, Console& console)
+    : program_(program), services_(services), console_(console) {}
+
+void VisitLog::TellFailure(ErrorNumber error) {
+  if (failureTold_) return;
+  failureTold_ = true;
   try {
-    // Beside TARVOLIN.CFG, found as it is: in its directory, an existing file of that name in
-    // any letter case.
-    log.hostPath = HostPathOf(log.hostPath, *Sys().files, *Sys().environment);
-    if (log.hostPath.front() != '/') {
-      log.hostPath = Sys().files->CurrentDirectory() + "/" + log.hostPath;
-    }
-  } catch (const RuntimeError& error) {
-    TellLogFailure(log, error.number);
-    log.on = false;
+    if (console_.CurrentScreen().column != 0) console_.WriteLineEnd();
+    console_.WriteLine(
+        {"The visit log ", Escaped(hostPath_), " cannot be written: ", ErrorMessage(error)});
+  } catch (...) {
+    // Nothing more can be done for the log; the program goes on as it was.
   }
 }
 
-void SetLogUser(std::string_view userNumber) {
+void VisitLog::Start(const Text& configFile) {
+  std::optional<std::string> setting = services_.environment.Get("TARVOLIN_LOG");
+  if (setting) {
+    on_ = !setting->empty();
+    hostPath_ = *setting;
+    return;
+  }
+  on_ = true;
+  hostPath_ = LogNameBeside(configFile);
+  try {
+    // Beside TARVOLIN.CFG, found as it is: in its directory, an existing file of that name in
+    // any letter case.
+    hostPath_ = HostPathOf(hostPath_, services_.files, services_.environment);
+    if (hostPath_.front() != '/') hostPath_ = services_.files.CurrentDirectory() + "/" + hostPath_;
+  } catch (const RuntimeError& error) {
+    TellFailure(error.number);
+    on_ = false;
+  }
+}
+
+void VisitLog::SetUser(std::string_view userNumber) {
   // The field ends at a blank, so a blank of the number is escaped too; an empty one would
   // leave the field out.
   Text field;
   for (char c : Escaped(userNumber)) field += c == ' ' ? Text("\\x20") : Text(1, c);
-  TheLog().userNumber = field.empty() ? Text("-") : field;
+  userNumber_ = field.empty() ? Text("-") : field;
 }
 
-void LogEvent(std::string_view event) {
-  VisitLog& log = TheLog();
-  if (!log.on) return;
+void VisitLog::Add(std::string_view event) {
+  if (!on_) return;
   try {
-    Text line = LogLine(Sys().clock->LocalNow(), log.program, Sys().thisProcess->ProcessId(),
-                        log.userNumber, event);
-    if (ErrorNumber error = Sys().files->AppendLine(log.hostPath, line)) {
-      TellLogFailure(log, error);
-    }
+    Text line = LogLine(services_.clock.LocalNow(), program_, services_.thisProcess.ProcessId(),
+                        userNumber_, event);
+    if (ErrorNumber error = services_.files.AppendLine(hostPath_, line)) TellFailure(error);
   } catch (const std::bad_alloc&) {
     // No memory for the line: the event goes unlogged and the program goes on.
   }
 }
 
-void LogEnding(Program program, const ProgramEnding& ending) {
+void VisitLog::AddEnding(const ProgramEnding& ending) {
+  Program program = program_;
   Text why;
   switch (ending.kind) {
     case EndingKind::kNormal:
@@ -174,7 +154,7 @@ void LogEnding(Program program, const ProgramEnding& ending) {
                 : "failure report: " + FailureEvent(program, ending.error);
       break;
   }
-  LogEvent(program == Program::kSetup ? "configuration not replaced: " + why : why);
+  Add(program == Program::kSetup ? "configuration not replaced: " + why : why);
 }
 
 }  // namespace tarvolin

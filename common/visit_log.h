@@ -10,11 +10,13 @@
 
 #include <string_view>
 
+#include "common/console.h"
 #include "common/door_config.h"
 #include "common/ending.h"
 #include "common/failure_report.h"
 #include "common/text.h"
 #include "platform/clock.h"
+#include "platform/services.h"
 
 namespace tarvolin {
 
@@ -32,25 +34,45 @@ Text LogTimeStamp(const LocalTime& time);
 Text LogLine(const LocalTime& time, Program program, int processId, std::string_view userNumber,
              std::string_view event);
 
-// Starts the log of this run on the installed platform: where it goes (TARVOLIN.LOG beside
-// `configFile`, TARVOLIN.CFG's path, unless TARVOLIN_LOG says otherwise) or that it is off, no
-// user number yet.
-void StartVisitLog(Program program, const Text& configFile = kConfigFileName);
+// The log of one run of `program`, which tells `console` once when it cannot be written. It
+// is off until Start.
+class VisitLog {
+ public:
+  VisitLog(Program program, const Services& services, Console& console);
+  VisitLog(const VisitLog&) = delete;
+  VisitLog& operator=(const VisitLog&) = delete;
 
-// The caller's user number (an outside text) for this line and every later one: Escaped, its
-// blanks as \x20 too, "-" when it is empty.
-void SetLogUser(std::string_view userNumber);
+  // Starts the log: where it goes (TARVOLIN.LOG beside `configFile`, TARVOLIN.CFG's path,
+  // unless TARVOLIN_LOG says otherwise) or that it is off, no user number yet.
+  void Start(const Text& configFile = kConfigFileName);
 
-// Appends the line of `event`. Never raises and never stops the program: the first line that
-// cannot be written writes one line on the local console saying so (the log's path and the
-// error); later failures of the run are silent.
-void LogEvent(std::string_view event);
+  // The caller's user number (an outside text) for this line and every later one: Escaped,
+  // its blanks as \x20 too, "-" when it is empty.
+  void SetUser(std::string_view userNumber);
 
-// Logs how the program ended: for the door a hang-up, an ending signal, a break or the
-// failure report's line (its message and number); for the set-up program, any ending but the
-// normal one as the configuration not replaced and why. A normal ending logs nothing (the
-// program logs its own last event), nor does inactivity, which the door logs with its limit
-// as it tells the caller.
-void LogEnding(Program program, const ProgramEnding& ending);
+  // Appends the line of `event`. Never raises and never stops the program: the first line
+  // that cannot be written writes one line on the local console saying so (the log's path and
+  // the error); later failures of the run are silent.
+  void Add(std::string_view event);
+
+  // Logs how the program ended: for the door a hang-up, an ending signal, a break or the
+  // failure report's line (its message and number); for the set-up program, any ending but
+  // the normal one as the configuration not replaced and why. A normal ending logs nothing
+  // (the program logs its own last event), nor does inactivity, which the door logs with its
+  // limit as it tells the caller.
+  void AddEnding(const ProgramEnding& ending);
+
+ private:
+  // Tells the SysOp, once a run, that the log cannot be written; the program goes on.
+  void TellFailure(ErrorNumber error);
+
+  Program program_;
+  Services services_;
+  Console& console_;
+  bool on_ = false;
+  Text hostPath_;             // where the lines go, when on
+  Text userNumber_ = "-";     // Escaped already
+  bool failureTold_ = false;  // the console has been told once that the log cannot be written
+};
 
 }  // namespace tarvolin

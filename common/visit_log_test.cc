@@ -89,9 +89,11 @@ TEST(VisitLog, TheLogsPlaceFollowsTheSetting) {
     if (c.setting) fake.environment.variables["TARVOLIN_LOG"] = c.setting;
     fake.files.directories.insert("/var/log");
     if (c.existing) fake.files.AddFile(c.existing, "earlier\n");
-    StartVisitLog(Program::kDoor);
-    SetLogUser("40");
-    LogEvent("menu choice Q");
+    Console console(fake.terminal, fake.environment);
+    VisitLog log(Program::kDoor, fake.services(), console);
+    log.Start();
+    log.SetUser("40");
+    log.Add("menu choice Q");
     std::string line = std::string(kStamp) + " tarvolin[4242] user 40 menu choice Q\n";
     if (c.path) {
       EXPECT_EQ(fake.files.files[c.path], (c.existing ? "earlier\n" : "") + line) << c.name;
@@ -120,9 +122,11 @@ TEST(VisitLog, TheUserNumberFromTheDropFileIsOneSafeField) {
   for (const Case& c : cases) {
     FakeServices fake;
     fake.environment.variables.erase("TARVOLIN_LOG");
-    StartVisitLog(Program::kDoor);
-    SetLogUser(c.number);
-    LogEvent("hang-up");
+    Console console(fake.terminal, fake.environment);
+    VisitLog log(Program::kDoor, fake.services(), console);
+    log.Start();
+    log.SetUser(c.number);
+    log.Add("hang-up");
     EXPECT_EQ(fake.files.files["/work/TARVOLIN.LOG"],
               std::string(kStamp) + " tarvolin[4242] user " + c.field + " hang-up\n")
         << c.number;
@@ -133,15 +137,17 @@ TEST(VisitLog, ALogThatCannotBeWrittenIsToldOnceOnTheConsole) {
   FakeServices fake;
   fake.environment.variables.erase("TARVOLIN_LOG");
   fake.files.directories.insert("/work/TARVOLIN.LOG");
-  StartConsole();
-  StartVisitLog(Program::kDoor);
-  LogEvent("start");
-  LogEvent("menu choice Q");
+  Console console(fake.terminal, fake.environment);
+  VisitLog log(Program::kDoor, fake.services(), console);
+  log.Start();
+  log.Add("start");
+  log.Add("menu choice Q");
   EXPECT_EQ(fake.terminal.output,
             "The visit log /work/TARVOLIN.LOG cannot be written: Path/File access error\r\n");
 
-  StartVisitLog(Program::kDoor);  // the next run tells it again
-  LogEvent("start");
+  VisitLog next(Program::kDoor, fake.services(), console);  // the next run tells it again
+  next.Start();
+  next.Add("start");
   EXPECT_NE(fake.terminal.output.find("error\r\nThe visit log "), std::string::npos);
 }
 

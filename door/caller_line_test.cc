@@ -12,6 +12,7 @@
 #include "common/program.h"
 #include "platform/fake/fake_services.h"
 #include "tests/outcome.h"
+#include "tests/screen_model.h"
 
 namespace tarvolin {
 namespace {
@@ -22,13 +23,8 @@ constexpr char kSpec[] = "COM1: 2400,N,8,1";
 const std::vector<std::string> kOpenLog = {"claim /dev/ttyS0", "dtr 1 rts 0", "speed 2400",
                                            "dtr 1 rts 1"};
 
-class CallerLineTest : public testing::Test {
+class CallerLineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    StartConsole();
-    DiscardKeys();
-  }
-
   // The port as the fake starts it, for the next row of a table.
   void FreshPort() {
     FakeSerialPort& port = fake.serialPort;
@@ -49,13 +45,17 @@ class CallerLineTest : public testing::Test {
     fake.serialPort.log.clear();
   }
 
-  // A line on the fake port, the local keyboard's break key as its break check.
-  CallerLine NewLine() {
-    return CallerLine(fake.serialPort, fake.serialPort, fake.clock, fake.environment, BreakKeyTyped);
+  // A line on the fake port, the break key of `keys` as its break check.
+  CallerLine NewLine(Keyboard& keys) {
+    return CallerLine(fake.serialPort, fake.serialPort, fake.clock, fake.environment,
+                      [&keys] { return keys.BreakKeyTyped(); });
   }
+  CallerLine NewLine() { return NewLine(keyboard); }
 
   FakeServices fake;
-  CallerLine line = NewLine();  // after `fake`: let go before the platform goes
+  Console console{fake.terminal, fake.environment};
+  Keyboard keyboard{fake.terminal};
+  CallerLine line = NewLine();  // after `fake`: let go before the services go
   int64_t start_ = fake.clock.now;
 };
 
@@ -493,7 +493,7 @@ TEST_F(CallerLineTest, ARequestToEndEndsTheKeyWaitWithTheLineClosed) {
   EXPECT_EQ(ending, EndingKind::kSignal);
   EXPECT_EQ(ElapsedMs(), 2000);
   EXPECT_EQ(fake.serialPort.log, (std::vector<std::string>{"dtr 0 rts 0", "release"}));
-  EXPECT_EQ(ScreenRow(0), "") << "no message";
+  EXPECT_EQ(console.ScreenRow(0), "") << "no message";
 }
 
 TEST_F(CallerLineTest, CtrlBreakDuringAModemLineWaitGivesTheBreakEnding) {
@@ -501,14 +501,16 @@ TEST_F(CallerLineTest, CtrlBreakDuringAModemLineWaitGivesTheBreakEnding) {
   fake.serialPort.At(2000, [&] { fake.terminal.Type("\x03"); });
   fake.terminal.typedLater = {"k"};
   // The fake console is a terminal: the key pause is made.
-  EXPECT_EQ(RunProgram(Program::kDoor, [&] {
-              CallerLine owned = NewLine();
-              owned.OpenLine(kSpec, LineMode::kSending);
-            }),
+  EXPECT_EQ(RunProgram(Program::kDoor, fake.services(), fake.terminal,
+                       [&](Session& session) {
+                         CallerLine owned = NewLine(session.keyboard);
+                         owned.OpenLine(kSpec, LineMode::kSending);
+                       }),
             0);
   EXPECT_LE(ElapsedMs(), 2000 + kTickMs + 1000);  // the pause before the key pause included
-  EXPECT_EQ(ScreenRow(0), "*Break*");
-  EXPECT_EQ(ScreenRow(1), "Hit any key to return to system");
+  testing::ScreenModel shown = testing::ScreenAfter(fake.terminal.output);
+  EXPECT_EQ(shown.Row(0), "*Break*");
+  EXPECT_EQ(shown.Row(1), "Hit any key to return to system");
   EXPECT_TRUE(fake.terminal.typedLater.empty()) << "the pause waited for a key";
   EXPECT_EQ(fake.serialPort.claimed, "");
   EXPECT_FALSE(fake.serialPort.dtr);

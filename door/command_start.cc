@@ -2,7 +2,6 @@
 
 #include "platform/codecs/ascii_case.h"
 #include "platform/codecs/dos_path.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
@@ -38,20 +37,20 @@ CommandStart Interpreter(const std::string& path, const Text& commandText) {
 
 }  // namespace
 
-CommandStart PlanCommand(const Text& commandText) {
-  if (std::optional<std::string> comspec = Sys().environment->Get("COMSPEC")) {
-    std::optional<std::string> found = Sys().programs->FindProgram(*comspec);
+CommandStart PlanCommand(const Services& services, const Text& commandText) {
+  if (std::optional<std::string> comspec = services.environment.Get("COMSPEC")) {
+    std::optional<std::string> found = services.programs.FindProgram(*comspec);
     return Interpreter(found ? *found : *comspec, commandText);
   }
-  HostPath commandCom = ResolveDosPath("\\COMMAND.COM", *Sys().files, *Sys().environment);
-  if (commandCom.error == kNoError && Sys().files->Exists(commandCom.path)) {
+  HostPath commandCom = ResolveDosPath("\\COMMAND.COM", services.files, services.environment);
+  if (commandCom.error == kNoError && services.files.Exists(commandCom.path)) {
     return Interpreter(commandCom.path, commandText);
   }
 
   std::vector<std::string> words = CommandWords(commandText);
   if (words.empty()) return CommandStart{};
-  std::optional<std::string> program = Sys().programs->FindProgram(words[0]);
-  if (!program) program = Sys().programs->FindProgram(AsciiLower(words[0]));
+  std::optional<std::string> program = services.programs.FindProgram(words[0]);
+  if (!program) program = services.programs.FindProgram(AsciiLower(words[0]));
   if (!program) return CommandStart{};
   CommandStart start{true, *program, words};
   start.arguments[0] = *program;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/services.h"
 
 namespace tarvolin {
 
@@ -14,13 +15,13 @@ struct CommandStart {
   std::vector<std::string> arguments;  // its argv, argv[0] included
 };
 
-// The program to start for `commandText`:
+// The program to start for `commandText`, found with `services`:
 // - with COMSPEC set, the interpreter it names, with the two arguments "/C" and the text;
 // - else, when the current drive holds \COMMAND.COM, that, with "/C" and the text;
 // - else the text's first word as a program on PATH, as written and then in lower case, with
 //   the other words (split at blanks outside double quotes, the quotes dropped) as its
 //   arguments. No shell is ever involved, so every other byte of the text reaches the program
 //   as written.
-CommandStart PlanCommand(const Text& commandText);
+CommandStart PlanCommand(const Services& services, const Text& commandText);
 
 }  // namespace tarvolin

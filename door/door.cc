@@ -26,22 +26,21 @@
 #include "door/transfers.h"
 #include "platform/codecs/port_table.h"
 #include "platform/line_speeds.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
 
 const Text kLineBreak = "\r\n";  // ends a line on the caller's screen
 
-void WriteLocalScreen(const DropInfo& drop) {
-  for (int row = 1; row <= 3; ++row) WriteLine({});
-  WriteLine({drop.sysopName, " thanks you for playing Kestrion on ", drop.bbsName});
-  for (int row = 5; row <= 7; ++row) WriteLine({});
-  WriteLine({"What would you like to do?"});
-  WriteLine({"   D) ZModem Download my .RST file"});
-  WriteLine({"   U) ZModem Upload my .TRN file"});
-  WriteLine({"   Q) Quit back to BBS"});
-  for (int row = 12; row <= 13; ++row) WriteLine({});
+void WriteLocalScreen(Console& console, const DropInfo& drop) {
+  for (int row = 1; row <= 3; ++row) console.WriteLine({});
+  console.WriteLine({drop.sysopName, " thanks you for playing Kestrion on ", drop.bbsName});
+  for (int row = 5; row <= 7; ++row) console.WriteLine({});
+  console.WriteLine({"What would you like to do?"});
+  console.WriteLine({"   D) ZModem Download my .RST file"});
+  console.WriteLine({"   U) ZModem Upload my .TRN file"});
+  console.WriteLine({"   Q) Quit back to BBS"});
+  for (int row = 12; row <= 13; ++row) console.WriteLine({});
 }
 
 // One row to the caller: its texts one after the other, then the line end (a lone CR).
@@ -64,13 +63,13 @@ void SendMenu(CallerLine& line, const DropInfo& drop) {
 // in the order received; the first d, D, u, U, q or Q decides, every other byte is ignored.
 // When nothing waits, the loop blocks in the key wait instead of spinning, for `limitMs`
 // (negative: no limit) from the last byte taken; empty when that passes with no byte.
-Text ChoiceOfCaller(CallerLine& line, int64_t limitMs) {
+Text ChoiceOfCaller(Terminal& console, CallerLine& line, int64_t limitMs) {
   Text lastKey;
   for (;;) {
     if (line.InputWaiting()) {
       lastKey = line.ReadChar();
     } else {
-      Sys().terminal->Flush();  // the local screen is shown before the caller is waited for
+      console.Flush();  // the local screen is shown before the caller is waited for
       if (!line.WaitForInput(limitMs)) return {};
     }
     Text choice = UpperCase(lastKey);
@@ -91,7 +90,7 @@ Text DurationText(int64_t ms) {
 // BBS, on a row of its own, and the SysOp reads it on the local console. The line is left
 // closed. A line that cannot be opened again or takes nothing costs only the caller's row.
 // The visit log gets it too.
-void TellInactivity(CallerLine& line, const Text& lineSpec, int64_t limitMs) {
+void TellInactivity(Session& session, CallerLine& line, const Text& lineSpec, int64_t limitMs) {
   Text waited = DurationText(limitMs);
   line.CloseLine();
   try {
@@ -101,9 +100,10 @@ void TellInactivity(CallerLine& line, const Text& lineSpec, int64_t limitMs) {
   } catch (const RuntimeError&) {
     line.CloseLine();
   }
-  if (CurrentScreen().column != 0) WriteLineEnd();
-  WriteLine({"No key from the caller for ", waited, ": back to the BBS."});
-  LogEvent("inactivity: no key for " + waited);
+  Console& console = session.console;
+  if (console.CurrentScreen().column != 0) console.WriteLineEnd();
+  console.WriteLine({"No key from the caller for ", waited, ": back to the BBS."});
+  session.log.Add("inactivity: no key for " + waited);
 }
 
 // "75, 110, ... 57600 or 115200".
@@ -119,21 +119,22 @@ Text SpeedsOfTheTable() {
 // Opens the line for the menu. A LineSpec the line refuses as a bad name (a port other than
 // 1 or 2, a speed the line does not run at) is told to the SysOp on the local console and in
 // the log in the drop file's terms before the error goes on.
-void OpenForTheMenu(CallerLine& line, const Text& lineSpec, const DropInfo& drop) {
+void OpenForTheMenu(Environment& environment, Session& session, CallerLine& line,
+                    const Text& lineSpec, const DropInfo& drop) {
   try {
     line.OpenLine(lineSpec, LineMode::kSending);
   } catch (const RuntimeError& error) {
     if (error.number != kBadFileName) throw;
     std::optional<LineSettings> settings = ReadLineSpec(lineSpec);
-    Text refused =
-        settings ? Join({"COM", drop.comPort, " (", PortDevice(settings->port, *Sys().environment),
-                         ") is a serial port and does not run at the drop file's port speed ",
-                         drop.portSpeed, ": it runs at ", SpeedsOfTheTable(), "."})
-                 : Join({"The drop file names port \"", drop.comPort, "\" at speed \"",
-                         drop.portSpeed, "\": the port must be 1 or 2, the speed a number."});
-    if (CurrentScreen().column != 0) WriteLineEnd();
-    WriteLine({refused});
-    LogEvent("line refused: " + Escaped(refused));
+    Text refused = settings
+                       ? Join({"COM", drop.comPort, " (", PortDevice(settings->port, environment),
+                               ") is a serial port and does not run at the drop file's port speed ",
+                               drop.portSpeed, ": it runs at ", SpeedsOfTheTable(), "."})
+                       : Join({"The drop file names port \"", drop.comPort, "\" at speed \"",
+                               drop.portSpeed, "\": the port must be 1 or 2, the speed a number."});
+    if (session.console.CurrentScreen().column != 0) session.console.WriteLineEnd();
+    session.console.WriteLine({refused});
+    session.log.Add("line refused: " + Escaped(refused));
     throw;
   }
 }
@@ -141,29 +142,31 @@ void OpenForTheMenu(CallerLine& line, const Text& lineSpec, const DropInfo& drop
 // Steps from the lookup to the end of a transfer: the caller's player entry, the local
 // screen, the menu, the key wait (ending the door when its limit passes) and the chosen
 // branch.
-void ServeCaller(CallerLine& line, const Text& configFile, const DoorConfig& config,
-                 const DropInfo& drop, const Text& lineSpec, int64_t keyWaitLimitMs) {
-  PlayerEntry player = FindPlayerEntry(drop.userNumber, configFile);
+void ServeCaller(const Services& services, Session& session, CallerLine& line,
+                 const Text& configFile, const DoorConfig& config, const DropInfo& drop,
+                 const Text& lineSpec, int64_t keyWaitLimitMs) {
+  PlayerEntry player =
+      FindPlayerEntry(services.files, services.environment, drop.userNumber, configFile);
 
-  ClearScreen();
-  WriteLocalScreen(drop);
-  OpenForTheMenu(line, lineSpec, drop);
+  session.console.ClearScreen();
+  WriteLocalScreen(session.console, drop);
+  OpenForTheMenu(services.environment, session, line, lineSpec, drop);
   SendAnsiClearIfAnsi(line, drop.ansiFlag);
   SendMenu(line, drop);
   line.CloseLine();
   line.OpenLine(lineSpec, LineMode::kReading);
 
-  Text choice = ChoiceOfCaller(line, keyWaitLimitMs);
+  Text choice = ChoiceOfCaller(session.terminal, line, keyWaitLimitMs);
   if (choice.empty()) {
-    TellInactivity(line, lineSpec, keyWaitLimitMs);
+    TellInactivity(session, line, lineSpec, keyWaitLimitMs);
     EndProgram(EndingKind::kInactivity);
   }
-  LogEvent("menu choice " + choice);
+  session.log.Add("menu choice " + choice);
   if (choice == "D") {
-    DownloadResultFile(drop, config, player, line);
+    DownloadResultFile(services, session, drop, config, player, line);
     line.CloseLine();
   } else if (choice == "U") {
-    UploadTurnFile(drop, config, player, line);
+    UploadTurnFile(services, session, drop, config, player, line);
     line.CloseLine();
   }
   // Quit leaves the closing to the line's destructor, which closes it as every ending does.
@@ -185,14 +188,16 @@ struct StartFiles {
 };
 
 // --drop-file takes the place of record 1 for this run.
-StartFiles ReadStartFiles(const DoorArguments& arguments) {
+StartFiles ReadStartFiles(const Services& services, const DoorArguments& arguments) {
+  FileSystem& files = services.files;
+  Environment& environment = services.environment;
   StartFiles start;
   start.configFile = arguments.configFile;
   start.usageError = arguments.usageError;
-  start.idleSeconds = IdleSecondsOf(Sys().environment->Get(kIdleSecondsVariable));
-  start.dszEscape = DszEscapeOf(Sys().environment->Get(kDszEscapeVariable));
+  start.idleSeconds = IdleSecondsOf(environment.Get(kIdleSecondsVariable));
+  start.dszEscape = DszEscapeOf(environment.Get(kDszEscapeVariable));
   try {
-    start.config = ReadDoorConfig(start.configFile);
+    start.config = ReadDoorConfig(files, environment, start.configFile);
     if (!arguments.dropFile.empty()) start.config.dropFilePath = arguments.dropFile;
   } catch (...) {
     start.failure = std::current_exception();
@@ -200,7 +205,7 @@ StartFiles ReadStartFiles(const DoorArguments& arguments) {
   }
   const Text& dropFile = start.config.dropFilePath;
   try {
-    start.drop = ReadDropFile(dropFile);
+    start.drop = ReadDropFile(files, environment, dropFile);
   } catch (const RuntimeError& error) {
     start.dropFileProblem = DropFileProblem(dropFile, error.number);
     start.failure = std::current_exception();
@@ -229,24 +234,24 @@ bool NamesPassedDescriptor(const Text& port) {
 // their sockets. A DOOR32.SYS that could not be read names none, but a live standard input
 // still carries the caller. A TARVOLIN_COM1 the SysOp set before the door started is kept as
 // it is, whatever the file names.
-void PutCallerOnCom1(const StartFiles& start) {
-  if (Sys().environment->Get("TARVOLIN_COM1")) return;
+void PutCallerOnCom1(const Services& services, const StartFiles& start) {
+  if (services.environment.Get("TARVOLIN_COM1")) return;
   const Text& named = start.drop.callerPort;
   bool door32 = KindOfDropFile(start.config.dropFilePath) == DropFileKind::kDoor32Sys;
   if (named.empty() && !door32) return;
-  Text port = !NamesPassedDescriptor(named) && Sys().terminal->InputIsLive()
+  Text port = !NamesPassedDescriptor(named) && services.terminal.InputIsLive()
                   ? Text(kStandardIoPort)
                   : named;
-  if (!port.empty()) Sys().environment->Set("TARVOLIN_COM1", port);
+  if (!port.empty()) services.environment.Set("TARVOLIN_COM1", port);
 }
 
 // What COM`comPort` is, for the log: "COM1 /dev/ttyS0 (device)", "COM1 telnet:3 (telnet)",
 // "COM2 - (none)" where the machine has no such port; "port unknown" without a drop file.
-Text PortForLog(const Text& comPort) {
+Text PortForLog(Environment& environment, const Text& comPort) {
   if (comPort.empty()) return "port unknown";
   int number = 0;
   std::from_chars(comPort.data(), comPort.data() + comPort.size(), number);
-  std::string value = PortDevice(number, *Sys().environment);
+  std::string value = PortDevice(number, environment);
   bool malformed = false;
   std::optional<InheritedConnection> connection = ReadInheritedConnection(value, &malformed);
   const char* kind = value.empty()   ? "none"
@@ -261,22 +266,25 @@ Text PortForLog(const Text& comPort) {
 
 // The visit log's first line: the caller's port and the drop file, as far as they were read,
 // and the TARVOLIN.CFG read when it is not the usual one.
-void LogStart(const StartFiles& start) {
-  StartVisitLog(Program::kDoor, start.configFile);
-  if (!start.failure) SetLogUser(start.drop.userNumber);
+void LogStart(Environment& environment, VisitLog& log, const StartFiles& start) {
+  log.Start(start.configFile);
+  if (!start.failure) log.SetUser(start.drop.userNumber);
   const Text& dropFile = start.config.dropFilePath;
-  Text event = "start " + PortForLog(start.drop.comPort) + " drop " +
+  Text event = "start " + PortForLog(environment, start.drop.comPort) + " drop " +
                (dropFile.empty() ? Text("-") : Escaped(dropFile));
   // The BBS's node, where a DOOR32.SYS or a DOOR.SYS names it, tells nodes apart in one log.
   if (!start.drop.node.empty()) event += " node " + Escaped(start.drop.node);
   // A TARVOLIN.CFG named on the command line is shown, so that a wrong path can be seen.
   if (start.configFile != kConfigFileName) event += " config " + Escaped(start.configFile);
-  LogEvent(event);
+  log.Add(event);
 }
 
-void MainSequence(CallerLine& line, const StartFiles& start) {
-  ClearScreen();
-  LogStart(start);
+void MainSequence(const Services& services, Session& session, CallerLine& line,
+                  const StartFiles& start) {
+  Console& console = session.console;
+  VisitLog& log = session.log;
+  console.ClearScreen();
+  LogStart(services.environment, log, start);
   // A command line or a setting the door cannot take ends it before the caller's line is
   // touched.
   Text refused;
@@ -289,16 +297,16 @@ void MainSequence(CallerLine& line, const StartFiles& start) {
     refused = kDszEscapeRule;
   }
   if (!refused.empty()) {
-    WriteLine({refused});
-    LogEvent(refused);
+    console.WriteLine({refused});
+    log.Add(refused);
     return;
   }
   if (start.failure) {
     // The SysOp reads what is wrong with the drop file, then the failure report.
     if (!start.dropFileProblem.empty()) {
       const Text& dropFile = start.config.dropFilePath;
-      WriteLine({Join({"The drop file ", dropFile, " ", start.dropFileProblem, "."})});
-      LogEvent("drop file " + Escaped(dropFile) + " " + start.dropFileProblem);
+      console.WriteLine({Join({"The drop file ", dropFile, " ", start.dropFileProblem, "."})});
+      log.Add("drop file " + Escaped(dropFile) + " " + start.dropFileProblem);
     }
     std::rethrow_exception(start.failure);
   }
@@ -310,31 +318,31 @@ void MainSequence(CallerLine& line, const StartFiles& start) {
   // the usual one) ends the run with the not-found report to the caller. A failure inside
   // the report itself is not caught again: it ends the door through the failure report.
   try {
-    ServeCaller(line, start.configFile, config, drop, lineSpec,
+    ServeCaller(services, session, line, start.configFile, config, drop, lineSpec,
                 KeyWaitLimitMs(*start.idleSeconds, SecondsLeftOf(drop)));
   } catch (const RuntimeError& error) {
-    LogEvent("not-found report (error " + std::to_string(static_cast<int>(error.number)) + ": " +
-             ErrorMessage(error.number) + ")");
-    SendNotFoundReport(line, lineSpec, drop.ansiFlag);
+    log.Add("not-found report (error " + std::to_string(static_cast<int>(error.number)) + ": " +
+            ErrorMessage(error.number) + ")");
+    SendNotFoundReport(session, services.serialPort, line, lineSpec, drop.ansiFlag);
   }
 }
 
 // The caller has gone: the SysOp reads it on the local console.
-void TellCallerHungUp() {
-  if (CurrentScreen().column != 0) WriteLineEnd();
-  WriteLine({"Caller hung up."});
+void TellCallerHungUp(Console& console) {
+  if (console.CurrentScreen().column != 0) console.WriteLineEnd();
+  console.WriteLine({"Caller hung up."});
 }
 
 // The main sequence on the caller line, which is closed on the way out of every ending.
-void DoorSteps(const StartFiles& start) {
+void DoorSteps(const Services& services, Session& session, const StartFiles& start) {
   // The break key is the local keyboard's Ctrl+Break or Ctrl+C.
-  CallerLine line(*Sys().serialPort, *Sys().telnetHandOver, *Sys().clock, *Sys().environment,
-                  BreakKeyTyped);
-  TellEndingBeforeClosing(Program::kDoor, [&line, &start] {
+  CallerLine line(services.serialPort, services.telnetHandOver, services.clock,
+                  services.environment, [&session] { return session.keyboard.BreakKeyTyped(); });
+  TellEndingBeforeClosing(session, [&] {
     try {
-      MainSequence(line, start);
+      MainSequence(services, session, line, start);
     } catch (const ProgramEnding& ending) {
-      if (ending.kind == EndingKind::kHangUp) TellCallerHungUp();
+      if (ending.kind == EndingKind::kHangUp) TellCallerHungUp(session.console);
       throw;
     }
   });
@@ -342,18 +350,20 @@ void DoorSteps(const StartFiles& start) {
 
 }  // namespace
 
-int RunDoor(const DoorArguments& arguments) {
-  StartFiles start = ReadStartFiles(arguments);
-  PutCallerOnCom1(start);
+int RunDoor(const DoorArguments& arguments, const Services& services) {
+  StartFiles start = ReadStartFiles(services, arguments);
+  PutCallerOnCom1(services, start);
   // With the caller on a connection inherited from the BBS (standard input and output, or
   // another descriptor) the local console is apart from standard input and output: nothing
   // of it, the failure report included, may reach the caller, and there is no keyboard to
   // make a key pause with.
-  if (ConsoleApartFromCaller(*Sys().environment)) Sys().terminal = Sys().consoleBesideCaller;
+  Terminal& console = ConsoleApartFromCaller(services.environment) ? services.consoleBesideCaller
+                                                                   : services.terminal;
   // A BBS may hand over the caller's connection on standard error (or input or output) as
   // well: there it would carry the local screen, and DSZ's messages, to the caller.
-  Sys().thisProcess->KeepStandardDescriptorsOffLine(CallerDescriptors(*Sys().environment));
-  int exitCode = RunProgram(Program::kDoor, [&] { DoorSteps(start); });
+  services.thisProcess.KeepStandardDescriptorsOffLine(CallerDescriptors(services.environment));
+  int exitCode = RunProgram(Program::kDoor, services, console,
+                            [&](Session& session) { DoorSteps(services, session, start); });
   return start.usageError.empty() ? exitCode : kDoorUsageExit;
 }
 

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "door/door_arguments.h"
+#include "platform/services.h"
 
 namespace tarvolin {
 
-// The door's main sequence, on the installed platform, with TARVOLIN.CFG and the drop file
+// The door's main sequence, on `services`, with TARVOLIN.CFG and the drop file
 // the command line names: the configuration header, the drop
 // file, the player lookup, the local screen, the menu to the caller and the key wait, then
 // the branch the caller chose. The configuration header and the drop file are read before
@@ -16,6 +17,6 @@ namespace tarvolin {
 // up." on the local console. A command line with a usage error (arguments.usageError) ends it
 // as a setting it cannot take does, with the usage line on the local console and in the log,
 // and exit code kDoorUsageExit; --help and --version are the caller of RunDoor's to answer.
-int RunDoor(const DoorArguments& arguments = {});
+int RunDoor(const DoorArguments& arguments, const Services& services);
 
 }  // namespace tarvolin

@@ -8,7 +8,6 @@
 #include "door/drop_lines.h"
 #include "platform/codecs/port_table.h"
 #include "platform/line_speeds.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
@@ -30,8 +29,8 @@ int LineSpeedFor(const Text& baud) {
 
 // True when COM1 is a device path the SysOp set in TARVOLIN_COM1 (a serial port has a speed
 // of its own); false when it is unset, for the file's own connection then goes there.
-bool Com1IsADevice() {
-  std::optional<Text> com1 = Sys().environment->Get("TARVOLIN_COM1");
+bool Com1IsADevice(Environment& environment) {
+  std::optional<Text> com1 = environment.Get("TARVOLIN_COM1");
   if (!com1) return false;
   bool malformed = false;
   return !ReadInheritedConnection(*com1, &malformed) && !malformed;
@@ -46,18 +45,18 @@ Text PortOf(const Text& commType, const Text& handle) {
 
 }  // namespace
 
-DropInfo ReadDoor32Sys(const Text& path) {
-  std::vector<Text> lines = ReadItemLines(path, kDoor32Lines, kDoor32Lines);
+DropInfo ReadDoor32Sys(FileSystem& files, Environment& environment, const Text& path) {
+  std::vector<Text> lines = ReadItemLines(files, environment, path, kDoor32Lines, kDoor32Lines);
   const Text& baud = lines[2];
   const Text& emulation = lines[9];
   DropInfo info;
   info.callerPort = PortOf(lines[0], lines[1]);
   info.comPort = "1";
-  bool asWritten = IsShortNumber(baud) && !Com1IsADevice();
+  bool asWritten = IsShortNumber(baud) && !Com1IsADevice(environment);
   info.portSpeed = asWritten ? baud : std::to_string(LineSpeedFor(baud));
   info.modemSpeed = IsShortNumber(baud) ? baud : info.portSpeed;
-  info.bbsName = SettingOr("TARVOLIN_BBS_NAME", lines[3]);
-  info.sysopName = SettingOr("TARVOLIN_SYSOP_NAME", "The SysOp");
+  info.bbsName = SettingOr(environment, "TARVOLIN_BBS_NAME", lines[3]);
+  info.sysopName = SettingOr(environment, "TARVOLIN_SYSOP_NAME", "The SysOp");
   info.userNumber = lines[4];
   info.minutesLeft = lines[8];
   bool ansi = IsWholeNumber(emulation) && emulation.find_first_not_of('0') != Text::npos;

@@ -10,6 +10,8 @@
 
 #include "common/text.h"
 #include "door/drop_info.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
 
 namespace tarvolin {
 
@@ -30,6 +32,6 @@ namespace tarvolin {
 // Raises the errors of opening a text file, 62 "Input past end of file" when the data ends
 // before line 11 begins, and 13 "Type mismatch" for a comm type that is not 0, 1 or 2. The
 // file is closed on failure too.
-DropInfo ReadDoor32Sys(const Text& path);
+DropInfo ReadDoor32Sys(FileSystem& files, Environment& environment, const Text& path);
 
 }  // namespace tarvolin

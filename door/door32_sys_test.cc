@@ -34,7 +34,7 @@ std::string Door32Bytes(const std::map<int, std::string>& changes = {},
 
 DropInfo Read(FakeServices& fake, const std::string& bytes) {
   fake.files.AddFile(kHostPath, bytes);
-  DropInfo info = ReadDoor32Sys(kDropPath);
+  DropInfo info = ReadDoor32Sys(fake.files, fake.environment, kDropPath);
   EXPECT_EQ(fake.files.OpenCount(), 0);
   return info;
 }
@@ -178,7 +178,9 @@ TEST(Door32Sys, AMalformedFileRaisesAndIsClosed) {
   for (const Case& c : cases) {
     FakeServices fake;
     fake.files.AddFile(kHostPath, c.bytes);
-    EXPECT_EQ(ErrorNumberOf([] { ReadDoor32Sys(kDropPath); }), c.error) << c.name;
+    EXPECT_EQ(ErrorNumberOf([&] { ReadDoor32Sys(fake.files, fake.environment, kDropPath); }),
+              c.error)
+        << c.name;
     EXPECT_EQ(fake.files.OpenCount(), 0) << c.name;
   }
 }

@@ -10,9 +10,17 @@
 #include "door/door.h"
 #include "platform/fake/fake_services.h"
 #include "tests/door_node.h"
+#include "tests/screen_model.h"
 
 namespace tarvolin {
 namespace {
+
+// The local screen as the door's console shows it: the fake terminal, or the console beside
+// the caller when the caller has standard input and output (the door writes on one of them).
+testing::ScreenModel Shown(const FakeServices& fake) {
+  return testing::ScreenAfter(fake.terminal.output + fake.consoleBesideCaller.output,
+                              fake.terminal.rows, fake.terminal.columns);
+}
 
 // A node whose TARVOLIN.CFG names C:\BBS\door32.sys, written with `changes` (line number ->
 // value) to the lines of user 40 on a telnet connection on descriptor 5 at 38400, ASCII; the
@@ -57,7 +65,7 @@ TEST(DoorWithDoor32Sys, TheCallerIsOnThePortTheFileNamesOrOnALiveStandardInput) 
     node.terminal.inputIsTerminal = c.inputIsTerminal;
     node.terminal.inputIsSocket = c.inputIsSocket;
     node.serialPort.At(1000, [&] { node.serialPort.Type("q"); });
-    EXPECT_EQ(RunDoor(), 0) << c.name;
+    EXPECT_EQ(RunDoor({}, node.services()), 0) << c.name;
     EXPECT_EQ(node.environment.Get("TARVOLIN_COM1"), c.port) << c.name;
     EXPECT_EQ(node.serialPort.log.front(), std::string("claim ") + c.port) << c.name;
     EXPECT_EQ(node.serialPort.sent,
@@ -79,7 +87,7 @@ TEST(DoorWithDoor32Sys, TheSysopsPortWinsOverTheFile) {
     node.terminal.inputIsTerminal = true;
     node.environment.variables["TARVOLIN_COM1"] = port;
     node.serialPort.At(1000, [&] { node.serialPort.Type("q"); });
-    EXPECT_EQ(RunDoor(), 0) << port;
+    EXPECT_EQ(RunDoor({}, node.services()), 0) << port;
     EXPECT_EQ(node.environment.Get("TARVOLIN_COM1"), port);
     EXPECT_EQ(node.serialPort.log.front(), std::string("claim ") + port);
   }
@@ -105,7 +113,7 @@ TEST(DoorWithDoor32Sys, DszGetsPortOneAndTheBaudRateAsWritten) {
     FakeServices node;
     SetUpNode(node, {{3, c.baud}});
     node.serialPort.At(1000, [&] { node.serialPort.Type(c.key); });
-    EXPECT_EQ(RunDoor(), 0) << c.baud;
+    EXPECT_EQ(RunDoor({}, node.services()), 0) << c.baud;
     ASSERT_EQ(node.programs.runs.size(), 1u) << c.baud;
     EXPECT_EQ(node.programs.runs[0].arguments, c.arguments) << c.baud;
     EXPECT_EQ(node.serialPort.speed, std::stoi(c.arguments[4])) << c.baud;
@@ -130,7 +138,7 @@ TEST(DoorWithDoor32Sys, AMalformedFileEndsThroughTheFailureReport) {
     SetUpNode(node, c.changes);
     node.terminal.inputIsTerminal = c.inputIsTerminal;
     node.terminal.outputIsTerminal = false;
-    EXPECT_EQ(RunDoor(), 0) << c.name;
+    EXPECT_EQ(RunDoor({}, node.services()), 0) << c.name;
     const std::string& console =
         c.inputIsTerminal ? node.consoleBesideCaller.output : node.terminal.output;
     EXPECT_NE(console.find(c.report), std::string::npos) << c.name << ": " << console;
@@ -163,11 +171,11 @@ TEST(DoorWithDoor32Sys, TheMinutesLeftCapTheKeyWait) {
     FakeServices node;
     SetUpNode(node, {{1, c.commType}, {9, c.minutesLeft}});
     int64_t start = node.clock.now;
-    EXPECT_EQ(RunDoor(), 0);
+    EXPECT_EQ(RunDoor({}, node.services()), 0);
     EXPECT_EQ(node.clock.now - start, c.endsAtMs);
     EXPECT_EQ(node.serialPort.sent, testing::MenuBytes(false, "The SysOp", "Some BBS") +
                                         "\r\nNo key for " + c.waited + ": back to the BBS.\r\n");
-    EXPECT_EQ(ScreenRow(13),
+    EXPECT_EQ(Shown(node).Row(13),
               std::string("No key from the caller for ") + c.waited + ": back to the BBS.");
     if (std::string(c.commType) == "0") {
       EXPECT_EQ(node.terminal.output, "") << "nothing local on the caller's line";
@@ -184,7 +192,7 @@ TEST(DoorWithDoor32Sys, ACallerOfAChainTxtLeavesThePortTableAsItWas) {
   fake.files.AddFile("/BBS/CHAIN.TXT", chain);
   fake.terminal.inputIsTerminal = true;
   fake.serialPort.At(1000, [&] { fake.serialPort.Type("q"); });
-  EXPECT_EQ(RunDoor(), 0);
+  EXPECT_EQ(RunDoor({}, fake.services()), 0);
   EXPECT_EQ(fake.environment.Get("TARVOLIN_COM1"), std::nullopt);
   EXPECT_EQ(fake.serialPort.log.front(), "claim /dev/ttyS0");
 }

@@ -25,8 +25,8 @@ char PortDigitOf(const Text& port) {
 
 }  // namespace
 
-DropInfo ReadDoorSys(const Text& path) {
-  std::vector<Text> lines = ReadItemLines(path, kFewestLines, kMostLines);
+DropInfo ReadDoorSys(FileSystem& files, Environment& environment, const Text& path) {
+  std::vector<Text> lines = ReadItemLines(files, environment, path, kFewestLines, kMostLines);
   char portDigit = PortDigitOf(lines[0]);
   DropInfo info;
   if (portDigit == '0') {
@@ -43,9 +43,9 @@ DropInfo ReadDoorSys(const Text& path) {
   info.ansiFlag = AsciiUpper(lines[19]) == "GR" ? "1" : "0";
   info.userNumber = lines[25];
   bool sysopNamed = lines.size() >= kSysopLine && !lines[kSysopLine - 1].empty();
-  info.sysopName = SettingOr("TARVOLIN_SYSOP_NAME",
+  info.sysopName = SettingOr(environment, "TARVOLIN_SYSOP_NAME",
                              sysopNamed ? lines[kSysopLine - 1] : Text("The SysOp"));
-  info.bbsName = SettingOr("TARVOLIN_BBS_NAME", "this BBS");
+  info.bbsName = SettingOr(environment, "TARVOLIN_BBS_NAME", "this BBS");
   return info;
 }
 

@@ -11,6 +11,8 @@
 
 #include "common/text.h"
 #include "door/drop_info.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
 
 namespace tarvolin {
 
@@ -27,6 +29,6 @@ namespace tarvolin {
 // Raises the errors of opening a text file, 62 "Input past end of file" when the data ends
 // before line 26 begins, and 13 "Type mismatch" when line 1 is not COM, one digit and a
 // colon. The file is closed on failure too.
-DropInfo ReadDoorSys(const Text& path);
+DropInfo ReadDoorSys(FileSystem& files, Environment& environment, const Text& path);
 
 }  // namespace tarvolin

@@ -37,7 +37,7 @@ std::string DoorSysBytes(const std::map<int, std::string>& changes, int count = 
 
 DropInfo Read(FakeServices& fake, const std::string& bytes) {
   fake.files.AddFile(kHostPath, bytes);
-  DropInfo info = ReadDropFile(kDropPath);
+  DropInfo info = ReadDropFile(fake.files, fake.environment, kDropPath);
   EXPECT_EQ(fake.files.OpenCount(), 0);
   return info;
 }
@@ -149,7 +149,9 @@ TEST(DoorSys, AShortOrMalformedFileRaisesAndIsClosed) {
   for (const Case& c : cases) {
     FakeServices fake;
     fake.files.AddFile(kHostPath, c.bytes);
-    EXPECT_EQ(ErrorNumberOf([] { ReadDropFile(kDropPath); }), c.error) << c.name;
+    EXPECT_EQ(ErrorNumberOf([&] { ReadDropFile(fake.files, fake.environment, kDropPath); }),
+              c.error)
+        << c.name;
     EXPECT_EQ(fake.files.OpenCount(), 0) << c.name;
   }
 }

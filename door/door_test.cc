@@ -7,9 +7,17 @@
 #include "common/console.h"
 #include "platform/fake/fake_services.h"
 #include "tests/door_node.h"
+#include "tests/screen_model.h"
 
 namespace tarvolin {
 namespace {
+
+// The local screen as the door's console shows it: the fake terminal, or the console beside
+// the caller when the caller has standard input and output (the door writes on one of them).
+testing::ScreenModel Shown(const FakeServices& fake) {
+  return testing::ScreenAfter(fake.terminal.output + fake.consoleBesideCaller.output,
+                              fake.terminal.rows, fake.terminal.columns);
+}
 
 // The drop file of these tests, with `line16` (the caller's seconds left) as its line 16.
 std::string ChainTxt(const std::string& line16 = "x") {
@@ -31,9 +39,7 @@ class DoorTest : public ::testing::Test {
   }
 
   // Runs the door to its end; its exit code.
-  int RunToTheEnd() {
-    return RunDoor();
-  }
+  int RunToTheEnd() { return RunDoor({}, fake.services()); }
 
   int64_t ElapsedMs() const { return fake.clock.now - start_; }
 
@@ -47,9 +53,9 @@ TEST_F(DoorTest, CtrlCWhileOpeningWaitsForDsrGivesTheBreakEnding) {
   fake.terminal.typedLater = {" "};
   EXPECT_EQ(RunToTheEnd(), 0);
   EXPECT_LT(ElapsedMs(), 10000) << "ended before the open time-out";
-  EXPECT_EQ(ScreenRow(3), "Sam thanks you for playing Kestrion on The BBS");
-  EXPECT_EQ(ScreenRow(13), "*Break*");
-  EXPECT_EQ(ScreenRow(14), "Hit any key to return to system");
+  EXPECT_EQ(Shown(fake).Row(3), "Sam thanks you for playing Kestrion on The BBS");
+  EXPECT_EQ(Shown(fake).Row(13), "*Break*");
+  EXPECT_EQ(Shown(fake).Row(14), "Hit any key to return to system");
   EXPECT_TRUE(fake.terminal.typedLater.empty()) << "the key pause waited for a key";
   EXPECT_EQ(fake.serialPort.sent, "");
   EXPECT_EQ(fake.serialPort.claimed, "");
@@ -81,7 +87,7 @@ TEST_F(DoorTest, TheKeyWaitDoesNotLookAtTheLocalKeyboard) {
   fake.serialPort.At(3 * 3600 * 1000, [&] { fake.serialPort.Type("q"); });
   EXPECT_EQ(RunToTheEnd(), 0);
   EXPECT_GE(ElapsedMs(), 3 * 3600 * 1000);
-  EXPECT_EQ(ScreenRow(13), "") << "no *Break*";
+  EXPECT_EQ(Shown(fake).Row(13), "") << "no *Break*";
   EXPECT_FALSE(fake.terminal.input.empty()) << "the Ctrl+C was never read";
 }
 
@@ -124,13 +130,13 @@ TEST_F(DoorTest, NoKeyForTheLimitTellsTheCallerAndTheSysOpAndEndsAsAfterQuit) {
     if (c.setting) local.environment.variables["TARVOLIN_IDLE_SECONDS"] = c.setting;
     local.terminal.typedLater = {" "};
     int64_t start = local.clock.now;
-    EXPECT_EQ(RunDoor(), 0);
+    EXPECT_EQ(RunDoor({}, local.services()), 0);
     EXPECT_EQ(local.clock.now - start, c.endsAtMs);
     EXPECT_EQ(local.serialPort.sent, testing::MenuBytes(false) + "\r\nNo key for " +
                                          c.waited + ": back to the BBS.\r\n");
-    EXPECT_EQ(ScreenRow(13),
+    EXPECT_EQ(Shown(local).Row(13),
               std::string("No key from the caller for ") + c.waited + ": back to the BBS.");
-    EXPECT_EQ(ScreenRow(14), "") << "no key pause";
+    EXPECT_EQ(Shown(local).Row(14), "") << "no key pause";
     EXPECT_FALSE(local.terminal.typedLater.empty()) << "no key pause";
     EXPECT_EQ(local.serialPort.claimed, "");
     EXPECT_FALSE(local.serialPort.dtr);
@@ -146,7 +152,7 @@ TEST_F(DoorTest, EachByteFromTheCallerRestartsTheCount) {
   fake.serialPort.At(9999 + 9999, [&] { fake.serialPort.Type("\r"); });
   EXPECT_EQ(RunToTheEnd(), 0);
   EXPECT_EQ(ElapsedMs(), 9999 + 9999 + 10000);
-  EXPECT_EQ(ScreenRow(13), "No key from the caller for 10 seconds: back to the BBS.");
+  EXPECT_EQ(Shown(fake).Row(13), "No key from the caller for 10 seconds: back to the BBS.");
 }
 
 TEST_F(DoorTest, AKeyInTimeChoosesAsBefore) {
@@ -155,7 +161,7 @@ TEST_F(DoorTest, AKeyInTimeChoosesAsBefore) {
   EXPECT_EQ(RunToTheEnd(), 0);
   EXPECT_EQ(ElapsedMs(), 9999);
   EXPECT_EQ(fake.serialPort.sent, testing::MenuBytes(false));
-  EXPECT_EQ(ScreenRow(13), "");
+  EXPECT_EQ(Shown(fake).Row(13), "");
 }
 
 // A line that cannot be opened again for the reason (DSR gone) costs only the caller's row:
@@ -166,7 +172,7 @@ TEST_F(DoorTest, ALineThatWillNotReopenForTheReasonStillEndsTheCallForInactivity
   fake.terminal.outputIsTerminal = false;
   EXPECT_EQ(RunToTheEnd(), 0);
   EXPECT_EQ(fake.serialPort.sent, testing::MenuBytes(false));
-  EXPECT_EQ(ScreenRow(13), "No key from the caller for 10 seconds: back to the BBS.");
+  EXPECT_EQ(Shown(fake).Row(13), "No key from the caller for 10 seconds: back to the BBS.");
   EXPECT_EQ(fake.terminal.output.find("Device timeout"), std::string::npos)
       << fake.terminal.output;
   EXPECT_EQ(fake.serialPort.claimed, "");
@@ -183,10 +189,10 @@ TEST_F(DoorTest, ABadInactivitySettingEndsTheDoorAtOnceWithALocalLine) {
     local.files.AddFile("/BBS/CHAIN.TXT", fake.files.files["/BBS/CHAIN.TXT"]);
     local.environment.variables["TARVOLIN_IDLE_SECONDS"] = setting;
     local.terminal.typedLater = {" "};
-    EXPECT_EQ(RunDoor(), 0);
-    EXPECT_EQ(ScreenRow(0),
+    EXPECT_EQ(RunDoor({}, local.services()), 0);
+    EXPECT_EQ(Shown(local).Row(0),
               "TARVOLIN_IDLE_SECONDS must be whole seconds from 0 (no limit) to 86400.");
-    EXPECT_EQ(ScreenRow(1), "");
+    EXPECT_EQ(Shown(local).Row(1), "");
     EXPECT_TRUE(local.serialPort.log.empty()) << "the line was never claimed";
     EXPECT_EQ(local.serialPort.sent, "");
     EXPECT_FALSE(local.terminal.typedLater.empty()) << "no key pause";
@@ -297,12 +303,13 @@ TEST_F(DoorTest, TheOldTurnFileIsKeptUntilANewOneHasArrived) {
       if (c.putBackFails) local.files.failNext[FakeFileSystem::kRename] = kPathFileAccessError;
     };
     local.serialPort.At(1000, [&] { local.serialPort.Type("u"); });
-    EXPECT_EQ(RunDoor(), 0);
+    EXPECT_EQ(RunDoor({}, local.services()), 0);
     EXPECT_EQ(oldOutOfTheWay, !c.moveFails && c.outcome == StartOutcome::kRan);
-    EXPECT_EQ(ScreenRow(13).starts_with("C:\\GAME\\PLAYER3.TRN was not found"),
-              *c.localLine != '\0') << ScreenRow(13);
+    EXPECT_EQ(Shown(local).Row(13).starts_with("C:\\GAME\\PLAYER3.TRN was not found"),
+              *c.localLine != '\0')
+        << Shown(local).Row(13);
     if (*c.localLine) {
-      EXPECT_EQ(ScreenRow(13), c.localLine);
+      EXPECT_EQ(Shown(local).Row(13), c.localLine);
     }
     if (c.turnFile == nullptr) {
       // Still set aside: the player's next upload puts it back first.
@@ -310,9 +317,10 @@ TEST_F(DoorTest, TheOldTurnFileIsKeptUntilANewOneHasArrived) {
       oldOutOfTheWay = false;
       local.programs.duringRun = [&] { oldOutOfTheWay = !local.files.Exists("/GAME/PLAYER3.TRN"); };
       local.serialPort.At(1000, [&] { local.serialPort.Type("u"); });
-      EXPECT_EQ(RunDoor(), 0);
+      EXPECT_EQ(RunDoor({}, local.services()), 0);
       EXPECT_TRUE(oldOutOfTheWay);
-      EXPECT_EQ(ScreenRow(13).find("was not found"), std::string::npos) << ScreenRow(13);
+      EXPECT_EQ(Shown(local).Row(13).find("was not found"), std::string::npos)
+          << Shown(local).Row(13);
     }
     EXPECT_EQ(local.files.files["/GAME/PLAYER3.TRN"], c.turnFile ? c.turnFile : "old turn");
     std::vector<std::string> names;
@@ -327,7 +335,7 @@ TEST_F(DoorTest, UploadWithoutAnOldTurnFileSaysSoOnTheRowBelowTheLocalMenu) {
   fake.environment.variables["COMSPEC"] = "/opt/command";
   fake.serialPort.At(1000, [&] { fake.serialPort.Type("U"); });
   EXPECT_EQ(RunToTheEnd(), 0);
-  EXPECT_EQ(ScreenRow(13), "C:\\GAME\\PLAYER3.TRN was not found.  Now ULing a NEW TRN file.");
+  EXPECT_EQ(Shown(fake).Row(13), "C:\\GAME\\PLAYER3.TRN was not found.  Now ULing a NEW TRN file.");
 }
 
 // The local line and what the caller gets are shown end to end; here its place on the local
@@ -335,7 +343,7 @@ TEST_F(DoorTest, UploadWithoutAnOldTurnFileSaysSoOnTheRowBelowTheLocalMenu) {
 TEST_F(DoorTest, MissingDszSaysSoOnTheRowBelowTheLocalMenuAndDropsDtr) {
   fake.serialPort.At(1000, [&] { fake.serialPort.Type("d"); });
   EXPECT_EQ(RunToTheEnd(), 0);
-  EXPECT_EQ(ScreenRow(13), "Bad command or file name");
+  EXPECT_EQ(Shown(fake).Row(13), "Bad command or file name");
   EXPECT_FALSE(fake.serialPort.dtr);
   EXPECT_FALSE(fake.serialPort.rts);
 }
@@ -358,7 +366,7 @@ TEST_F(DoorTest, AnInterpreterThatCannotStartEndsWithTheNotFoundReportOnce) {
     local.environment.variables["COMSPEC"] = "/opt/command";
     local.programs.outcome = c.outcome;
     local.serialPort.At(1000, [&] { local.serialPort.Type(c.key); });
-    EXPECT_EQ(RunDoor(), 0) << c.name;
+    EXPECT_EQ(RunDoor({}, local.services()), 0) << c.name;
     EXPECT_EQ(local.programs.runs.size(), 1u) << c.name;
     EXPECT_TRUE(local.serialPort.sent.ends_with(testing::kNotFoundRows)) << c.name;
     EXPECT_EQ(local.serialPort.sent.find("I am unable"),

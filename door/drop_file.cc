@@ -5,13 +5,12 @@
 #include "door/door32_sys.h"
 #include "door/door_sys.h"
 #include "platform/codecs/ascii_case.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
 
-DropInfo ReadChainTxt(const Text& path) {
-  TextInputFile file(*Sys().files, *Sys().environment);
+DropInfo ReadChainTxt(FileSystem& files, Environment& environment, const Text& path) {
+  TextInputFile file(files, environment);
   file.Open(path);
   DropInfo info;
   for (int line = 1; line <= 32; ++line) {
@@ -42,13 +41,15 @@ DropFileKind KindOfDropFile(const Text& dropFilePath) {
   return DropFileKind::kChainTxt;
 }
 
-DropInfo ReadDropFile(const Text& dropFilePath) {
+DropInfo ReadDropFile(FileSystem& files, Environment& environment, const Text& dropFilePath) {
   switch (KindOfDropFile(dropFilePath)) {
-    case DropFileKind::kDoor32Sys: return ReadDoor32Sys(dropFilePath);
-    case DropFileKind::kDoorSys: return ReadDoorSys(dropFilePath);
+    case DropFileKind::kDoor32Sys:
+      return ReadDoor32Sys(files, environment, dropFilePath);
+    case DropFileKind::kDoorSys:
+      return ReadDoorSys(files, environment, dropFilePath);
     case DropFileKind::kChainTxt: break;
   }
-  return ReadChainTxt(dropFilePath);
+  return ReadChainTxt(files, environment, dropFilePath);
 }
 
 Text DropFileProblem(const Text& dropFilePath, ErrorNumber error) {

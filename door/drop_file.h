@@ -4,7 +4,9 @@
 
 #include "common/text.h"
 #include "door/drop_info.h"
+#include "platform/environment.h"
 #include "platform/error_number.h"
+#include "platform/file_system.h"
 
 namespace tarvolin {
 
@@ -20,7 +22,7 @@ DropFileKind KindOfDropFile(const Text& dropFilePath);
 // of opening a text file (53 for a missing file, 76 for a missing directory, 52 for an empty
 // path, ...) and 62 "Input past end of file" when the data ends before line 32 begins. The
 // file is closed on failure too.
-DropInfo ReadDropFile(const Text& dropFilePath);
+DropInfo ReadDropFile(FileSystem& files, Environment& environment, const Text& dropFilePath);
 
 // What is wrong with the drop file at `dropFilePath` when ReadDropFile raised `error` for it,
 // in the SysOp's terms (which line of its kind is missing or wrong), to follow the file's name:

@@ -31,7 +31,7 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& end
 ErrorNumber ErrorFor(const std::string& bytes) {
   FakeServices fake;
   fake.files.AddFile(kHostPath, bytes);
-  ErrorNumber error = ErrorNumberOf([] { ReadDropFile(kDropPath); });
+  ErrorNumber error = ErrorNumberOf([&] { ReadDropFile(fake.files, fake.environment, kDropPath); });
   EXPECT_EQ(fake.files.OpenCount(), 0) << "closed after the reading, failed or not";
   return error;
 }
@@ -48,7 +48,7 @@ TEST(DropFile, KeepsTheEightLinesExactlyAsRead) {
   lines[22] = "Sam\tSysop";
   lines[30] = "19200";
   fake.files.AddFile(kHostPath, Joined(lines, "\r\n"));
-  DropInfo info = ReadDropFile(kDropPath);
+  DropInfo info = ReadDropFile(fake.files, fake.environment, kDropPath);
   EXPECT_EQ(info.userNumber, "40 ");
   EXPECT_EQ(info.ansiFlag, " 1");
   EXPECT_EQ(info.secondsLeft, "    1234.00 ");
@@ -83,7 +83,7 @@ TEST(DropFile, LineEndsAndEndsOfData) {
 TEST(DropFile, CrCrLfPutsAnEmptyLineBetween) {
   FakeServices fake;
   fake.files.AddFile(kHostPath, Joined(DropLines(32), "\r\r\n"));
-  DropInfo info = ReadDropFile(kDropPath);
+  DropInfo info = ReadDropFile(fake.files, fake.environment, kDropPath);
   EXPECT_EQ(info.userNumber, "L1");
   EXPECT_EQ(info.ansiFlag, "");  // line 14 is the empty line after L7
   EXPECT_EQ(info.comPort, "L11");
@@ -100,7 +100,8 @@ TEST(DropFile, OpenErrors) {
                {"C:\\NOWHERE\\CHAIN.TXT", kPathNotFound}};
   fake.files.AddFile(kHostPath, Joined(DropLines(32), "\r\n"));
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorNumberOf([&] { ReadDropFile(c.path); }), c.error) << c.path;
+    EXPECT_EQ(ErrorNumberOf([&] { ReadDropFile(fake.files, fake.environment, c.path); }), c.error)
+        << c.path;
   }
 }
 
@@ -125,8 +126,8 @@ TEST(DropFile, TheKindIsChosenByTheFileNameInAnyLetterCase) {
   doorSys[0] = "COM1:";
   doorSys[25] = "41";
   fake.files.AddFile("/BBS/Door.Sys", Joined(doorSys, "\r\n"));
-  EXPECT_EQ(ReadDropFile("C:\\BBS\\DOOR32.SYS").userNumber, "40");
-  EXPECT_EQ(ReadDropFile("C:\\BBS\\DOOR.SYS").userNumber, "41");
+  EXPECT_EQ(ReadDropFile(fake.files, fake.environment, "C:\\BBS\\DOOR32.SYS").userNumber, "40");
+  EXPECT_EQ(ReadDropFile(fake.files, fake.environment, "C:\\BBS\\DOOR.SYS").userNumber, "41");
 }
 
 TEST(DropFile, WhatIsWrongIsToldInTheTermsOfTheKind) {
@@ -155,7 +156,7 @@ TEST(DropFile, TheChainTxtWwiv5Writes) {
   std::ostringstream bytes;
   bytes << fixture.rdbuf();
   fake.files.AddFile("/srv/wwiv/chain.txt", bytes.str());
-  DropInfo info = ReadDropFile("/srv/wwiv/CHAIN.TXT");
+  DropInfo info = ReadDropFile(fake.files, fake.environment, "/srv/wwiv/CHAIN.TXT");
   EXPECT_EQ(info.userNumber, "40");
   EXPECT_EQ(info.ansiFlag, "1");
   EXPECT_EQ(info.secondsLeft, "    3540.00");

@@ -2,7 +2,6 @@
 
 #include "common/errors.h"
 #include "common/text_input_file.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
@@ -14,8 +13,9 @@ Text WithoutTrailingBlanks(const Text& value) {
 
 }  // namespace
 
-std::vector<Text> ReadItemLines(const Text& path, size_t least, size_t most) {
-  TextInputFile file(*Sys().files, *Sys().environment);
+std::vector<Text> ReadItemLines(FileSystem& files, Environment& environment, const Text& path,
+                                size_t least, size_t most) {
+  TextInputFile file(files, environment);
   file.Open(path);
   std::vector<Text> lines;
   while (lines.size() < most) {
@@ -38,8 +38,8 @@ bool IsWholeNumber(const Text& text) {
 
 bool IsShortNumber(const Text& text) { return IsWholeNumber(text) && text.size() <= 9; }
 
-Text SettingOr(const char* name, const Text& otherwise) {
-  return Sys().environment->Get(name).value_or(otherwise);
+Text SettingOr(Environment& environment, const char* name, const Text& otherwise) {
+  return environment.Get(name).value_or(otherwise);
 }
 
 }  // namespace tarvolin

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
 
 namespace tarvolin {
 
@@ -13,7 +15,8 @@ namespace tarvolin {
 // each without the blanks and tabs at its end; lines end in CR LF, LF or CR. Raises the errors
 // of opening a text file and 62 "Input past end of file" when the data ends before line
 // `least` begins. The file is closed before it returns, on failure too.
-std::vector<Text> ReadItemLines(const Text& path, size_t least, size_t most);
+std::vector<Text> ReadItemLines(FileSystem& files, Environment& environment, const Text& path,
+                                size_t least, size_t most);
 
 // True for one or more decimal digits and nothing else.
 bool IsWholeNumber(const Text& text);
@@ -22,6 +25,6 @@ bool IsWholeNumber(const Text& text);
 bool IsShortNumber(const Text& text);
 
 // The value of the setting `name`, or `otherwise` when it is unset.
-Text SettingOr(const char* name, const Text& otherwise);
+Text SettingOr(Environment& environment, const char* name, const Text& otherwise);
 
 }  // namespace tarvolin

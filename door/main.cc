@@ -17,6 +17,6 @@ int main(int argc, char** argv) {
     return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
   }
   tarvolin::StartPosixProgram();
-  tarvolin::PosixServices platform;  // installed while it lives
-  return tarvolin::RunDoor(arguments);
+  tarvolin::PosixServices posix;
+  return tarvolin::RunDoor(arguments, posix.services());
 }

@@ -2,7 +2,6 @@
 
 #include "common/keyboard.h"
 #include "door/ansi_clear.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
@@ -11,7 +10,8 @@ constexpr int kPauseMs = 5000;
 
 }  // namespace
 
-void SendNotFoundReport(CallerLine& line, const Text& lineSpec, const Text& ansiFlag) {
+void SendNotFoundReport(Session& session, SerialPort& port, CallerLine& line, const Text& lineSpec,
+                        const Text& ansiFlag) {
   line.CloseLine();
   line.OpenLine(lineSpec, LineMode::kSending);
   SendAnsiClearIfAnsi(line, ansiFlag);
@@ -27,14 +27,14 @@ void SendNotFoundReport(CallerLine& line, const Text& lineSpec, const Text& ansi
 
   // The pause: a key at the local console ends it at once; without a console keyboard it
   // runs its time (a request to end the program ends it too).
-  if (Sys().terminal->InputIsTerminal()) {
-    KeyTypedWithin(kPauseMs);
+  if (session.terminal.InputIsTerminal()) {
+    session.keyboard.KeyTypedWithin(kPauseMs);
   } else {
-    Sys().terminal->Flush();  // the console shows what it holds before the pause
+    session.terminal.Flush();  // the console shows what it holds before the pause
     PortWait wait;
     wait.endingSignal = true;
     wait.timeoutMs = kPauseMs;
-    Sys().serialPort->Wait(wait);
+    port.Wait(wait);
   }
 }
 

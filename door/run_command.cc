@@ -3,25 +3,25 @@
 #include "common/console.h"
 #include "common/errors.h"
 #include "door/command_start.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 
-std::optional<int> RunCommand(const Text& commandText, CallerLine& line,
+std::optional<int> RunCommand(const Services& services, Session& session, const Text& commandText,
+                              CallerLine& line,
                               const std::function<void(std::optional<int>)>& ended) {
   if (commandText.size() > kMaxCommandLength) RaiseError(kIllegalFunctionCall);
-  CommandStart start = PlanCommand(commandText);
+  CommandStart start = PlanCommand(services, commandText);
 
   line.SuspendLine();
-  Sys().terminal->RestoreMode();
+  session.terminal.RestoreMode();
   StartOutcome outcome = StartOutcome::kRan;
   int exitCode = 0;
   if (start.found) {
-    outcome = Sys().programs->RunAndWait(start.path, start.arguments, &exitCode);
+    outcome = services.programs.RunAndWait(start.path, start.arguments, &exitCode);
   } else {
-    WriteLine({"Bad command or file name"});
+    session.console.WriteLine({"Bad command or file name"});
   }
-  Sys().terminal->EnterRawMode();
+  session.terminal.EnterRawMode();
   if (ended && outcome == StartOutcome::kRan) {
     ended(start.found ? std::optional<int>(exitCode) : std::nullopt);
   }

@@ -14,7 +14,6 @@
 #include "common/visit_log.h"
 #include "door/kept_turn_file.h"
 #include "door/run_command.h"
-#include "platform/platform.h"
 
 namespace tarvolin {
 namespace {
@@ -32,10 +31,9 @@ Text CommandWord(const Text& file) {
 }
 
 // The size of the file at `dosPath` in bytes; 0 when there is none or it cannot be found.
-int64_t SizeOfFile(const Text& dosPath) {
+int64_t SizeOfFile(FileSystem& files, Environment& environment, const Text& dosPath) {
   try {
-    return std::max<int64_t>(0, Sys().files->FileSize(
-                                    HostPathOf(dosPath, *Sys().files, *Sys().environment)));
+    return std::max<int64_t>(0, files.FileSize(HostPathOf(dosPath, files, environment)));
   } catch (const RuntimeError&) {
     return 0;
   }
@@ -46,17 +44,19 @@ int64_t SizeOfFile(const Text& dosPath) {
 // it took and the adapter's result. The end is logged before the line is taken back, and a
 // transfer that the door's own ending signal or the caller's hang-up stopped then ends the
 // door as that ending, logged as such on every kind of line.
-void RunTransfer(const Text& commandText, const char* direction, const Text& file,
-                 CallerLine& line) {
-  LogEvent(std::string(direction) + " started " + Escaped(file));
-  int64_t startMs = Sys().clock->NowMs();
+void RunTransfer(const Services& services, Session& session, const Text& commandText,
+                 const char* direction, const Text& file, CallerLine& line) {
+  session.log.Add(std::string(direction) + " started " + Escaped(file));
+  int64_t startMs = services.clock.NowMs();
   bool upload = std::string_view(direction) == "upload";
-  std::optional<int> exitCode = RunCommand(commandText, line, [&](std::optional<int> result) {
-    int64_t seconds = (Sys().clock->NowMs() - startMs + 500) / 1000;
-    LogEvent(std::string(direction) + " ended " + std::to_string(SizeOfFile(file)) + " bytes " +
-             std::to_string(seconds) + " s " +
-             (result ? DszResultWord(*result, upload) : std::string("not-found")));
-  });
+  auto logEnd = [&](std::optional<int> result) {
+    int64_t seconds = (services.clock.NowMs() - startMs + 500) / 1000;
+    int64_t size = SizeOfFile(services.files, services.environment, file);
+    session.log.Add(std::string(direction) + " ended " + std::to_string(size) + " bytes " +
+                    std::to_string(seconds) + " s " +
+                    (result ? DszResultWord(*result, upload) : std::string("not-found")));
+  };
+  std::optional<int> exitCode = RunCommand(services, session, commandText, line, logEnd);
   line.EndIfAskedToEnd();
   if (exitCode == kDszLineClosed) EndProgram(EndingKind::kHangUp);
 }
@@ -73,32 +73,32 @@ Text UploadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerE
                CommandWord(PlayerFile(config, player, ".TRN"))});
 }
 
-void DownloadResultFile(const DropInfo& drop, const DoorConfig& config,
-                        const PlayerEntry& player, CallerLine& line) {
-  RunTransfer(DownloadCommand(drop, config, player), "download",
+void DownloadResultFile(const Services& services, Session& session, const DropInfo& drop,
+                        const DoorConfig& config, const PlayerEntry& player, CallerLine& line) {
+  RunTransfer(services, session, DownloadCommand(drop, config, player), "download",
               PlayerFile(config, player, ".RST"), line);
 }
 
-void UploadTurnFile(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player,
-                    CallerLine& line) {
+void UploadTurnFile(const Services& services, Session& session, const DropInfo& drop,
+                    const DoorConfig& config, const PlayerEntry& player, CallerLine& line) {
   Text turnFile = PlayerFile(config, player, ".TRN");
-  FileSystem& files = *Sys().files;
+  FileSystem& files = services.files;
   KeptTurnFile kept;
   ErrorNumber aside = kFileNotFound;
   try {
-    std::string hostTurnFile = HostPathOf(turnFile, files, *Sys().environment);
+    std::string hostTurnFile = HostPathOf(turnFile, files, services.environment);
     RecoverKeptTurnFiles(hostTurnFile, files);
     aside = SetTurnFileAside(hostTurnFile, files, &kept);
   } catch (const RuntimeError&) {
   }
   if (aside != kNoError) {
     // One text, so that the message follows the path directly, however long the path.
-    WriteLine({Join({turnFile, " was not found.  Now ULing a NEW TRN file."})});
+    session.console.WriteLine({Join({turnFile, " was not found.  Now ULing a NEW TRN file."})});
   }
   // The old turn file stays the player's until a new one has arrived, whatever ends the
   // upload.
   try {
-    RunTransfer(UploadCommand(drop, config, player), "upload", turnFile, line);
+    RunTransfer(services, session, UploadCommand(drop, config, player), "upload", turnFile, line);
   } catch (...) {
     SettleKeptTurnFile(kept, files);
     throw;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "common/door_config.h"
+#include "common/program.h"
 #include "common/text.h"
 #include "door/caller_line.h"
 #include "door/drop_info.h"
+#include "platform/services.h"
 
 namespace tarvolin {
 
@@ -20,8 +22,8 @@ Text UploadCommand(const DropInfo& drop, const DoorConfig& config, const PlayerE
 // Has DSZ send the result file; returns once DSZ has ended. The visit log gets the transfer's
 // start and its end (the file's size, the seconds, the adapter's result). Raises what
 // RunCommand raises.
-void DownloadResultFile(const DropInfo& drop, const DoorConfig& config,
-                        const PlayerEntry& player, CallerLine& line);
+void DownloadResultFile(const Services& services, Session& session, const DropInfo& drop,
+                        const DoorConfig& config, const PlayerEntry& player, CallerLine& line);
 
 // Sets the old turn file aside in the game directory (first putting back what an upload of a
 // door that was killed left set aside), then has DSZ receive the new one, logged as a
@@ -31,7 +33,7 @@ void DownloadResultFile(const DropInfo& drop, const DoorConfig& config,
 // the local line "<turn file> was not found.  Now ULing a NEW TRN file." is written and the
 // upload goes on. Raises what RunCommand raises; the handling of the old turn file covers
 // that file only, so a failing command is never retried.
-void UploadTurnFile(const DropInfo& drop, const DoorConfig& config, const PlayerEntry& player,
-                    CallerLine& line);
+void UploadTurnFile(const Services& services, Session& session, const DropInfo& drop,
+                    const DoorConfig& config, const PlayerEntry& player, CallerLine& line);
 
 }  // namespace tarvolin

@@ -32,7 +32,7 @@ constexpr char kConfigHostPath[] = "/work/TARVOLIN.CFG";
 
 // Every item of `bytes`, read to the end of data, with reads cut into pieces of `pieceSize`.
 std::vector<Text> ItemsOf(const std::string& bytes, size_t pieceSize) {
-  FuzzPlatform fuzz(pieceSize);
+  FuzzServices fuzz(pieceSize);
   fuzz.files.AddFile(kConfigHostPath, bytes);
   std::vector<Text> items;
   TextInputFile file(fuzz.files, fuzz.fake.environment);
@@ -62,11 +62,11 @@ std::optional<PlayerEntry> ExpectedEntry(const std::vector<Text>& items, const T
 
 void CheckLookup(const std::string& bytes, const std::vector<Text>& items, const Text& caller,
                  size_t pieceSize) {
-  FuzzPlatform fuzz(pieceSize);
+  FuzzServices fuzz(pieceSize);
   fuzz.files.AddFile(kConfigHostPath, bytes);
   std::optional<PlayerEntry> found;
   try {
-    found = FindPlayerEntry(caller);
+    found = FindPlayerEntry(fuzz.files, fuzz.fake.environment, caller);
   } catch (const RuntimeError& error) {
     Require(error.number == kInputPastEndOfFile, "the lookup fails only with 62");
   }
@@ -81,11 +81,11 @@ void CheckLookup(const std::string& bytes, const std::vector<Text>& items, const
 }
 
 void CheckHeader(const std::string& bytes, const std::vector<Text>& items) {
-  FuzzPlatform fuzz(SIZE_MAX);
+  FuzzServices fuzz(SIZE_MAX);
   fuzz.files.AddFile(kConfigHostPath, bytes);
   std::optional<DoorConfig> config;
   try {
-    config = ReadDoorConfig();
+    config = ReadDoorConfig(fuzz.files, fuzz.fake.environment);
   } catch (const RuntimeError& error) {
     Require(error.number == kInputPastEndOfFile, "the header fails only with 62");
   }

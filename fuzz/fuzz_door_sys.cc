@@ -25,11 +25,11 @@ constexpr char kDropPath[] = "C:\\BBS\\DOOR.SYS";
 constexpr char kDropHostPath[] = "/BBS/DOOR.SYS";
 
 std::optional<DropInfo> Read(const std::string& bytes, size_t pieceSize) {
-  FuzzPlatform fuzz(pieceSize);
+  FuzzServices fuzz(pieceSize);
   fuzz.files.AddFile(kDropHostPath, bytes);
   std::optional<DropInfo> info;
   try {
-    info = ReadDropFile(kDropPath);
+    info = ReadDropFile(fuzz.files, fuzz.fake.environment, kDropPath);
   } catch (const RuntimeError& error) {
     Require(error.number == kInputPastEndOfFile || error.number == kTypeMismatch,
             "DOOR.SYS fails only with 62 or 13");

@@ -31,7 +31,7 @@ constexpr char kDropPath[] = "C:\\BBS\\CHAIN.TXT";
 constexpr char kDropHostPath[] = "/BBS/CHAIN.TXT";
 
 std::vector<Text> LinesOf(const std::string& bytes, size_t pieceSize) {
-  FuzzPlatform fuzz(pieceSize);
+  FuzzServices fuzz(pieceSize);
   fuzz.files.AddFile(kDropHostPath, bytes);
   std::vector<Text> lines;
   TextInputFile file(fuzz.files, fuzz.fake.environment);
@@ -65,11 +65,11 @@ bool MadeOfLines(const std::string& bytes, const std::vector<Text>& lines) {
 }
 
 void CheckDropFile(const std::string& bytes, const std::vector<Text>& lines, size_t pieceSize) {
-  FuzzPlatform fuzz(pieceSize);
+  FuzzServices fuzz(pieceSize);
   fuzz.files.AddFile(kDropHostPath, bytes);
   std::optional<DropInfo> info;
   try {
-    info = ReadDropFile(kDropPath);
+    info = ReadDropFile(fuzz.files, fuzz.fake.environment, kDropPath);
   } catch (const RuntimeError& error) {
     Require(error.number == kInputPastEndOfFile, "the drop file fails only with 62");
   }

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "common/keyboard.h"
-#include "fuzz/piecewise_files.h"
 #include "fuzz/property.h"
 #include "platform/codecs/key_decoder.h"
 #include "platform/codecs/keys.h"
+#include "platform/fake/fake_services.h"
 
 namespace tarvolin {
 namespace {
@@ -52,11 +52,11 @@ std::vector<int> DecodedByteByByte(const std::string& bytes) {
 
 // The keys the keyboard reads from a fake terminal with every byte typed ahead.
 std::vector<int> ReadThroughTheKeyboard(const std::string& bytes) {
-  FuzzPlatform fuzz(SIZE_MAX);
-  DiscardKeys();
-  fuzz.fake.terminal.Type(bytes);
+  FakeServices fake;
+  Keyboard keyboard(fake.terminal);
+  fake.terminal.Type(bytes);
   std::vector<int> keys;
-  for (int key = ReadKey(); key != kKeyEndOfInput; key = ReadKey()) {
+  for (int key = keyboard.ReadKey(); key != kKeyEndOfInput; key = keyboard.ReadKey()) {
     keys.push_back(key);
     Require(keys.size() <= bytes.size(), "the keyboard ends with the input");
   }

@@ -16,13 +16,11 @@ class PiecewiseFiles : public FakeFileSystem {
   ErrorNumber Read(FileHandle file, char* buffer, size_t capacity, size_t* got) override;
 };
 
-// A FakeServices whose files are PiecewiseFiles, installed for the object's lifetime.
-struct FuzzPlatform {
-  explicit FuzzPlatform(size_t pieceSize);
+// The fakes, with PiecewiseFiles to be handed in as the files.
+struct FuzzServices {
+  explicit FuzzServices(size_t pieceSize);
   FakeServices fake;
   PiecewiseFiles files;
-  Platform platform;
-  ScopedPlatform installed;
 };
 
 // The piece size a fuzz input's selector byte stands for: 1 to 255 bytes, or 0 for whole reads.

@@ -1,11 +1,13 @@
 // The answer line: one answer typed and edited at the console, from the cursor on.
 #pragma once
 
+#include "common/console.h"
+#include "common/keyboard.h"
 #include "common/text.h"
 
 namespace tarvolin {
 
-// Reads one answer line from the keyboard, shown from the cursor on, and returns it when
+// Reads one answer line from `keyboard`, shown on `console` from the cursor on, and returns it when
 // Enter accepts it; the cursor is then after the last character of the line. Ctrl+C or
 // Ctrl+Break ends the program through the break ending ("*Break*" after the line). The end of
 // a redirected standard input raises 62 "Input past end of file".
@@ -17,6 +19,6 @@ namespace tarvolin {
 // (the window scrolls when it must); characters shown after a shortened line are blanked.
 // When standard output is redirected nothing is drawn while the line is edited: the line is
 // written once, when it ends.
-Text ReadAnswerLine();
+Text ReadAnswerLine(Console& console, Keyboard& keyboard);
 
 }  // namespace tarvolin

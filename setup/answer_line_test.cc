@@ -11,24 +11,34 @@
 #include "common/program.h"
 #include "platform/fake/fake_services.h"
 #include "tests/outcome.h"
+#include "tests/screen_model.h"
 
 namespace tarvolin {
 namespace {
 
-// A console on the fake platform, the cursor after `prompt` on row `row`, and `typed` typed
-// ahead.
-void StartAt(FakeServices& fake, int row, const std::string& prompt, const std::string& typed) {
-  StartConsole();
-  ClearScreen();
-  DiscardKeys();
-  MoveCursor(row, 0);
-  WriteText(prompt);
-  fake.terminal.Type(typed);
+// A console and a keyboard on the fakes, the cursor after `prompt` on row `row`, and `typed`
+// typed ahead.
+struct Local {
+  Local(FakeServices& fake, int row, const std::string& prompt, const std::string& typed)
+      : console(fake.terminal, fake.environment), keyboard(fake.terminal) {
+    console.ClearScreen();
+    console.MoveCursor(row, 0);
+    console.WriteText(prompt);
+    fake.terminal.Type(typed);
+  }
+  Text ReadAnswerLine() { return tarvolin::ReadAnswerLine(console, keyboard); }
+  Console console;
+  Keyboard keyboard;
+};
+
+// Runs `steps` as the set-up program on the fakes and returns the exit code.
+int RunSetupSteps(FakeServices& fake, const std::function<void(Session&)>& steps) {
+  return RunProgram(Program::kSetup, fake.services(), fake.terminal, steps);
 }
 
-// Runs `steps` as the set-up program and returns the exit code.
-int RunSetupSteps(const std::function<void()>& steps) {
-  return RunProgram(Program::kSetup, steps);
+// The local screen as the fake terminal shows it.
+testing::ScreenModel Shown(const FakeServices& fake) {
+  return testing::ScreenAfter(fake.terminal.output, fake.terminal.rows, fake.terminal.columns);
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -41,30 +51,30 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST(AnswerLine, ShownAfterThePromptWithTheCursorAfterItsEnd) {
   FakeServices fake;
-  StartAt(fake, 0, "Q? ", "helo\x1b[D\x1b[2~l\r");
-  EXPECT_EQ(ReadAnswerLine(), "hello");
-  EXPECT_EQ(ScreenRow(0), "Q? hello");
-  EXPECT_EQ(CurrentScreen().row, 0);
-  EXPECT_EQ(CurrentScreen().column, 8);
+  Local local(fake, 0, "Q? ", "helo\x1b[D\x1b[2~l\r");
+  EXPECT_EQ(local.ReadAnswerLine(), "hello");
+  EXPECT_EQ(local.console.ScreenRow(0), "Q? hello");
+  EXPECT_EQ(local.console.CurrentScreen().row, 0);
+  EXPECT_EQ(local.console.CurrentScreen().column, 8);
 }
 
 TEST(AnswerLine, KeysAfterEnterWaitForTheNextLine) {
   FakeServices fake;
-  StartAt(fake, 0, "", "one\rtwo\r");
-  EXPECT_EQ(ReadAnswerLine(), "one");
-  EXPECT_EQ(ReadAnswerLine(), "two");
+  Local local(fake, 0, "", "one\rtwo\r");
+  EXPECT_EQ(local.ReadAnswerLine(), "one");
+  EXPECT_EQ(local.ReadAnswerLine(), "two");
 }
 
 TEST(AnswerLine, ALongLineContinuesOnTheNextRow) {
   FakeServices fake;
   std::string prompt(50, 'P');
   std::string answer(100, 'a');
-  StartAt(fake, 0, prompt, answer + "\r");
-  EXPECT_EQ(ReadAnswerLine(), answer);
-  EXPECT_EQ(ScreenRow(0), prompt + answer.substr(0, 30));
-  EXPECT_EQ(ScreenRow(1), answer.substr(30));
-  EXPECT_EQ(CurrentScreen().row, 1);
-  EXPECT_EQ(CurrentScreen().column, 70);
+  Local local(fake, 0, prompt, answer + "\r");
+  EXPECT_EQ(local.ReadAnswerLine(), answer);
+  EXPECT_EQ(local.console.ScreenRow(0), prompt + answer.substr(0, 30));
+  EXPECT_EQ(local.console.ScreenRow(1), answer.substr(30));
+  EXPECT_EQ(local.console.CurrentScreen().row, 1);
+  EXPECT_EQ(local.console.CurrentScreen().column, 70);
 }
 
 TEST(AnswerLine, CharactersShownAfterAShortenedLineAreBlanked) {
@@ -84,35 +94,35 @@ TEST(AnswerLine, CharactersShownAfterAShortenedLineAreBlanked) {
   };
   for (const Case& c : cases) {
     FakeServices fake;
-    StartAt(fake, 0, "Q? ", "");
+    Local local(fake, 0, "Q? ", "");
     fake.terminal.typedLater = {c.first, c.second};
-    ReadAnswerLine();
-    EXPECT_EQ(ScreenRow(0), c.row0) << c.name;
-    EXPECT_EQ(ScreenRow(1), c.row1) << c.name;
+    local.ReadAnswerLine();
+    EXPECT_EQ(local.console.ScreenRow(0), c.row0) << c.name;
+    EXPECT_EQ(local.console.ScreenRow(1), c.row1) << c.name;
   }
 }
 
 TEST(AnswerLine, ALineAtTheBottomScrollsTheWindowUp) {
   FakeServices fake;
-  StartAt(fake, 0, "top", "");
-  MoveCursor(24, 0);
-  WriteText("Q? ");
+  Local local(fake, 0, "top", "");
+  local.console.MoveCursor(24, 0);
+  local.console.WriteText("Q? ");
   fake.terminal.Type(std::string(90, 'a') + "\r");
-  ReadAnswerLine();
-  EXPECT_EQ(ScreenRow(0), "") << "the top row scrolled away, the rest moved up";
-  EXPECT_EQ(ScreenRow(23), "Q? " + std::string(77, 'a'));
-  EXPECT_EQ(ScreenRow(24), std::string(13, 'a'));
-  EXPECT_EQ(CurrentScreen().row, 24);
-  EXPECT_EQ(CurrentScreen().column, 13);
+  local.ReadAnswerLine();
+  EXPECT_EQ(local.console.ScreenRow(0), "") << "the top row scrolled away, the rest moved up";
+  EXPECT_EQ(local.console.ScreenRow(23), "Q? " + std::string(77, 'a'));
+  EXPECT_EQ(local.console.ScreenRow(24), std::string(13, 'a'));
+  EXPECT_EQ(local.console.CurrentScreen().row, 24);
+  EXPECT_EQ(local.console.CurrentScreen().column, 13);
 }
 
 TEST(AnswerLine, TheLastCharacterInTheLastColumnPutsTheCursorOnTheNextRow) {
   FakeServices fake;
-  StartAt(fake, 24, "Q? ", std::string(77, 'a') + "\r");
-  ReadAnswerLine();
-  EXPECT_EQ(ScreenRow(23), "Q? " + std::string(77, 'a'));
-  EXPECT_EQ(CurrentScreen().row, 24);
-  EXPECT_EQ(CurrentScreen().column, 0);
+  Local local(fake, 24, "Q? ", std::string(77, 'a') + "\r");
+  local.ReadAnswerLine();
+  EXPECT_EQ(local.console.ScreenRow(23), "Q? " + std::string(77, 'a'));
+  EXPECT_EQ(local.console.CurrentScreen().row, 24);
+  EXPECT_EQ(local.console.CurrentScreen().column, 0);
 }
 
 TEST(AnswerLine, AScreenTooSmallForTheLineKeepsTheWholeLine) {
@@ -131,32 +141,32 @@ TEST(AnswerLine, AScreenTooSmallForTheLineKeepsTheWholeLine) {
     FakeServices fake;
     fake.terminal.rows = c.rows;
     fake.terminal.columns = c.columns;
-    StartAt(fake, 0, "Q? ", "");
+    Local local(fake, 0, "Q? ", "");
     fake.terminal.typedLater = c.typed;
-    EXPECT_EQ(ReadAnswerLine(), c.answer) << c.rows << "x" << c.columns;
+    EXPECT_EQ(local.ReadAnswerLine(), c.answer) << c.rows << "x" << c.columns;
   }
 }
 
 TEST(AnswerLine, TypedAheadKeysComeInGroupsOf16AndAGroupPastTheLimitIsRefused) {
   FakeServices fake;
   // 256 characters typed ahead are 16 groups of 16: the last would pass 255 and is refused.
-  StartAt(fake, 0, "", std::string(256, 'a') + "\r");
-  EXPECT_EQ(ReadAnswerLine().size(), 240u);
+  Local local(fake, 0, "", std::string(256, 'a') + "\r");
+  EXPECT_EQ(local.ReadAnswerLine().size(), 240u);
   EXPECT_EQ(Count(fake.terminal.output, "\a"), 1u);
   // Typed one at a time, the 256th alone is refused.
   FakeServices slow;
-  StartAt(slow, 0, "", "");
+  Local slowLocal(slow, 0, "", "");
   for (int i = 0; i < 256; ++i) slow.terminal.typedLater.push_back("a");
   slow.terminal.typedLater.push_back("\r");
-  EXPECT_EQ(ReadAnswerLine().size(), 255u);
+  EXPECT_EQ(slowLocal.ReadAnswerLine().size(), 255u);
   EXPECT_EQ(Count(slow.terminal.output, "\a"), 1u);
 }
 
 TEST(AnswerLine, OneRedrawPerGroup) {
   FakeServices fake;
-  StartAt(fake, 0, "Q? ", std::string(20, 'a') + "\r");
+  Local local(fake, 0, "Q? ", std::string(20, 'a') + "\r");
   fake.terminal.output.clear();
-  ReadAnswerLine();
+  local.ReadAnswerLine();
   // Each redraw writes the line from its first position: "Esc [ 1 ; 4 H" and the line.
   EXPECT_EQ(Count(fake.terminal.output, "\x1b[1;4Ha"), 2u) << "a group of 16 and one of 5";
 }
@@ -173,10 +183,11 @@ TEST(AnswerLine, CursorShapeShowsTheModeAndTheNormalOneComesBackAtTheEnd) {
     fake.terminal.Type("ab\x1b[2~");
     fake.terminal.typedLater = {"c\r"};
     std::string afterLine;
-    EXPECT_EQ(RunSetupSteps([&] {
-                EXPECT_EQ(ReadAnswerLine(), "abc");
-                afterLine = fake.terminal.output;
-              }),
+    EXPECT_EQ(RunSetupSteps(fake,
+                            [&](Session& session) {
+                              EXPECT_EQ(ReadAnswerLine(session.console, session.keyboard), "abc");
+                              afterLine = fake.terminal.output;
+                            }),
               0);
     size_t underline = afterLine.find(c.underline);
     size_t block = afterLine.find(c.block);
@@ -195,76 +206,78 @@ TEST(AnswerLine, BreakWritesBreakAfterTheLastCharacter) {
   FakeServices fake;
   fake.terminal.Type("How many\x1b[H\x1b[C\x03");
   fake.terminal.typedAfterDiscard = "k";
-  EXPECT_EQ(RunSetupSteps([] {
-              ClearScreen();
-              WriteText("Count? ");
-              ReadAnswerLine();
-              ADD_FAILURE() << "the break ends the program";
-            }),
+  EXPECT_EQ(RunSetupSteps(fake,
+                          [](Session& session) {
+                            session.console.ClearScreen();
+                            session.console.WriteText("Count? ");
+                            ReadAnswerLine(session.console, session.keyboard);
+                            ADD_FAILURE() << "the break ends the program";
+                          }),
             0);
-  EXPECT_EQ(ScreenRow(0), "Count? How many*Break*");
-  EXPECT_EQ(ScreenRow(1), "Hit any key to return to system");
+  EXPECT_EQ(Shown(fake).Row(0), "Count? How many*Break*");
+  EXPECT_EQ(Shown(fake).Row(1), "Hit any key to return to system");
 }
 
 TEST(AnswerLine, BreakAtTheEndOfAFullRowGoesOnTheNextRow) {
   FakeServices fake;
   fake.terminal.Type(std::string(77, 'a') + "\x1b[H\x03");
   fake.terminal.typedAfterDiscard = "k";
-  RunSetupSteps([] {
-    ClearScreen();
-    WriteText("Q? ");
-    ReadAnswerLine();
+  RunSetupSteps(fake, [](Session& session) {
+    session.console.ClearScreen();
+    session.console.WriteText("Q? ");
+    ReadAnswerLine(session.console, session.keyboard);
   });
-  EXPECT_EQ(ScreenRow(0), "Q? " + std::string(77, 'a'));
-  EXPECT_EQ(ScreenRow(1), "*Break*");
-  EXPECT_EQ(ScreenRow(2), "Hit any key to return to system");
+  EXPECT_EQ(Shown(fake).Row(0), "Q? " + std::string(77, 'a'));
+  EXPECT_EQ(Shown(fake).Row(1), "*Break*");
+  EXPECT_EQ(Shown(fake).Row(2), "Hit any key to return to system");
 }
 
 TEST(AnswerLine, CtrlTShowsAndHidesTheFunctionKeyLine) {
   FakeServices fake;
-  StartAt(fake, 0, "Q? ", "ab\x14\r");
-  EXPECT_EQ(ReadAnswerLine(), "ab");
-  EXPECT_EQ(ScreenRow(0), "Q? ab");
-  EXPECT_EQ(ScreenRow(24).substr(0, 10), "F1      F2");
-  EXPECT_EQ(CurrentScreen().windowRows, 24);
+  Local local(fake, 0, "Q? ", "ab\x14\r");
+  EXPECT_EQ(local.ReadAnswerLine(), "ab");
+  EXPECT_EQ(local.console.ScreenRow(0), "Q? ab");
+  EXPECT_EQ(local.console.ScreenRow(24).substr(0, 10), "F1      F2");
+  EXPECT_EQ(local.console.CurrentScreen().windowRows, 24);
   fake.terminal.Type("\x14\r");
-  EXPECT_EQ(ReadAnswerLine(), "");
-  EXPECT_EQ(ScreenRow(24), "");
-  EXPECT_EQ(CurrentScreen().windowRows, 25);
+  EXPECT_EQ(local.ReadAnswerLine(), "");
+  EXPECT_EQ(local.console.ScreenRow(24), "");
+  EXPECT_EQ(local.console.CurrentScreen().windowRows, 25);
 }
 
 TEST(AnswerLine, ShowingTheKeyLineMovesALineOnTheBottomRowUp) {
   FakeServices fake;
-  StartAt(fake, 24, "Q? ", "abc");
+  Local local(fake, 24, "Q? ", "abc");
   fake.terminal.typedLater = {"\x14", "d\r"};
-  ReadAnswerLine();
-  EXPECT_EQ(ScreenRow(23), "Q? abcd");
-  EXPECT_EQ(ScreenRow(24).substr(0, 2), "F1");
-  EXPECT_EQ(CurrentScreen().row, 23);
-  EXPECT_EQ(CurrentScreen().column, 7);
+  local.ReadAnswerLine();
+  EXPECT_EQ(local.console.ScreenRow(23), "Q? abcd");
+  EXPECT_EQ(local.console.ScreenRow(24).substr(0, 2), "F1");
+  EXPECT_EQ(local.console.CurrentScreen().row, 23);
+  EXPECT_EQ(local.console.CurrentScreen().column, 7);
 }
 
 TEST(AnswerLine, EveryEndingHidesTheKeyLineAndGivesTheWholeScreenBack) {
   FakeServices fake;
   fake.terminal.Type("\x14" "a\r");
   std::string beforeEnd;
-  RunSetupSteps([&] {
-    ClearScreen();
-    ReadAnswerLine();
+  RunSetupSteps(fake, [&](Session& session) {
+    session.console.ClearScreen();
+    ReadAnswerLine(session.console, session.keyboard);
     beforeEnd = fake.terminal.output;
   });
-  EXPECT_FALSE(CurrentScreen().keyLineShown);
-  EXPECT_EQ(ScreenRow(24), "");
+  EXPECT_EQ(Shown(fake).Row(24).find("F1"), std::string::npos) << "the key line is gone";
+  EXPECT_EQ(Shown(fake).Row(24), "");
   EXPECT_NE(fake.terminal.output.find("\x1b[r", beforeEnd.size()), std::string::npos);
 }
 
 TEST(AnswerLine, RedirectedInputIsTakenByteByByteAndItsEndIsError62) {
   FakeServices fake;
   fake.terminal.inputIsTerminal = false;
-  StartAt(fake, 0, "Q? ", "xx\x1b[A\rlast");
-  EXPECT_EQ(ReadAnswerLine(), "[A") << "Esc is the Esc key, not the start of a sequence";
-  EXPECT_EQ(ErrorNumberOf([] { ReadAnswerLine(); }), kInputPastEndOfFile) << "the end of the input";
-  EXPECT_EQ(ScreenRow(0), "Q? [Alast");
+  Local local(fake, 0, "Q? ", "xx\x1b[A\rlast");
+  EXPECT_EQ(local.ReadAnswerLine(), "[A") << "Esc is the Esc key, not the start of a sequence";
+  EXPECT_EQ(ErrorNumberOf([&] { local.ReadAnswerLine(); }), kInputPastEndOfFile)
+      << "the end of the input";
+  EXPECT_EQ(local.console.ScreenRow(0), "Q? [Alast");
 }
 
 TEST(AnswerLine, RedirectedInputIsTakenOneByteAtATimeAtTheLimit) {
@@ -282,8 +295,8 @@ TEST(AnswerLine, RedirectedInputIsTakenOneByteAtATimeAtTheLimit) {
   for (const Case& c : cases) {
     FakeServices fake;
     fake.terminal.inputIsTerminal = false;
-    StartAt(fake, 0, "", c.input);
-    EXPECT_EQ(ReadAnswerLine(), c.answer) << c.name;
+    Local local(fake, 0, "", c.input);
+    EXPECT_EQ(local.ReadAnswerLine(), c.answer) << c.name;
     EXPECT_EQ(Count(fake.terminal.output, "\a"), c.bells) << c.name;
   }
 }
@@ -291,9 +304,11 @@ TEST(AnswerLine, RedirectedInputIsTakenOneByteAtATimeAtTheLimit) {
 TEST(AnswerLine, RedirectedOutputGetsTheLineOnceWhenItEnds) {
   FakeServices fake;
   fake.terminal.outputIsTerminal = false;
-  StartAt(fake, 0, "Q? ", "ab\x08" "c\x1b[D\x1b[2~\r");
+  Local local(fake, 0, "Q? ",
+              "ab\x08"
+              "c\x1b[D\x1b[2~\r");
   fake.terminal.output.clear();
-  EXPECT_EQ(ReadAnswerLine(), "ac");
+  EXPECT_EQ(local.ReadAnswerLine(), "ac");
   EXPECT_EQ(fake.terminal.output, "ac");
 }
 

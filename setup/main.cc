@@ -4,6 +4,6 @@
 
 int main() {
   tarvolin::StartPosixProgram();
-  tarvolin::PosixServices platform;  // installed while it lives
-  return tarvolin::RunSetup();
+  tarvolin::PosixServices posix;
+  return tarvolin::RunSetup(posix.services());
 }

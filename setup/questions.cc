@@ -10,52 +10,52 @@ namespace tarvolin {
 namespace {
 
 // The prompt and "? ", the line as typed, and the end of its row.
-Text AskForLine(std::string_view prompt) {
-  WriteText(prompt);
-  WriteText("? ");
-  Text line = ReadAnswerLine();
-  WriteLineEnd();
+Text AskForLine(Console& console, Keyboard& keyboard, std::string_view prompt) {
+  console.WriteText(prompt);
+  console.WriteText("? ");
+  Text line = ReadAnswerLine(console, keyboard);
+  console.WriteLineEnd();
   return line;
 }
 
 // An empty row, the message of `error` when there is one, and "Redo from start", each on a
 // row of its own.
-void RedoFromStart(ErrorNumber error = kNoError) {
-  WriteLineEnd();
+void RedoFromStart(Console& console, ErrorNumber error = kNoError) {
+  console.WriteLineEnd();
   if (error != kNoError) {
-    WriteText(ErrorMessage(error));
-    WriteLineEnd();
+    console.WriteText(ErrorMessage(error));
+    console.WriteLineEnd();
   }
-  WriteText("Redo from start");
-  WriteLineEnd();
+  console.WriteText("Redo from start");
+  console.WriteLineEnd();
 }
 
 }  // namespace
 
-Text AskText(std::string_view prompt) {
+Text AskText(Console& console, Keyboard& keyboard, std::string_view prompt) {
   for (;;) {
-    std::optional<Text> answer = ReadTextAnswer(AskForLine(prompt));
+    std::optional<Text> answer = ReadTextAnswer(AskForLine(console, keyboard, prompt));
     if (answer) return *answer;
-    RedoFromStart();
+    RedoFromStart(console);
   }
 }
 
-float AskNumber(std::string_view prompt, float largest) {
+float AskNumber(Console& console, Keyboard& keyboard, std::string_view prompt, float largest) {
   for (;;) {
-    NumberAnswer answer = ReadNumberAnswer(AskForLine(prompt));
+    NumberAnswer answer = ReadNumberAnswer(AskForLine(console, keyboard, prompt));
     switch (answer.verdict) {
       case NumberVerdict::kValue:
         if (answer.value <= largest) return answer.value;
-        RedoFromStart(kOverflow);
+        RedoFromStart(console, kOverflow);
         break;
       case NumberVerdict::kRedo:
-        RedoFromStart();
+        RedoFromStart(console);
         break;
       case NumberVerdict::kOverflow:
-        RedoFromStart(kOverflow);
+        RedoFromStart(console, kOverflow);
         break;
       case NumberVerdict::kTypeMismatch:
-        RedoFromStart(kTypeMismatch);
+        RedoFromStart(console, kTypeMismatch);
         break;
     }
   }

@@ -14,19 +14,24 @@ namespace tarvolin {
 namespace {
 
 // The screen's rows from the top down to the cursor's row.
-std::vector<std::string> RowsToCursor() {
+std::vector<std::string> RowsToCursor(const Console& console) {
   std::vector<std::string> rows;
-  for (int row = 0; row <= CurrentScreen().row; ++row) rows.push_back(ScreenRow(row));
+  for (int row = 0; row <= console.CurrentScreen().row; ++row) {
+    rows.push_back(console.ScreenRow(row));
+  }
   return rows;
 }
 
-// A console on the fake platform with `typed` waiting in the keyboard.
-void StartWithTyped(FakeServices& fake, const std::string& typed) {
-  StartConsole();
-  ClearScreen();
-  DiscardKeys();
-  fake.terminal.Type(typed);
-}
+// A console and a keyboard on the fakes, with `typed` waiting in the keyboard.
+struct Local {
+  Local(FakeServices& fake, const std::string& typed)
+      : console(fake.terminal, fake.environment), keyboard(fake.terminal) {
+    console.ClearScreen();
+    fake.terminal.Type(typed);
+  }
+  Console console;
+  Keyboard keyboard;
+};
 
 struct NumberQuestionCase {
   const char* name;
@@ -41,10 +46,10 @@ class NumberQuestion : public testing::TestWithParam<NumberQuestionCase> {};
 
 TEST_P(NumberQuestion, AsksUntilTheLineIsOneNumber) {
   FakeServices fake;
-  StartWithTyped(fake, GetParam().typed);
-  EXPECT_EQ(AskNumber("Count", 100), GetParam().value);
-  EXPECT_EQ(RowsToCursor(), GetParam().rows);
-  EXPECT_EQ(CurrentScreen().column, 0) << "the answer's row is ended";
+  Local local(fake, GetParam().typed);
+  EXPECT_EQ(AskNumber(local.console, local.keyboard, "Count", 100), GetParam().value);
+  EXPECT_EQ(RowsToCursor(local.console), GetParam().rows);
+  EXPECT_EQ(local.console.CurrentScreen().column, 0) << "the answer's row is ended";
 }
 
 const NumberQuestionCase kNumberQuestionCases[] = {
@@ -65,19 +70,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberQuestion, testing::ValuesIn(kNumberQuestio
 
 TEST(TextQuestion, AsksAgainUntilTheLineIsOneText) {
   FakeServices fake;
-  StartWithTyped(fake, "  a,b\r\"a,b\"\r");
-  EXPECT_EQ(AskText("Path"), "a,b");
-  EXPECT_EQ(RowsToCursor(),
+  Local local(fake, "  a,b\r\"a,b\"\r");
+  EXPECT_EQ(AskText(local.console, local.keyboard, "Path"), "a,b");
+  EXPECT_EQ(RowsToCursor(local.console),
             (std::vector<std::string>{"Path?   a,b", "", "Redo from start", "Path? \"a,b\"", ""}));
 }
 
 TEST(TextQuestion, PromptIsWrittenWithoutTheNewRowRule) {
   FakeServices fake;
-  StartWithTyped(fake, "x\r");
-  WriteText(std::string(70, '-'));
-  EXPECT_EQ(AskText("A prompt too long"), "x");
-  EXPECT_EQ(ScreenRow(0), std::string(70, '-') + "A prompt t");
-  EXPECT_EQ(ScreenRow(1), "oo long? x");
+  Local local(fake, "x\r");
+  local.console.WriteText(std::string(70, '-'));
+  EXPECT_EQ(AskText(local.console, local.keyboard, "A prompt too long"), "x");
+  EXPECT_EQ(local.console.ScreenRow(0), std::string(70, '-') + "A prompt t");
+  EXPECT_EQ(local.console.ScreenRow(1), "oo long? x");
 }
 
 }  // namespace

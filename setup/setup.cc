@@ -7,7 +7,6 @@
 #include "common/door_config.h"
 #include "common/program.h"
 #include "common/visit_log.h"
-#include "platform/platform.h"
 #include "setup/questions.h"
 
 namespace tarvolin {
@@ -15,12 +14,13 @@ namespace {
 
 // Asks for one player's user number and race number on a cleared screen, as often as it
 // takes to get both non-empty, and writes them.
-void AskPlayer(float playerCounter, ConfigWriter& config) {
+void AskPlayer(Session& session, float playerCounter, ConfigWriter& config) {
+  Console& console = session.console;
   for (;;) {
-    ClearScreen();
-    WriteLine({"Player Number", NumberItem(playerCounter)});
-    Text userAnswer = AskText("What is the player's USER number");
-    Text raceAnswer = AskText("What is the player's RACE number");
+    console.ClearScreen();
+    console.WriteLine({"Player Number", NumberItem(playerCounter)});
+    Text userAnswer = AskText(console, session.keyboard, "What is the player's USER number");
+    Text raceAnswer = AskText(console, session.keyboard, "What is the player's RACE number");
     if (!userAnswer.empty() && !raceAnswer.empty()) {
       config.WriteLine(userAnswer);
       config.WriteLine(raceAnswer);
@@ -29,40 +29,43 @@ void AskPlayer(float playerCounter, ConfigWriter& config) {
   }
 }
 
-void Dialogue(ConfigWriter& config) {
+void Dialogue(Session& session, ConfigWriter& config) {
+  Console& console = session.console;
+  Keyboard& keyboard = session.keyboard;
   config.Create();
 
-  WriteLine({"ONLY WWIVs CHAIN.TXT is supported"});
-  WriteLine({"Example:   C:\\BBS\\CHAIN.TXT"});
-  Text pathAnswer = AskText("What is the full path to your drop file");
+  console.WriteLine({"ONLY WWIVs CHAIN.TXT is supported"});
+  console.WriteLine({"Example:   C:\\BBS\\CHAIN.TXT"});
+  Text pathAnswer = AskText(console, keyboard, "What is the full path to your drop file");
   config.WriteLine(pathAnswer);
-  WriteLine({"Example:   C:\\BBS\\DOORS\\KESTRION\\"});
-  pathAnswer = AskText("What is the full path to your Kestrion directory");
+  console.WriteLine({"Example:   C:\\BBS\\DOORS\\KESTRION\\"});
+  pathAnswer = AskText(console, keyboard, "What is the full path to your Kestrion directory");
   pathAnswer = EnsureTrailingBackslash(pathAnswer);
   config.WriteLine(pathAnswer);
 
-  float playerCount = AskNumber("How many players will be in the game", kLargestPlayerCount);
+  float playerCount =
+      AskNumber(console, keyboard, "How many players will be in the game", kLargestPlayerCount);
   const float loopLimit = playerCount;
   int playersWritten = 0;
   for (float playerCounter = 1; !(playerCounter > loopLimit); playerCounter += 1) {
-    AskPlayer(playerCounter, config);
+    AskPlayer(session, playerCounter, config);
     ++playersWritten;
   }
 
   config.Close();
-  LogEvent("configuration written, players " + std::to_string(playersWritten));
+  session.log.Add("configuration written, players " + std::to_string(playersWritten));
 }
 
 }  // namespace
 
-int RunSetup() {
+int RunSetup(const Services& services) {
   // An ending signal (caught from the program's start on) ends the wait for a key, so that
   // the ending removes the unfinished new file and restores the terminal.
-  return RunProgram(Program::kSetup, [] {
-    ClearScreen();
-    StartVisitLog(Program::kSetup);
-    ConfigWriter config(*Sys().files, *Sys().environment);
-    TellEndingBeforeClosing(Program::kSetup, [&config] { Dialogue(config); });
+  return RunProgram(Program::kSetup, services, services.terminal, [&services](Session& session) {
+    session.console.ClearScreen();
+    session.log.Start();
+    ConfigWriter config(services.files, services.environment);
+    TellEndingBeforeClosing(session, [&session, &config] { Dialogue(session, config); });
   });
 }
 

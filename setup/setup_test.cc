@@ -7,9 +7,15 @@
 
 #include "common/console.h"
 #include "platform/fake/fake_services.h"
+#include "tests/screen_model.h"
 
 namespace tarvolin {
 namespace {
+
+// The local screen as the fake terminal shows it.
+testing::ScreenModel Shown(const FakeServices& fake) {
+  return testing::ScreenAfter(fake.terminal.output, fake.terminal.rows, fake.terminal.columns);
+}
 
 constexpr char kConfig[] = "/work/TARVOLIN.CFG";
 constexpr char kOld[] = "C:\\OLD\\CHAIN.TXT\r\nC:\\OLD\\\r\n40\r\n7\r\n";
@@ -18,7 +24,7 @@ constexpr char kOld[] = "C:\\OLD\\CHAIN.TXT\r\nC:\\OLD\\\r\n40\r\n7\r\n";
 int RunWithTyped(FakeServices& fake, const std::string& typed) {
   fake.terminal.Type(typed);
   fake.terminal.typedAfterDiscard = "x";  // the key for a key pause
-  return RunSetup();
+  return RunSetup(fake.services());
 }
 
 std::vector<std::string> FilesOf(const FakeServices& fake) {
@@ -109,9 +115,9 @@ TEST(SetupFile, FailureAtTheStartComesBeforeAnyQuestion) {
   fake.files.failNext[FakeFileSystem::kCheckWritable] =
       kPermissionDenied;  // a write-protected disk
   EXPECT_EQ(RunWithTyped(fake, ""), 0);
-  EXPECT_EQ(ScreenRow(0), "");
-  EXPECT_EQ(ScreenRow(1).rfind("Permission denied in module TARVOSET at address ", 0), 0u)
-      << ScreenRow(1);
+  EXPECT_EQ(Shown(fake).Row(0), "");
+  EXPECT_EQ(Shown(fake).Row(1).rfind("Permission denied in module TARVOSET at address ", 0), 0u)
+      << Shown(fake).Row(1);
   EXPECT_EQ(fake.terminal.output.find("ONLY WWIVs"), std::string::npos);
   EXPECT_EQ(fake.files.files[kConfig], kOld);
 }

@@ -14,6 +14,7 @@
 #include "door/door.h"
 #include "platform/fake/fake_services.h"
 #include "tests/door_node.h"
+#include "tests/screen_model.h"
 
 namespace tarvolin {
 namespace {
@@ -63,27 +64,27 @@ struct FaultCase {
 };
 
 // The first row of the screen that reads `pattern` in full; -1 when none does.
-int RowMatching(const std::string& pattern) {
-  for (int row = 0; row < CurrentScreen().rows; ++row) {
-    if (std::regex_match(ScreenRow(row), std::regex(pattern))) return row;
+int RowMatching(const testing::ScreenModel& screen, const std::string& pattern) {
+  for (int row = 0; row < screen.Rows(); ++row) {
+    if (std::regex_match(screen.Row(row), std::regex(pattern))) return row;
   }
   return -1;
 }
 
 // The text that starts on `row` and runs on over the rows it fills to the last column;
 // `*lastRow` becomes the row it ends on.
-std::string TextFromRow(int row, int* lastRow) {
-  std::string text = ScreenRow(row);
-  while (static_cast<int>(ScreenRow(row).size()) == CurrentScreen().columns) {
-    text += ScreenRow(++row);
+std::string TextFromRow(const testing::ScreenModel& screen, int row, int* lastRow) {
+  std::string text = screen.Row(row);
+  while (static_cast<int>(screen.Row(row).size()) == screen.Columns()) {
+    text += screen.Row(++row);
   }
   *lastRow = row;
   return text;
 }
 
-int LastRowWritten() {
-  for (int row = CurrentScreen().rows - 1; row >= 0; --row) {
-    if (!ScreenRow(row).empty()) return row;
+int LastRowWritten(const testing::ScreenModel& screen) {
+  for (int row = screen.Rows() - 1; row >= 0; --row) {
+    if (!screen.Row(row).empty()) return row;
   }
   return -1;
 }
@@ -99,7 +100,8 @@ void RunRow(const FaultCase& c) {
   c.fault(fake);
   int64_t start = fake.clock.now;
 
-  int code = RunDoor();
+  int code = RunDoor({}, fake.services());
+  testing::ScreenModel screen = testing::ScreenAfter(fake.terminal.output);
 
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fake.serialPort.claimed, "") << "port given back";
@@ -111,48 +113,48 @@ void RunRow(const FaultCase& c) {
   EXPECT_TRUE(fake.programs.runs.empty()) << "no transfer started";
 
   // The local screen ends with two empty rows after its last menu row.
-  int localScreenEnd = RowMatching("   Q\\) Quit back to BBS");
+  int localScreenEnd = RowMatching(screen, "   Q\\) Quit back to BBS");
   ASSERT_GE(localScreenEnd, 0) << "the local screen was written";
   int belowLocalScreen = localScreenEnd + 3;
   std::string menuSent = Menu(c.sysop).substr(0, c.menuBytesSent);
   const std::string& sent = fake.serialPort.sent;
-  bool keyPause = RowMatching("Hit any key to return to system") >= 0;
+  bool keyPause = RowMatching(screen, "Hit any key to return to system") >= 0;
   switch (c.ending) {
     case Ending::kCallerHungUp:
-      EXPECT_EQ(RowMatching("Caller hung up."), belowLocalScreen);
-      EXPECT_EQ(LastRowWritten(), belowLocalScreen);
+      EXPECT_EQ(RowMatching(screen, "Caller hung up."), belowLocalScreen);
+      EXPECT_EQ(LastRowWritten(screen), belowLocalScreen);
       EXPECT_EQ(sent, menuSent);
       break;
     case Ending::kNotFoundReport:
       EXPECT_EQ(sent, menuSent + testing::kNotFoundRows);
       EXPECT_GE(fake.clock.now - start, 5000) << "the report's pause";
-      EXPECT_EQ(LastRowWritten(), localScreenEnd);
+      EXPECT_EQ(LastRowWritten(screen), localScreenEnd);
       break;
     case Ending::kFailureReport: {
       // A line the drop file names but cannot open is told first, in the drop file's terms.
-      int reportStart = RowMatching(std::string(c.message) + " in line.*");
+      int reportStart = RowMatching(screen, std::string(c.message) + " in line.*");
       EXPECT_GE(reportStart, belowLocalScreen + 1);
       if (std::string(c.message) == "Bad file name") {
-        EXPECT_GE(RowMatching("(COM1 .* is a serial port|The drop file names port).*"),
+        EXPECT_GE(RowMatching(screen, "(COM1 .* is a serial port|The drop file names port).*"),
                   belowLocalScreen);
       }
       int reportEnd = 0;
-      std::string report = TextFromRow(reportStart, &reportEnd);
+      std::string report = TextFromRow(screen, reportStart, &reportEnd);
       EXPECT_TRUE(std::regex_match(report, std::regex(std::string(c.message) +
                                                       " in line No line number in module "
                                                       "TARVOLIN at address "
                                                       "[0-9A-F]{4}:[0-9A-F]{4}")))
           << report;
-      EXPECT_EQ(ScreenRow(reportEnd + 1), "");
-      EXPECT_EQ(ScreenRow(reportEnd + 2), "Hit any key to return to system");
-      EXPECT_EQ(LastRowWritten(), reportEnd + 2);
+      EXPECT_EQ(screen.Row(reportEnd + 1), "");
+      EXPECT_EQ(screen.Row(reportEnd + 2), "Hit any key to return to system");
+      EXPECT_EQ(LastRowWritten(screen), reportEnd + 2);
       EXPECT_TRUE(fake.terminal.typedAfterDiscard.empty()) << "the key pause took its key";
       EXPECT_EQ(sent, menuSent);
       break;
     }
     case Ending::kQuit:
       EXPECT_EQ(sent, menuSent);
-      EXPECT_EQ(LastRowWritten(), localScreenEnd);
+      EXPECT_EQ(LastRowWritten(screen), localScreenEnd);
       break;
   }
   if (c.ending != Ending::kFailureReport) {

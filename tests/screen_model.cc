@@ -133,4 +133,10 @@ void ScreenModel::Sequence(const std::string& parameters, char final) {
   }
 }
 
+ScreenModel ScreenAfter(std::string_view output, int rows, int columns) {
+  ScreenModel screen(rows, columns);
+  screen.Feed(output);
+  return screen;
+}
+
 }  // namespace tarvolin::testing

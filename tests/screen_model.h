@@ -25,6 +25,8 @@ class ScreenModel {
 
   // The text of a row (from 0) with its trailing blanks removed.
   std::string Row(int row) const;
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
   int Bells() const { return bells_; }
@@ -53,5 +55,8 @@ class ScreenModel {
   CursorLook cursor_ = CursorLook::kNormal;
   std::string sequence_;  // an escape sequence begun and not yet complete
 };
+
+// The screen a terminal of `rows` x `columns` shows after `output`.
+ScreenModel ScreenAfter(std::string_view output, int rows = 25, int columns = 80);
 
 }  // namespace tarvolin::testing

@@ -15,6 +15,7 @@
 #include "platform/fake/fake_services.h"
 #include "setup/setup.h"
 #include "tests/child_process.h"
+#include "tests/screen_model.h"
 #include "tests/setup_session.h"
 
 namespace tarvolin {
@@ -59,20 +60,23 @@ struct SetupRun {
 
   // Runs the dialogue to its end and checks what every ending must leave.
   void Run() {
-    EXPECT_EQ(RunSetup(), 0);
+    EXPECT_EQ(RunSetup(fake.services()), 0);
     EXPECT_FALSE(fake.terminal.rawMode) << "terminal restored";
     EXPECT_EQ(fake.files.files[kConfig], kOld) << "the old TARVOLIN.CFG is kept";
     EXPECT_EQ(fake.files.files.size(), 1u) << "no other file left";
     EXPECT_EQ(fake.files.OpenCount(), 0);
   }
 
+  // The local screen as the fake terminal shows it.
+  testing::ScreenModel Shown() const { return testing::ScreenAfter(fake.terminal.output); }
+
   FakeServices fake;
 };
 
-// The row of the screen that reads `text` in full; -1 when none does.
-int RowReading(const std::string& text) {
-  for (int row = 0; row < CurrentScreen().rows; ++row) {
-    if (ScreenRow(row) == text) return row;
+// The row of `screen` that reads `text` in full; -1 when none does.
+int RowReading(const testing::ScreenModel& screen, const std::string& text) {
+  for (int row = 0; row < screen.Rows(); ++row) {
+    if (screen.Row(row) == text) return row;
   }
   return -1;
 }
@@ -82,9 +86,9 @@ TEST(SetupFaults, ABreakAtEveryQuestionEndsWithTheBreakEnding) {
     SCOPED_TRACE(q.name);
     SetupRun setup(q.answeredBefore + "ab\x03");
     setup.Run();
-    int row = RowReading(q.prompt + std::string("ab*Break*"));
+    int row = RowReading(setup.Shown(), q.prompt + std::string("ab*Break*"));
     ASSERT_GE(row, 0) << "\"*Break*\" after the typed text";
-    EXPECT_EQ(ScreenRow(row + 1), "Hit any key to return to system");
+    EXPECT_EQ(setup.Shown().Row(row + 1), "Hit any key to return to system");
     EXPECT_TRUE(setup.fake.terminal.typedAfterDiscard.empty()) << "the key pause took its key";
   }
 }
@@ -107,13 +111,14 @@ TEST(SetupFaults, AnInputThatEndsAtEveryQuestionEndsWithTheFailureReport) {
             << out;
         continue;
       }
-      int row = RowReading(q.prompt + std::string("ab"));
+      int row = RowReading(setup.Shown(), q.prompt + std::string("ab"));
       ASSERT_GE(row, 0);
-      EXPECT_TRUE(std::regex_match(ScreenRow(row + 1),
+      EXPECT_TRUE(std::regex_match(setup.Shown().Row(row + 1),
                                    std::regex("Input past end of file in module TARVOSET at "
-                                              "address " + kAddress)))
-          << ScreenRow(row + 1);
-      EXPECT_EQ(ScreenRow(row + 3), "Hit any key to return to system");
+                                              "address " +
+                                              kAddress)))
+          << setup.Shown().Row(row + 1);
+      EXPECT_EQ(setup.Shown().Row(row + 3), "Hit any key to return to system");
     }
   }
 }
@@ -154,19 +159,19 @@ TEST(SetupFaults, ADiskThatFailsTheWritingEndsWithTheFailureReport) {
     c.fault(setup.fake.files);
     setup.Run();
     int reportRow = -1;
-    for (int row = 0; row < CurrentScreen().rows; ++row) {
-      if (std::regex_match(ScreenRow(row), std::regex(std::string(c.message) +
-                                                      " in module TARVOSET at address " +
-                                                      kAddress))) {
+    for (int row = 0; row < setup.Shown().Rows(); ++row) {
+      if (std::regex_match(
+              setup.Shown().Row(row),
+              std::regex(std::string(c.message) + " in module TARVOSET at address " + kAddress))) {
         reportRow = row;
       }
     }
     ASSERT_GE(reportRow, 2) << "the failure report";
-    EXPECT_EQ(ScreenRow(reportRow - 2).rfind(c.lastQuestion, 0), 0u)
-        << "the report follows the last answer: " << ScreenRow(reportRow - 2);
-    EXPECT_EQ(ScreenRow(reportRow - 1), "");
-    EXPECT_EQ(ScreenRow(0), c.playerRow);
-    EXPECT_EQ(ScreenRow(reportRow + 2), "Hit any key to return to system");
+    EXPECT_EQ(setup.Shown().Row(reportRow - 2).rfind(c.lastQuestion, 0), 0u)
+        << "the report follows the last answer: " << setup.Shown().Row(reportRow - 2);
+    EXPECT_EQ(setup.Shown().Row(reportRow - 1), "");
+    EXPECT_EQ(setup.Shown().Row(0), c.playerRow);
+    EXPECT_EQ(setup.Shown().Row(reportRow + 2), "Hit any key to return to system");
   }
 }
 

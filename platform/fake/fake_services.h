@@ -10,7 +10,6 @@
 #include "platform/fake/fake_serial_port.h"
 #include "platform/fake/fake_terminal.h"
 #include "platform/fake/fake_this_process.h"
-#include "platform/platform.h"
 #include "platform/services.h"
 
 namespace tarvolin {
@@ -27,8 +26,6 @@ struct FakeServices {
   FakeTerminal consoleBesideCaller{clock};  // the console when the caller is on stdio
   // The fakes above as the record a program is handed.
   Services services();
-  Platform platform;
-  ScopedPlatform installed;
 };
 
 }  // namespace tarvolin

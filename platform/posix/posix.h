@@ -1,16 +1,15 @@
-// The real platform services, one file each; PosixServices puts them together.
+// The real services of this machine, one file each; PosixServices puts them together.
 #pragma once
 
 #include <memory>
 
-#include "platform/platform.h"
 #include "platform/posix/posix_serial_port.h"
 #include "platform/services.h"
 
 namespace tarvolin {
 
-// One of each of the real services of this machine, installed as the platform (Sys()) for
-// the object's lifetime; the one before is put back after.
+// One of each of the real services of this machine, built by a program's main, which hands
+// them to the program as services() and keeps this object for as long as the program runs.
 class PosixServices {
  public:
   PosixServices();
@@ -20,8 +19,6 @@ class PosixServices {
   Services services() const;
 
  private:
-  Platform Bundle() const;
-
   std::unique_ptr<FileSystem> files_;
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<Clock> clock_;
@@ -30,7 +27,6 @@ class PosixServices {
   std::unique_ptr<ChildPrograms> programs_;
   std::unique_ptr<PosixSerialPort> serialPort_;
   std::unique_ptr<Terminal> consoleBesideCaller_;
-  ScopedPlatform installed_;
 };
 
 // The first step of a program on this machine, before anything else can take time or make a

@@ -67,26 +67,11 @@ PosixServices::PosixServices()
       thisProcess_(MakePosixThisProcess()),
       programs_(MakePosixChildPrograms(*clock_)),
       serialPort_(MakePosixSerialPort(*clock_)),
-      consoleBesideCaller_(MakePosixConsoleBesideCaller()),
-      installed_(Bundle()) {}
+      consoleBesideCaller_(MakePosixConsoleBesideCaller()) {}
 
 Services PosixServices::services() const {
   return Services{*files_,    *terminal_,   *clock_,      *environment_,        *thisProcess_,
                   *programs_, *serialPort_, *serialPort_, *consoleBesideCaller_};
-}
-
-Platform PosixServices::Bundle() const {
-  Platform platform;
-  platform.files = files_.get();
-  platform.terminal = terminal_.get();
-  platform.clock = clock_.get();
-  platform.environment = environment_.get();
-  platform.thisProcess = thisProcess_.get();
-  platform.programs = programs_.get();
-  platform.serialPort = serialPort_.get();
-  platform.telnetHandOver = serialPort_.get();
-  platform.consoleBesideCaller = consoleBesideCaller_.get();
-  return platform;
 }
 
 }  // namespace tarvolin
