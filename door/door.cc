@@ -188,9 +188,8 @@ struct StartFiles {
 };
 
 // --drop-file takes the place of record 1 for this run.
-StartFiles ReadStartFiles(const Services& services, const DoorArguments& arguments) {
-  FileSystem& files = services.files;
-  Environment& environment = services.environment;
+StartFiles ReadStartFiles(FileSystem& files, Environment& environment,
+                          const DoorArguments& arguments) {
   StartFiles start;
   start.configFile = arguments.configFile;
   start.usageError = arguments.usageError;
@@ -234,15 +233,15 @@ bool NamesPassedDescriptor(const Text& port) {
 // their sockets. A DOOR32.SYS that could not be read names none, but a live standard input
 // still carries the caller. A TARVOLIN_COM1 the SysOp set before the door started is kept as
 // it is, whatever the file names.
-void PutCallerOnCom1(const Services& services, const StartFiles& start) {
-  if (services.environment.Get("TARVOLIN_COM1")) return;
+void PutCallerOnCom1(Environment& environment, Terminal& terminal, const StartFiles& start) {
+  if (environment.Get("TARVOLIN_COM1")) return;
   const Text& named = start.drop.callerPort;
   bool door32 = KindOfDropFile(start.config.dropFilePath) == DropFileKind::kDoor32Sys;
   if (named.empty() && !door32) return;
-  Text port = !NamesPassedDescriptor(named) && services.terminal.InputIsLive()
+  Text port = !NamesPassedDescriptor(named) && terminal.InputIsLive()
                   ? Text(kStandardIoPort)
                   : named;
-  if (!port.empty()) services.environment.Set("TARVOLIN_COM1", port);
+  if (!port.empty()) environment.Set("TARVOLIN_COM1", port);
 }
 
 // What COM`comPort` is, for the log: "COM1 /dev/ttyS0 (device)", "COM1 telnet:3 (telnet)",
@@ -351,8 +350,8 @@ void DoorSteps(const Services& services, Session& session, const StartFiles& sta
 }  // namespace
 
 int RunDoor(const DoorArguments& arguments, const Services& services) {
-  StartFiles start = ReadStartFiles(services, arguments);
-  PutCallerOnCom1(services, start);
+  StartFiles start = ReadStartFiles(services.files, services.environment, arguments);
+  PutCallerOnCom1(services.environment, services.terminal, start);
   // With the caller on a connection inherited from the BBS (standard input and output, or
   // another descriptor) the local console is apart from standard input and output: nothing
   // of it, the failure report included, may reach the caller, and there is no keyboard to
