@@ -85,9 +85,10 @@ TEST(DoorUploadCancel, SzStoppedPartWayEndsTheUploadAtOnceWithTheOldTurnKept) {
     ASSERT_GT(BytesUnder(game), before + 65536) << "the upload was under way";
     sz->Signal(SIGTERM);
     EXPECT_EQ(sz->Wait(kDeadlineMs), 128 + SIGTERM);
-    EXPECT_NE(tap.FromProgram().find(kSzCancel), std::string::npos) << "sz wrote its cancel";
-
     EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+    // Looked at once the door has ended: the tap's thread may pass sz's last bytes after sz
+    // has exited.
+    EXPECT_NE(tap.FromProgram().find(kSzCancel), std::string::npos) << "sz wrote its cancel";
     const std::string messages = node.directory.Read("messages");
     EXPECT_NE(messages.find("dsz: the caller cancelled the transfer: rz was stopped"),
               std::string::npos)
