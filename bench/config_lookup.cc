@@ -50,7 +50,7 @@ void PlayerLookupFindPlayerEntry(benchmark::State& state) {
 void PlayerLookupPlainScan(benchmark::State& state) {
   std::filesystem::current_path(BigNode().Path());
   const std::string record = "\r\n" + kLastUser + "\r\n";
-  const size_t size = std::filesystem::file_size(kConfigFileName);
+  const auto size = static_cast<size_t>(std::filesystem::file_size(kConfigFileName));
   for (auto _ : state) {
     std::ifstream file(kConfigFileName, std::ios::binary);
     std::string all(size, '\0');

@@ -1,13 +1,17 @@
 // Downloads through the whole door: the caller presses D, the door runs DSZ (the built dsz
 // adapter, found on PATH), and lrzsz's rz on the caller's end of the line receives the file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <functional>
-
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "platform/codecs/port_table.h"
 #include "tests/caller_line_tap.h"
@@ -189,6 +193,107 @@ TEST(DszDownload, OnlyARegularFileOfTheGameIsSent) {
     node.caller.ReadQuiet(100, 1000);
     EXPECT_EQ(node.caller.Output(), "") << c.name << ": nothing reaches the caller";
   }
+}
+
+// A result file of 4 GiB and 5 bytes, all of it a hole, so that it takes no disk: its size
+// needs more than 32 bits, and cut to 32 bits it would be 5.
+constexpr uint64_t kHugeSize = (uint64_t{1} << 32) + 5;
+constexpr char kHugeSizeText[] = "4294967301";
+
+std::string WriteHugeResultFile(const DoorNode& node) {
+  std::string path = node.directory.Write("GAME/PLAYER3.RST", "");
+  EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(kHugeSize)), 0);
+  return path;
+}
+
+// Lets the caller's rz take the file until some of it has arrived (the transfer is under
+// way), then cancels as a caller's program does: rz is gone, five CAN follow on the line.
+// False when nothing arrived.
+bool CancelOnceUnderWay(PseudoTerminal& line, const TemporaryDirectory& caller) {
+  if (!WaitForSessionStart(line)) return false;
+  std::unique_ptr<ChildProcess> rz = StartPeer(line, {"rz", "--binary"}, caller.Path(),
+                                               "/dev/null");
+  const std::string received = caller.Path() + "/PLAYER3.RST";
+  bool underWay = false;
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+       !underWay && std::chrono::steady_clock::now() < deadline;) {
+    struct stat info;
+    underWay = stat(received.c_str(), &info) == 0 && info.st_size > 0;
+    if (!underWay) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  rz->Signal(SIGKILL);
+  rz->Wait(kDeadlineMs);
+  line.Type(std::string(5, '\x18'));
+  return underWay;
+}
+
+// The moved count of the last progress line in `console`, and whether that line gives the
+// huge file's whole size; nullopt when the console shows no progress line.
+struct ShownProgress {
+  uint64_t done = 0;
+  bool totalRight = false;
+};
+std::optional<ShownProgress> LastProgress(const std::string& console) {
+  const std::string start = "\rPLAYER3.RST: ";
+  size_t at = console.rfind(start);
+  if (at == std::string::npos) return std::nullopt;
+  std::string line = console.substr(at + start.size(), console.find('\x1b', at) - at);
+  ShownProgress shown;
+  shown.done = std::stoull(line);
+  shown.totalRight = line.find(std::string(" of ") + kHugeSizeText + " bytes, ") !=
+                     std::string::npos;
+  return shown;
+}
+
+// A result file of over 4 GiB is sent as the regular file it is, and the SysOp's console
+// shows its whole size in the progress line, from the first line to the one after the
+// caller's cancel.
+TEST(DszDownload, AResultFileOfOver4GiBShowsItsWholeSizeInTheProgressLine) {
+  if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  WriteHugeResultFile(node);
+  TemporaryDirectory caller;
+  PseudoTerminal console(25, 100);
+  ChildOptions options = TransferOptions(node);
+  options.directory = node.directory.Path();
+  options.terminal = console.SlavePath();
+  ChildProcess dsz({BuiltProgram("dsz"), "port", "1", "speed", "38400", "ha", "on", "est", "0",
+                    "38400", "sz", "C:\\GAME\\PLAYER3.RST"},
+                   options);
+  ASSERT_TRUE(console.WaitFor(std::string(" of ") + kHugeSizeText + " bytes, ", kDeadlineMs))
+      << console.Output() << node.directory.Read("messages");
+  ASSERT_TRUE(CancelOnceUnderWay(node.caller, caller)) << node.directory.Read("messages");
+  EXPECT_EQ(dsz.Wait(kDeadlineMs), 3) << node.directory.Read("messages");
+  console.ReadQuiet(200, 2000);
+
+  std::optional<ShownProgress> last = LastProgress(console.Output());
+  ASSERT_TRUE(last) << console.Output();
+  EXPECT_TRUE(last->totalRight) << console.Output();
+  EXPECT_GT(last->done, 0u) << console.Output();
+  EXPECT_LT(last->done, kHugeSize) << console.Output();
+  EXPECT_NE(node.directory.Read("messages").find("dsz: the caller cancelled the transfer"),
+            std::string::npos)
+      << node.directory.Read("messages");
+}
+
+// The door's visit log gives the whole size of a result file of over 4 GiB at the end of
+// its download.
+TEST(DszDownload, TheVisitLogGivesTheWholeSizeOfAResultFileOfOver4GiB) {
+  if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  WriteHugeResultFile(node);
+  TemporaryDirectory caller;
+  ChildOptions options = TransferOptions(node);
+  options.environment["TARVOLIN_LOG"] = node.directory.Path() + "/TARVOLIN.LOG";
+  std::unique_ptr<ChildProcess> door;
+  ASSERT_TRUE(PressAtTheMenu(node, options, "d", &door));
+  ASSERT_TRUE(CancelOnceUnderWay(node.caller, caller)) << node.directory.Read("messages");
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  std::string log = node.directory.Read("TARVOLIN.LOG");
+  EXPECT_NE(log.find(std::string("download ended ") + kHugeSizeText + " bytes "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" cancelled\n"), std::string::npos) << log;
 }
 
 TEST(DszDownload, AMissingResultFileEndsTheDoorNormally) {

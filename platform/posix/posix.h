@@ -46,6 +46,10 @@ std::unique_ptr<Environment> MakePosixEnvironment();
 std::unique_ptr<ThisProcess> MakePosixThisProcess();
 std::unique_ptr<ChildPrograms> MakePosixChildPrograms(Clock& clock);
 
+// The moment `secondsSinceEpoch` (seconds since 1970-01-01T00:00:00Z) in the host's local
+// time zone, as the clock's LocalNow gives it; in UTC when the zone cannot show it.
+LocalTime LocalTimeAt(int64_t secondsSinceEpoch);
+
 // A serial device for a child program (device_port.cc): opened without waiting for
 // carrier, held for this program and its children alone (flock, and TIOCEXCL on a serial
 // port, as Claim holds it), set to raw 8N1 at `bitsPerSecond` with RTS/CTS flow control and

@@ -6,6 +6,19 @@
 #include "platform/posix/posix.h"
 
 namespace tarvolin {
+
+// A 32-bit time_t ends in January 2038 and would put every later time stamp in 1901; a
+// 32-bit system builds this with _TIME_BITS=64 (CMakeLists.txt sets it).
+static_assert(sizeof(time_t) >= 8, "time_t must be 64 bits wide");
+
+LocalTime LocalTimeAt(int64_t secondsSinceEpoch) {
+  time_t at = static_cast<time_t>(secondsSinceEpoch);
+  struct tm local;
+  if (localtime_r(&at, &local) == nullptr) gmtime_r(&at, &local);
+  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                   local.tm_min, local.tm_sec, static_cast<int>(local.tm_gmtoff / 60)};
+}
+
 namespace {
 
 class PosixClockImpl : public Clock {
@@ -23,13 +36,7 @@ class PosixClockImpl : public Clock {
     }
   }
 
-  LocalTime LocalNow() override {
-    time_t now = time(nullptr);
-    struct tm local;
-    if (localtime_r(&now, &local) == nullptr) gmtime_r(&now, &local);
-    return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                     local.tm_min, local.tm_sec, static_cast<int>(local.tm_gmtoff / 60)};
-  }
+  LocalTime LocalNow() override { return LocalTimeAt(static_cast<int64_t>(time(nullptr))); }
 };
 
 }  // namespace

@@ -20,6 +20,11 @@
 #include "platform/posix/write_all.h"
 
 namespace tarvolin {
+
+// A 32-bit off_t fails every stat of a file of 2 GiB or more (EOVERFLOW), and the file would
+// count as 0 bytes; a 32-bit system builds this with _FILE_OFFSET_BITS=64 (CMakeLists.txt).
+static_assert(sizeof(off_t) >= 8, "off_t must be 64 bits wide");
+
 namespace {
 
 constexpr char kNewFileMark[] = ".new-";
