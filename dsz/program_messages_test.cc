@@ -108,6 +108,8 @@ TEST(ProgramMessages, CountsAreReadFromLrzszsProgress) {
        "\rBytes Sent:  27648/ 300000   BPS:4 ETA 00:00  \rBytes Sent: 300000   BPS:1   \n",
        300000, 300000},
       {"Rz", "\rBytes received:  109568/ 300000   BPS:124779120 ETA 00:00  \r", 109568, 300000},
+      {"OverFourGiB", "\rBytes received: 4294967297/4294967301   BPS:124779120 ETA 00:00  \r",
+       4294967297, 4294967301},
       {"Garbled", "\rBytes received: lots\r", {}, {}},
   };
   for (const Case& c : cases) {
