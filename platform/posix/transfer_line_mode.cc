@@ -1,21 +1,13 @@
 #include "platform/posix/transfer_line_mode.h"
 
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <initializer_list>
 
+#include "platform/posix/same_file.h"
+
 namespace tarvolin {
-namespace {
-
-bool SameTerminal(int a, int b) {
-  struct stat first, second;
-  return a == b || (fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
-                    first.st_rdev == second.st_rdev && first.st_ino == second.st_ino);
-}
-
-}  // namespace
 
 void SetLineForTransfer(int lineIn, int lineOut, bool inherited, SavedLineMode* saved) {
   *saved = SavedLineMode{};
@@ -31,7 +23,7 @@ void SetLineForTransfer(int lineIn, int lineOut, bool inherited, SavedLineMode* 
   }
   int count = 0;
   for (int fd : {lineIn, lineOut}) {
-    if (!isatty(fd) || (count == 1 && SameTerminal(fd, saved->terminals[0]))) continue;
+    if (!isatty(fd) || (count == 1 && SameOpenFile(fd, saved->terminals[0]))) continue;
     struct termios mode;
     if (tcgetattr(fd, &mode) != 0) continue;
     struct termios raw = mode;
