@@ -217,12 +217,9 @@ StartFiles ReadStartFiles(FileSystem& files, Environment& environment,
 // True when `port` is "fd:N" or "telnet:N" with N of 3 or more: a descriptor the BBS passed
 // beside the standard ones, which can only be meant for the door.
 bool NamesPassedDescriptor(const Text& port) {
-  size_t colon = port.find(':');
-  if (colon == Text::npos) return false;
-  const char* last = port.data() + port.size();
-  int descriptor = 0;
-  auto [end, error] = std::from_chars(port.data() + colon + 1, last, descriptor);
-  return error == std::errc() && end == last && descriptor >= 3;
+  bool malformed = false;
+  std::optional<InheritedConnection> connection = ReadInheritedConnection(port, &malformed);
+  return connection && !connection->standardIo && connection->input >= 3;
 }
 
 // With a DOOR32.SYS or a DOOR.SYS of COM0: the caller's connection becomes COM1 for the door
