@@ -328,9 +328,8 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::vector<HeldDirectory> TakeOverAbandonedDirectories(const std::string& prefix) override {
-    size_t slash = prefix.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : prefix.substr(0, slash == 0 ? 1 : slash);
-    std::string start = prefix.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string dir = DirectoryOf(prefix);
+    std::string start = LastPartOf(prefix);
     std::vector<std::string> names;
     std::vector<HeldDirectory> abandoned;
     if (!ListDirectory(dir, &names)) return abandoned;
