@@ -104,6 +104,11 @@ void Console::WriteLine(std::initializer_list<std::string_view> items) {
   WriteLineEnd();
 }
 
+void Console::WriteLineOnItsOwnRow(std::initializer_list<std::string_view> items) {
+  if (screen_.column != 0) WriteLineEnd();
+  WriteLine(items);
+}
+
 void Console::WriteText(std::string_view text) {
   for (char c : text) PutCharacter(static_cast<unsigned char>(c));
 }

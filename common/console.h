@@ -49,6 +49,9 @@ class Console {
   void ClearScreen();
   // Writes one line: the items by the wrap rule, then a line end.
   void WriteLine(std::initializer_list<std::string_view> items);
+  // Writes one line on a row of its own: a line end first when the cursor is not at the start
+  // of a row, then as WriteLine.
+  void WriteLineOnItsOwnRow(std::initializer_list<std::string_view> items);
   // Writes one item by the wrap rule, with no line end.
   void WriteItem(std::string_view item);
   // Writes a text at the cursor, as it stands (no wrap rule).

@@ -85,8 +85,7 @@ void VisitLog::TellFailure(ErrorNumber error) {
   if (failureTold_) return;
   failureTold_ = true;
   try {
-    if (console_.CurrentScreen().column != 0) console_.WriteLineEnd();
-    console_.WriteLine(
+    console_.WriteLineOnItsOwnRow(
         {"The visit log ", Escaped(hostPath_), " cannot be written: ", ErrorMessage(error)});
   } catch (...) {
     // Nothing more can be done for the log; the program goes on as it was.

@@ -100,9 +100,8 @@ void TellInactivity(Session& session, CallerLine& line, const Text& lineSpec, in
   } catch (const RuntimeError&) {
     line.CloseLine();
   }
-  Console& console = session.console;
-  if (console.CurrentScreen().column != 0) console.WriteLineEnd();
-  console.WriteLine({"No key from the caller for ", waited, ": back to the BBS."});
+  session.console.WriteLineOnItsOwnRow(
+      {"No key from the caller for ", waited, ": back to the BBS."});
   session.log.Add("inactivity: no key for " + waited);
 }
 
@@ -132,8 +131,7 @@ void OpenForTheMenu(Environment& environment, Session& session, CallerLine& line
                                drop.portSpeed, ": it runs at ", SpeedsOfTheTable(), "."})
                        : Join({"The drop file names port \"", drop.comPort, "\" at speed \"",
                                drop.portSpeed, "\": the port must be 1 or 2, the speed a number."});
-    if (session.console.CurrentScreen().column != 0) session.console.WriteLineEnd();
-    session.console.WriteLine({refused});
+    session.console.WriteLineOnItsOwnRow({refused});
     session.log.Add("line refused: " + Escaped(refused));
     throw;
   }
@@ -325,8 +323,7 @@ void MainSequence(const Services& services, Session& session, CallerLine& line,
 
 // The caller has gone: the SysOp reads it on the local console.
 void TellCallerHungUp(Console& console) {
-  if (console.CurrentScreen().column != 0) console.WriteLineEnd();
-  console.WriteLine({"Caller hung up."});
+  console.WriteLineOnItsOwnRow({"Caller hung up."});
 }
 
 // The main sequence on the caller line, which is closed on the way out of every ending.
