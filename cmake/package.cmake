@@ -28,8 +28,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # lrzsz for the transfers; the libraries the programs link (libc) as dpkg-shlibdeps finds them.
+# A cross build (tools/make_package ARCHITECTURE) names the architecture and hands in what
+# dpkg-shlibdeps found for the target's libraries, TARVOLIN_LIBRARY_DEPENDS.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS lrzsz)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARVOLIN_DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TARVOLIN_DEBIAN_ARCHITECTURE})
+endif()
+if(DEFINED TARVOLIN_LIBRARY_DEPENDS)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "lrzsz, ${TARVOLIN_LIBRARY_DEPENDS}")
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door that sends and receives game turn files by ZModem")
 # The extended description; CPack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tarvolin is a door for a bulletin-board system: the BBS starts it while a

@@ -15,7 +15,9 @@
 
 namespace tarvolin::testing {
 
-std::string BuiltProgram(const std::string& name) { return std::string(TARVOLIN_BUILD_DIR) + "/" + name; }
+std::string BuiltProgram(const std::string& name) {
+  return std::string(TARVOLIN_PROGRAM_DIR) + "/" + name;
+}
 
 std::string ProgramOnPath(const std::string& name) {
   const char* path = getenv("PATH");

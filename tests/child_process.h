@@ -8,8 +8,17 @@
 
 namespace tarvolin::testing {
 
-// The path of a built program, such as "tarvolin".
+// The path of a built program, such as "tarvolin": in a cross build, a script that starts it
+// under the emulator.
 std::string BuiltProgram(const std::string& name);
+// True in a cross build whose tests run the built programs under an emulator (qemu-user): the
+// system calls a program makes are then the emulator's, and a few calls the emulator refuses
+// (PR_SET_CHILD_SUBREAPER, TIOCGEXCL) cannot be had.
+#ifdef TARVOLIN_EMULATOR
+inline constexpr bool kProgramsEmulated = true;
+#else
+inline constexpr bool kProgramsEmulated = false;
+#endif
 // The path of the program `name` on PATH, such as "sz"; empty when it is not installed.
 std::string ProgramOnPath(const std::string& name);
 

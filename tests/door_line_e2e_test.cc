@@ -145,7 +145,8 @@ TEST(DoorLine, TheDoorHoldsThePortAloneAndTheHoldDiesWithIt) {
   door->Signal(SIGKILL);
   EXPECT_EQ(door->Wait(kDeadlineMs), 128 + SIGKILL);
   EXPECT_TRUE(OthersCanLock(node.caller.SlavePath())) << "no lock left behind";
-  EXPECT_FALSE(node.caller.SlaveExclusive()) << "nothing that shuts later openers out";
+  EXPECT_NE(node.caller.SlaveExclusive(), std::optional<bool>(true))
+      << "nothing that shuts later openers out";
 }
 
 TEST(DoorLine, APortHeldByAnotherProgramIsUnavailable) {

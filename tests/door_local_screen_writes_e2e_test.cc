@@ -39,6 +39,7 @@ enum class Act { kTypeQ, kHangUp, kSignal, kNone, kTypeU };
 TEST(DoorLocalScreenWrites, EveryEndingLeavesTheWholeScreenInAFewWrites) {
   std::string strace = ProgramOnPath("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (kProgramsEmulated) GTEST_SKIP() << "under the emulator the system calls are the emulator's";
   const std::string kInactivity = "No key from the caller for 1 second: back to the BBS.\r\n";
   struct Case {
     const char* name;

@@ -6,7 +6,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+
+#include "tests/process_tree.h"
 
 namespace tarvolin::testing {
 namespace {
@@ -116,12 +117,9 @@ std::string LocalScreenBytes(const std::string& sysop, const std::string& bbs) {
 bool WaitUntilInPoll(int pid, int timeoutMs,
                      const std::function<bool(const std::string&)>& fits) {
   long long deadline = NowMs() + timeoutMs;
-  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
   while (NowMs() < deadline) {
-    std::ifstream file(path);
-    std::string number, fds, count, timeout;
-    file >> number >> fds >> count >> timeout;
-    if (number == "7" && fits(timeout)) return true;  // poll is 7 on x86-64
+    std::optional<std::string> timeout = PollTimeOut(pid);
+    if (timeout && fits(*timeout)) return true;
     usleep(2000);
   }
   return false;

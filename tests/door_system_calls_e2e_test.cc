@@ -107,6 +107,10 @@ std::string TraceDoorToQ(DoorNode& node, std::string* skip, bool paths = false) 
     *skip = "strace is not installed";
     return "";
   }
+  if (kProgramsEmulated) {
+    *skip = "under the emulator the system calls are the emulator's";
+    return "";
+  }
   std::string log = node.directory.Path() + "/calls";
   ChildOptions options = node.Options();
   // A leak check cannot run in a traced process: in the sanitizer build it would fail the run.

@@ -183,6 +183,9 @@ const std::string kDszWithAChild =
 // Whatever DSZ started ends with it: an ending signal that reaches the door reaches the whole
 // tree, and a child DSZ left running is ended before the door takes the line back.
 TEST(DoorTransfer, NothingThatDszStartedOutlivesTheDoor) {
+  // The door finds what DSZ left behind as its own orphans; qemu-user refuses the door's
+  // PR_SET_CHILD_SUBREAPER, so that they go to init instead.
+  if (kProgramsEmulated) GTEST_SKIP() << "the emulator does not make the door a subreaper";
   const struct {
     const char* name;
     int signal;  // sent to the door while DSZ runs; 0: none

@@ -1,16 +1,54 @@
 #include "tests/process_tree.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "tests/pseudo_terminal.h"
 
 namespace tarvolin::testing {
 namespace {
+
+// The emulator the built programs run under in a cross build's tests, its words ("qemu-arm-static",
+// "-L", ...); none in a native build.
+std::vector<std::string> EmulatorWords() {
+  std::vector<std::string> words;
+#ifdef TARVOLIN_EMULATOR
+  std::istringstream text(TARVOLIN_EMULATOR);
+  for (std::string word; text >> word;) words.push_back(word);
+#endif
+  return words;
+}
+const std::vector<std::string> kEmulator = EmulatorWords();
+
+// The numbers /proc/PID/syscall shows for poll and ppoll: those of the machine the kernel runs
+// on, which under the emulator is the build machine (x86-64), not the tests' own.
+#ifdef TARVOLIN_EMULATOR
+constexpr long kPollNumber = 7;
+constexpr long kPpollNumber = 271;
+#else
+#ifdef SYS_poll
+constexpr long kPollNumber = SYS_poll;
+#else
+constexpr long kPollNumber = -1;
+#endif
+constexpr long kPpollNumber = SYS_ppoll;
+#endif
+
+// The words of the command line of `pid`.
+std::vector<std::string> CommandLine(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::vector<std::string> words;
+  for (std::string word; std::getline(file, word, '\0');) words.push_back(word);
+  return words;
+}
 
 // The numbers of the processes in /proc.
 std::vector<int> AllProcesses() {
@@ -64,7 +102,33 @@ std::string ProcessName(int pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
   std::string name;
   std::getline(file, name);
-  return name;
+  if (kEmulator.empty() || name != kEmulator.front().substr(0, name.size())) return name;
+  // The emulator's command line: its own words, then the program and its arguments. The
+  // kernel keeps 15 bytes of a name.
+  std::vector<std::string> words = CommandLine(pid);
+  if (words.size() <= kEmulator.size()) return name;
+  return std::filesystem::path(words[kEmulator.size()]).filename().string().substr(0, 15);
+}
+
+std::optional<std::string> PollTimeOut(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fds, count, timeout;
+  file >> number >> fds >> count >> timeout;
+  if (!file) return std::nullopt;
+  if (number == kPollNumber) return timeout;
+  if (number != kPpollNumber) return std::nullopt;
+  // ppoll's third argument points to its time-out, a struct timespec of the kernel's own
+  // machine; none is no time-out.
+  unsigned long long address = std::strtoull(timeout.c_str(), nullptr, 16);
+  if (address == 0) return "0xffffffffffffffff";
+  std::ifstream memory("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
+  int64_t fields[2];
+  memory.seekg(static_cast<std::streamoff>(address));
+  if (!memory.read(reinterpret_cast<char*>(fields), sizeof fields)) return std::nullopt;
+  std::ostringstream shown;
+  shown << "0x" << std::hex << fields[0] * 1000 + fields[1] / 1000000;
+  return shown.str();
 }
 
 bool RunsUnder(int pid, const std::string& name) {

@@ -1,6 +1,7 @@
 // Test helper: what /proc shows of processes, to see that a program left nothing behind.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,12 @@ namespace tarvolin::testing {
 
 // The processes that `pid` started, and theirs, as they are now.
 std::vector<int> DescendantsOf(int pid);
-// The name the kernel has for the process `pid` ("sz", "dsz"); empty when it has gone.
+// The name the kernel has for the process `pid` ("sz", "dsz"); empty when it has gone. For a
+// built program that runs under the tests' emulator, the program's name, not the emulator's.
 std::string ProcessName(int pid);
+// When the process `pid` waits in poll (or ppoll), its time-out in milliseconds in hex as /proc
+// shows poll's ("0x1388"), "0xffffffffffffffff" for none; nothing when it waits elsewhere.
+std::optional<std::string> PollTimeOut(int pid);
 // Whether a process called `name` runs among the descendants of `pid`.
 bool RunsUnder(int pid, const std::string& name);
 // True while the process `pid` runs (a zombie has ended: only its exit status is left).

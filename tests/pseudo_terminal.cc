@@ -112,12 +112,16 @@ int PseudoTerminal::ReadableOnSlave() const {
   return count;
 }
 
-bool PseudoTerminal::SlaveExclusive() const {
+std::optional<bool> PseudoTerminal::SlaveExclusive() const {
   int fd = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return true;  // refused: it is
   int exclusive = 0;
   bool known = ioctl(fd, TIOCGEXCL, &exclusive) == 0;
+  [[maybe_unused]] bool unsupported = !known && errno == ENOSYS;
   close(fd);
+#ifdef TARVOLIN_EMULATOR
+  if (unsupported) return std::nullopt;
+#endif
   return !known || exclusive != 0;
 }
 

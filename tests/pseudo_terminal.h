@@ -2,6 +2,7 @@
 // program's console (standard input and output) or its caller line (TARVOLIN_COM1).
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tarvolin::testing {
@@ -46,8 +47,9 @@ class PseudoTerminal {
   // lines); -1 unless HoldSlaveOpen holds it.
   int ReadableOnSlave() const;
   // Whether the slave side is set for exclusive use (TIOCEXCL): later opens by users other
-  // than root then fail with EBUSY, for as long as the master is open.
-  bool SlaveExclusive() const;
+  // than root then fail with EBUSY, for as long as the master is open. Nothing when that cannot
+  // be known: under an emulator that does not pass TIOCGEXCL through (qemu-user's does not).
+  std::optional<bool> SlaveExclusive() const;
 
  private:
   bool ReadSome(int timeoutMs);

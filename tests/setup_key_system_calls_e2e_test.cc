@@ -59,6 +59,7 @@ std::vector<KeyCalls> CallsAfterEachKeyWait(const std::string& log) {
 TEST(SetupKeySystemCalls, AKeyCostsItsReadAndAtMostOneWrite) {
   std::string strace = ProgramOnPath("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (kProgramsEmulated) GTEST_SKIP() << "under the emulator the system calls are the emulator's";
   TemporaryDirectory node;
   TemporaryDirectory tools;
   std::string log = tools.Path() + "/calls";

@@ -48,7 +48,8 @@ ChildOptions TransferOptions(const DoorNode& node) {
   ChildOptions options = node.Options();
   options.environment["TARVOLIN_DRIVE_C"] = node.directory.Path();
   const char* path = getenv("PATH");
-  options.environment["PATH"] = std::string(TARVOLIN_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin");
+  options.environment["PATH"] =
+      std::string(TARVOLIN_PROGRAM_DIR) + ":" + (path ? path : "/usr/bin:/bin");
   options.unset.push_back("COMSPEC");
   options.errorFile = node.directory.Path() + "/messages";
   return options;

@@ -209,7 +209,8 @@ TEST(PosixDeviceProgram, RunsBehindTheRelayWithTheDeviceRawAndHeld) {
   ASSERT_EQ(programs.StartOnDevice(program), 0);
 
   EXPECT_FALSE(DeviceFree(line.SlavePath())) << "held while the program runs";
-  EXPECT_FALSE(line.SlaveExclusive()) << "by the lock alone, which dies with its holders";
+  EXPECT_NE(line.SlaveExclusive(), std::optional<bool>(true))
+      << "by the lock alone, which dies with its holders";
   int fd = open(line.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   struct termios mode;
   ASSERT_EQ(tcgetattr(fd, &mode), 0);

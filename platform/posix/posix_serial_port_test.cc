@@ -57,7 +57,7 @@ TEST_F(PosixSerialPortTest, ClaimsTheDeviceForItselfUntilReleased) {
   ASSERT_EQ(port.Claim(caller.SlavePath()), 0);
   EXPECT_FALSE(OthersCanLock(caller.SlavePath()));
   // A pseudo-terminal would keep the exclusive flag after a holder killed with SIGKILL.
-  EXPECT_FALSE(caller.SlaveExclusive()) << "held by the lock alone";
+  EXPECT_NE(caller.SlaveExclusive(), std::optional<bool>(true)) << "held by the lock alone";
   port.Release();
   EXPECT_TRUE(OthersCanLock(caller.SlavePath()));
 }
