@@ -156,7 +156,7 @@ int SendResultFile(const TransferServices& services, const std::string& dosPath,
   int64_t size = files.FileSize(resultFile);
   TransferWatch watch = WatchOf(line, resultFile);
   watch.size = size > 0 ? static_cast<uint64_t>(size) : 0;
-  // sz speaks English, so that its progress can be read.
+  // sz speaks English, so that what it reports can be read.
   std::vector<std::string> arguments = {*sz, "--binary", "--try-8k"};
   if (line.escapeControls) arguments.push_back("--escape");
   arguments.push_back(resultFile);
