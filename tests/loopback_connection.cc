@@ -9,17 +9,25 @@
 
 namespace tarvolin::testing {
 
-LoopbackConnection::LoopbackConnection() {
+int ListenOnLoopback(sockaddr_in* address) {
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+  *address = {};
+  address->sin_family = AF_INET;
+  address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof *address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(address), length) != 0 ||
       listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      getsockname(listener, reinterpret_cast<sockaddr*>(address), &length) != 0) {
+    if (listener >= 0) close(listener);
     throw std::runtime_error("no listener on 127.0.0.1");
   }
+  return listener;
+}
+
+LoopbackConnection::LoopbackConnection() {
+  struct sockaddr_in address;
+  int listener = ListenOnLoopback(&address);
+  socklen_t length = sizeof address;
   client_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int noDelay = 1;
   if (client_ < 0 ||

@@ -1,7 +1,13 @@
 // Test helper: a TCP connection on 127.0.0.1 made for the test, as a BBS accepts a caller's.
 #pragma once
 
+#include <netinet/in.h>
+
 namespace tarvolin::testing {
+
+// A TCP socket listening on 127.0.0.1 at a port the system chose, close-on-exec, for one
+// connection; *address is where to connect to it. Throws std::runtime_error when there is none.
+int ListenOnLoopback(sockaddr_in* address);
 
 // `server` is the end a BBS would hand the door or the adapter, `client` the caller's; both
 // close-on-exec. The client's end sends each small write at once (TCP_NODELAY), as Telnet

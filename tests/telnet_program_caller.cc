@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tests/loopback_connection.h"
 #include "tests/pseudo_terminal.h"
 
 namespace tarvolin::testing {
@@ -58,17 +59,12 @@ bool TelnetProgramCaller::Available() {
 }
 
 TelnetProgramCaller::TelnetProgramCaller() {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
+  struct sockaddr_in address;
+  int listener = ListenOnLoopback(&address);
   int pair[2];
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    throw std::runtime_error("no listener on 127.0.0.1");
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    close(listener);
+    throw std::runtime_error("no socket pair for the Telnet client's terminal");
   }
   terminal_ = pair[0];
   programSide_ = pair[1];
