@@ -14,7 +14,7 @@ namespace tarvolin {
 namespace {
 
 // The pause before the key pause takes keys, so that a key already on its way does not end
-// it unread (the original's fixed busy loop).
+// it unread.
 constexpr int kKeyPauseSettleMs = 250;
 
 // The ending an exception out of the steps stands for: a ProgramEnding as it is, a run-time

@@ -1,6 +1,6 @@
 // The run-time error numbers: what a failing operation reports, from the platform's file, port
 // and process services up to the failure report, which gives each its message (errors.h in
-// common/). The numbers are the ones the original DOS program reported.
+// common/). The numbers are the DOS run-time error numbers the failure report shows.
 #pragma once
 
 namespace tarvolin {
