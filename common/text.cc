@@ -18,13 +18,14 @@ void Append(Text& text, std::string_view more) {
 
 Text UpperCase(std::string_view text) { return AsciiUpper(text); }
 
-Text Escaped(std::string_view outside) {
+Text Escaped(std::string_view outside, std::string_view alsoEscaped) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   Text escaped;
   escaped.reserve(outside.size());
   for (char c : outside) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\' &&
+        alsoEscaped.find(c) == std::string_view::npos) {
       escaped += c;
     } else {
       escaped += "\\x";

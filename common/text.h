@@ -25,7 +25,9 @@ Text UpperCase(std::string_view text);
 // `outside` (bytes from a file, a setting or another program: a name, a path, a message) as it
 // may be shown or logged: every byte outside printable ASCII, and the backslash itself, as \xNN
 // (two upper-case hex digits), so that no text can end a line, forge one, move a terminal's
-// cursor or pass for an escape. Printable ASCII, the blank included, stays as it is.
-Text Escaped(std::string_view outside);
+// cursor or pass for an escape. Printable ASCII, the blank included, stays as it is, except
+// the bytes of `alsoEscaped`, written as \xNN too where they would end the text early (a
+// blank that ends a field, a double quote that ends a quoted name).
+Text Escaped(std::string_view outside, std::string_view alsoEscaped = {});
 
 }  // namespace tarvolin

@@ -115,8 +115,7 @@ void VisitLog::Start(const Text& configFile) {
 void VisitLog::SetUser(std::string_view userNumber) {
   // The field ends at a blank, so a blank of the number is escaped too; an empty one would
   // leave the field out.
-  Text field;
-  for (char c : Escaped(userNumber)) field += c == ' ' ? Text("\\x20") : Text(1, c);
+  Text field = Escaped(userNumber, " ");
   userNumber_ = field.empty() ? Text("-") : field;
 }
 

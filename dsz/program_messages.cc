@@ -22,17 +22,7 @@ bool TellsOfASkippedFile(std::string_view line) {
 
 // A caller's name as it is shown: quoted, and escaped with the double quote too, so that the
 // name ends where its closing quote is.
-std::string QuotedName(std::string_view name) {
-  std::string quoted = "\"";
-  for (char c : Escaped(name)) {
-    if (c == '"') {
-      quoted += "\\x22";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
+std::string QuotedName(std::string_view name) { return "\"" + Escaped(name, "\"") + "\""; }
 
 bool IsBlank(std::string_view line) {
   return line.find_first_not_of(' ') == std::string_view::npos;
