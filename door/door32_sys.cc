@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dsz_number.h"
 #include "common/errors.h"
 #include "door/drop_lines.h"
 #include "platform/codecs/port_table.h"
@@ -18,10 +19,9 @@ constexpr size_t kDoor32Lines = 11;
 // none, as for a rate that means nothing to a serial line (0, not a number).
 int LineSpeedFor(const Text& baud) {
   int chosen = 0;
-  if (IsShortNumber(baud)) {
-    long rate = std::stol(baud);
+  if (std::optional<int> rate = DszNumberOf(baud)) {
     for (int speed : kLineSpeeds) {
-      if (speed <= rate) chosen = speed;
+      if (speed <= *rate) chosen = speed;
     }
   }
   return chosen == 0 ? kLineSpeeds.back() : chosen;
@@ -52,9 +52,9 @@ DropInfo ReadDoor32Sys(FileSystem& files, Environment& environment, const Text& 
   DropInfo info;
   info.callerPort = PortOf(lines[0], lines[1]);
   info.comPort = "1";
-  bool asWritten = IsShortNumber(baud) && !Com1IsADevice(environment);
+  bool asWritten = DszNumberOf(baud) && !Com1IsADevice(environment);
   info.portSpeed = asWritten ? baud : std::to_string(LineSpeedFor(baud));
-  info.modemSpeed = IsShortNumber(baud) ? baud : info.portSpeed;
+  info.modemSpeed = DszNumberOf(baud) ? baud : info.portSpeed;
   info.bbsName = SettingOr(environment, "TARVOLIN_BBS_NAME", lines[3]);
   info.sysopName = SettingOr(environment, "TARVOLIN_SYSOP_NAME", "The SysOp");
   info.userNumber = lines[4];

@@ -36,8 +36,6 @@ bool IsWholeNumber(const Text& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == Text::npos;
 }
 
-bool IsShortNumber(const Text& text) { return IsWholeNumber(text) && text.size() <= 9; }
-
 Text SettingOr(Environment& environment, const char* name, const Text& otherwise) {
   return environment.Get(name).value_or(otherwise);
 }

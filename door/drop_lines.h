@@ -21,9 +21,6 @@ std::vector<Text> ReadItemLines(FileSystem& files, Environment& environment, con
 // True for one or more decimal digits and nothing else.
 bool IsWholeNumber(const Text& text);
 
-// A number of one to nine digits, as the DSZ command line takes it.
-bool IsShortNumber(const Text& text);
-
 // The value of the setting `name`, or `otherwise` when it is unset.
 Text SettingOr(Environment& environment, const char* name, const Text& otherwise);
 

@@ -1,19 +1,9 @@
 #include "dsz/dsz_command.h"
 
-#include <charconv>
+#include "common/dsz_number.h"
 
 namespace tarvolin {
 namespace {
-
-// The value of one to nine decimal digits; nullopt for anything else.
-std::optional<int> Digits(const std::string& word) {
-  if (word.empty() || word.size() > 9) return std::nullopt;
-  unsigned value = 0;  // unsigned: no sign is taken
-  const char* end = word.data() + word.size();
-  auto [stop, error] = std::from_chars(word.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return static_cast<int>(value);
-}
 
 // FILE from words[first] to the last word: one word, or a name in double quotes, which keeps
 // its blanks; spread over several words when a command interpreter split the line at its
@@ -45,8 +35,8 @@ std::optional<DszCommand> ReadDszCommand(const std::vector<std::string>& words) 
   for (size_t i = 0; i < head.size(); ++i) {
     if (!head[i].empty() && words[i] != head[i]) return std::nullopt;
   }
-  std::optional<int> port = Digits(words[1]);
-  std::optional<int> speed = Digits(words[3]);
+  std::optional<int> port = DszNumberOf(words[1]);
+  std::optional<int> speed = DszNumberOf(words[3]);
   if (!port || !speed) return std::nullopt;
 
   DszCommand command;
@@ -56,7 +46,7 @@ std::optional<DszCommand> ReadDszCommand(const std::vector<std::string>& words) 
   if (words[6] == "rz") {
     command.direction = TransferDirection::kReceive;
     first = 7;
-  } else if (words.size() >= 11 && words[6] == "est" && words[7] == "0" && Digits(words[8]) &&
+  } else if (words.size() >= 11 && words[6] == "est" && words[7] == "0" && DszNumberOf(words[8]) &&
              words[9] == "sz") {
     command.direction = TransferDirection::kSend;
     first = 10;
