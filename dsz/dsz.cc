@@ -72,8 +72,10 @@ int RunDsz(const std::vector<std::string>& words, const Services& services) {
   }
   TransferRelay relay(command->direction, telnet, services.clock);
   line.relay = &relay;
-  // A connection has no speed of its own: any speed the door opened it at does.
-  if (!connection && !SpeedInTable(command->bitsPerSecond)) {
+  // A connection has no speed of its own: any speed the door opened it at does. A device is
+  // taken as one with a speed of its own, as a serial port cannot be told from a
+  // pseudo-terminal before it is opened.
+  if (!SpeedOpensLine(command->bitsPerSecond, !connection)) {
     TellSysop(process, "speed " + std::to_string(command->bitsPerSecond) + " is not one " + port +
                            " can be set to");
     return kDszFailed;
