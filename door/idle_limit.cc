@@ -2,10 +2,11 @@
 
 #include <charconv>
 
+#include "common/seconds_setting.h"
+
 namespace tarvolin {
 namespace {
 
-constexpr size_t kMostSettingDigits = 5;
 constexpr size_t kMostTimeLeftDigits = 9;
 
 bool AllDigits(const Text& text) {
@@ -47,12 +48,7 @@ int64_t SecondsOfMinutesLeft(const Text& text) {
 
 std::optional<int> IdleSecondsOf(const std::optional<Text>& setting) {
   if (!setting) return kDefaultIdleSeconds;
-  if (setting->empty() || setting->size() > kMostSettingDigits || !AllDigits(*setting)) {
-    return std::nullopt;
-  }
-  int64_t seconds = NumberOf(*setting);
-  if (seconds > kMostIdleSeconds) return std::nullopt;
-  return static_cast<int>(seconds);
+  return SecondsSettingOf(*setting, kMostIdleSeconds);
 }
 
 int64_t SecondsLeftOf(const DropInfo& drop) {

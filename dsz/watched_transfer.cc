@@ -1,11 +1,11 @@
 #include "dsz/watched_transfer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "common/dsz_exit_codes.h"
 #include "common/errors.h"
+#include "common/seconds_setting.h"
 #include "dsz/dsz_message.h"
 #include "dsz/program_messages.h"
 #include "dsz/progress_line.h"
@@ -13,7 +13,7 @@
 namespace tarvolin {
 namespace {
 
-constexpr unsigned kLargestIdleSeconds = 86400;
+constexpr int kLargestIdleSeconds = 86400;
 constexpr int64_t kProgressLineEveryMs = 1000;
 constexpr int kColumnsWhenUnknown = 80;
 
@@ -91,18 +91,15 @@ std::string ProgramName(const std::string& path) {
 int IdleLimitMs(Environment& environment, ThisProcess& process) {
   std::optional<std::string> setting = environment.Get("TARVOLIN_DSZ_IDLE_SECONDS");
   if (!setting) return kDefaultIdleSeconds * 1000;
-  unsigned seconds = 0;  // unsigned: no sign is taken
-  const char* end = setting->data() + setting->size();
-  auto [stop, error] = std::from_chars(setting->data(), end, seconds);
-  if (setting->size() > 5 || error != std::errc() || stop != end || seconds < 1 ||
-      seconds > kLargestIdleSeconds) {
+  std::optional<int> seconds = SecondsSettingOf(*setting, kLargestIdleSeconds);
+  if (!seconds || *seconds < 1) {
     TellSysop(process, "TARVOLIN_DSZ_IDLE_SECONDS=\"" + *setting +
                            "\" is not a number of seconds from 1 to " +
                            std::to_string(kLargestIdleSeconds) + "; using " +
                            std::to_string(kDefaultIdleSeconds));
     return kDefaultIdleSeconds * 1000;
   }
-  return static_cast<int>(seconds) * 1000;
+  return *seconds * 1000;
 }
 
 TransferEnd RunWatchedTransfer(const TransferServices& services, DeviceProgram program,
