@@ -132,9 +132,10 @@ TEST_F(CallerLineTest, SpeedsOfASerialPortAndOfALineWithoutOne) {
   };
   for (const Case& c : cases) {
     fake.serialPort.lines.present = c.modemLines;
-    std::string spec = std::string("COM1: ") + c.speed + ",N,8,1";
-    EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(spec, LineMode::kSending); }), c.error) << spec;
-    EXPECT_EQ(line.IsOpen(), c.error == kNoError) << spec;
+    std::string lineSpec = std::string("COM1: ") + c.speed + ",N,8,1";
+    EXPECT_EQ(ErrorNumberOf([&] { line.OpenLine(lineSpec, LineMode::kSending); }), c.error)
+        << lineSpec;
+    EXPECT_EQ(line.IsOpen(), c.error == kNoError) << lineSpec;
     line.CloseLine();
   }
 }
