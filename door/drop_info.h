@@ -21,6 +21,8 @@ struct DropInfo {
                      // empty when the file names a COM port instead
   Text minutesLeft;  // the minutes the caller has left on the BBS
   Text node;         // the BBS's node the caller is on
+
+  bool operator==(const DropInfo&) const = default;
 };
 
 }  // namespace tarvolin

@@ -43,14 +43,6 @@ bool Clean(const Text& value) {
          (value.empty() || std::string(" \t").find(value.back()) == std::string::npos);
 }
 
-bool SameInfo(const DropInfo& a, const DropInfo& b) {
-  return a.userNumber == b.userNumber && a.ansiFlag == b.ansiFlag &&
-         a.modemSpeed == b.modemSpeed && a.comPort == b.comPort && a.bbsName == b.bbsName &&
-         a.sysopName == b.sysopName && a.portSpeed == b.portSpeed &&
-         a.callerPort == b.callerPort && a.minutesLeft == b.minutesLeft && a.node == b.node &&
-         a.secondsLeft == b.secondsLeft;
-}
-
 }  // namespace
 }  // namespace tarvolin
 
@@ -63,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::optional<DropInfo> info = Read(bytes, SIZE_MAX);
   std::optional<DropInfo> inPieces = Read(bytes, pieceSize);
-  Require(info.has_value() == inPieces.has_value() && (!info || SameInfo(*info, *inPieces)),
-          "what is read does not depend on how reads are cut");
+  Require(info == inPieces, "what is read does not depend on how reads are cut");
   if (!info) return 0;
   Require(info->comPort.size() == 1 && info->comPort[0] >= '1' && info->comPort[0] <= '9',
           "the port is COM1 to COM9");
