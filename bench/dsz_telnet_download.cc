@@ -2,8 +2,8 @@
 // and through the door and the adapter, against lrzsz alone. Through the adapter: the built
 // dsz on telnet:N (the door's negotiated state handed over) runs sz behind its relay. Through
 // the door: the built door on telnet:N, at its key wait, gets D and starts the adapter itself.
-// Alone: sz on a socket pair whose other end a bare relay in this file copies to the
-// connection, doubling FFh and nothing else. On the caller's side each time rz behind the
+// Alone: sz on a socket pair whose other end a bare relay (tests/bare_iac_relay.h) copies to
+// the connection, doubling FFh and nothing else. On the caller's side each time rz behind the
 // tests' Telnet client (telnet_client_relay.h), started as a caller's terminal program starts
 // it: once the sender's first header has come (an rz started before its sender is up costs
 // lrzsz tens of milliseconds of retries, by chance). Each iteration times one whole transfer, from
@@ -21,6 +21,7 @@
 #include <random>
 #include <thread>
 
+#include "tests/bare_iac_relay.h"
 #include "tests/door_node.h"
 #include "tests/loopback_connection.h"
 #include "tests/pseudo_terminal.h"
@@ -39,35 +40,6 @@ std::string FileBytes() {
   std::string bytes(kFileBytes, '\0');
   for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
   return bytes;
-}
-
-// Copies between `program` and `connection` until `program` ends: FFh doubled toward the
-// connection, IAC IAC undone from it. Blocking, one thread each way.
-void BareIacRelay(int program, int connection) {
-  std::thread up([&] {
-    char buffer[16384];
-    bool afterIac = false;
-    for (ssize_t n; (n = read(connection, buffer, sizeof buffer)) > 0;) {
-      std::string data;
-      for (ssize_t i = 0; i < n; ++i) {
-        bool iac = buffer[i] == '\xFF';
-        if (!iac || afterIac) data += buffer[i];
-        afterIac = iac && !afterIac;
-      }
-      if (write(program, data.data(), data.size()) < 0) return;
-    }
-  });
-  char buffer[16384];
-  for (ssize_t n; (n = read(program, buffer, sizeof buffer)) > 0;) {
-    std::string wire;
-    for (ssize_t i = 0; i < n; ++i) {
-      wire += buffer[i];
-      if (buffer[i] == '\xFF') wire += buffer[i];
-    }
-    if (write(connection, wire.data(), wire.size()) < 0) break;
-  }
-  shutdown(connection, SHUT_RD);  // ends the other way's read
-  up.join();
 }
 
 // A connection as Telnet servers set theirs up: small writes go at once (TCP_NODELAY), so
