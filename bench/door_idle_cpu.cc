@@ -9,20 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/tree_cpu.h"
 #include "tests/door_node.h"
 
 namespace tarvolin::testing {
 namespace {
 
 constexpr int kIdleSeconds = 3;
-
-// Nanoseconds the process `pid` has run on a CPU (the first figure of /proc/PID/schedstat).
-long long CpuNs(int pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = -1;
-  file >> ns;
-  return ns;
-}
 
 // How often the process has given up the CPU to wait (voluntary context switches).
 long long Waits(int pid) {
@@ -52,15 +45,15 @@ void DoorIdleAtTheMenu(benchmark::State& state) {
   double cpuShare = 0;
   double wakeUpsPerSecond = 0;
   for (auto _ : state) {
-    long long cpuBefore = CpuNs(door->Pid());
+    double cpuBefore = OwnCpuSeconds(door->Pid());
     long long waitsBefore = Waits(door->Pid());
     double start = NowSeconds();
     sleep(kIdleSeconds);
     double wall = NowSeconds() - start;
-    long long cpu = CpuNs(door->Pid()) - cpuBefore;
+    double cpu = OwnCpuSeconds(door->Pid()) - cpuBefore;
     long long waits = Waits(door->Pid()) - waitsBefore;
     state.SetIterationTime(wall);
-    cpuShare = static_cast<double>(cpu) / (wall * 1e9);
+    cpuShare = cpu / wall;
     wakeUpsPerSecond = static_cast<double>(waits) / wall;
   }
   state.counters["cpu_share_percent"] = cpuShare * 100;

@@ -6,14 +6,21 @@
 // has ended; the door's start and its menu are not timed. Alone, sz runs twice: with lrzsz's
 // default subpackets (1 KiB), and with the adapter's own options (`--try-8k`, subpackets of up
 // to 8 KiB), so that what the door, the adapter and its relay add is seen apart from what the
-// larger subpackets do on a pseudo-terminal. Run by hand:
+// larger subpackets do on a pseudo-terminal. Each also counts the CPU time (user + system) a
+// transfer cost its side, in the counter cpu_s: through the door, that of the door, the adapter
+// and its sz from the key on (the door's own CPU time at the menu taken off); alone, sz's. rz's
+// is in neither. Run by hand:
 //   build/tarvolin_benchmarks --benchmark_filter='^BM_Download'
+// and for the CPU time of the 20 MB download both ways, interleaved:
+//   build/tarvolin_benchmarks --benchmark_filter='^BM_Download(ThroughTheDoor|WithLrzszAloneIn8KiBSubpackets)/20000000'
+//     --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/tree_cpu.h"
 #include "tests/door_node.h"
 #include "tests/zmodem_peer.h"
 
@@ -36,8 +43,14 @@ void CheckReceived(benchmark::State& state, const TemporaryDirectory& caller,
   if (caller.Read(name) != bytes) state.SkipWithError("the file did not arrive intact");
 }
 
+// The CPU seconds per iteration of `total`, as a counter.
+benchmark::Counter CpuPerIteration(double total) {
+  return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+}
+
 void BM_DownloadThroughTheDoor(benchmark::State& state) {
   const std::string bytes = FileBytes(state.range(0));
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     DoorNode node;
@@ -49,6 +62,7 @@ void BM_DownloadThroughTheDoor(benchmark::State& state) {
       state.SkipWithError("no menu");
       break;
     }
+    double cpuAtTheMenu = OwnCpuSeconds(door->Pid());
     state.ResumeTiming();
 
     node.caller.Type("d");
@@ -58,15 +72,19 @@ void BM_DownloadThroughTheDoor(benchmark::State& state) {
     int received = rz->Wait(kDeadlineMs);
 
     state.PauseTiming();
-    if (received != 0 || door->Wait(kDeadlineMs) != 0) state.SkipWithError("transfer failed");
+    TreeCpu tree = WaitForTreeCpu(*door, kDeadlineMs);
+    if (received != 0 || tree.exitCode != 0) state.SkipWithError("transfer failed");
     CheckReceived(state, caller, "player3.rst", bytes);
+    cpu += tree.seconds - cpuAtTheMenu;
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
+  state.counters["cpu_s"] = CpuPerIteration(cpu);
 }
 
 void DownloadWithLrzszAlone(benchmark::State& state, const std::vector<std::string>& szOptions) {
   const std::string bytes = FileBytes(state.range(0));
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     PseudoTerminal line;
@@ -89,11 +107,14 @@ void DownloadWithLrzszAlone(benchmark::State& state, const std::vector<std::stri
     int received = rz->Wait(kDeadlineMs);
 
     state.PauseTiming();
-    if (received != 0 || sz.Wait(kDeadlineMs) != 0) state.SkipWithError("transfer failed");
+    TreeCpu tree = WaitForTreeCpu(sz, kDeadlineMs);
+    if (received != 0 || tree.exitCode != 0) state.SkipWithError("transfer failed");
     CheckReceived(state, caller, "player3.rst", bytes);
+    cpu += tree.seconds;
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
+  state.counters["cpu_s"] = CpuPerIteration(cpu);
 }
 
 void BM_DownloadWithLrzszAlone(benchmark::State& state) {

@@ -19,4 +19,8 @@ struct TreeCpu {
 // is reaped: nothing else here may reap a child in the meantime (one thread only).
 TreeCpu WaitForTreeCpu(ChildProcess& process, int timeoutMs);
 
+// The CPU seconds the running process `pid` has had so far, its own without its children's
+// (from /proc/PID/schedstat, in nanoseconds); -1 when it cannot be read.
+double OwnCpuSeconds(int pid);
+
 }  // namespace tarvolin::testing
