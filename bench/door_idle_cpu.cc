@@ -6,28 +6,16 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "bench/tree_cpu.h"
 #include "tests/door_node.h"
+#include "tests/process_tree.h"
 
 namespace tarvolin::testing {
 namespace {
 
 constexpr int kIdleSeconds = 3;
-
-// How often the process has given up the CPU to wait (voluntary context switches).
-long long Waits(int pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
-      return std::stoll(line.substr(line.find(':') + 1));
-    }
-  }
-  return -1;
-}
 
 double NowSeconds() {
   struct timespec now;
@@ -46,12 +34,12 @@ void DoorIdleAtTheMenu(benchmark::State& state) {
   double wakeUpsPerSecond = 0;
   for (auto _ : state) {
     double cpuBefore = OwnCpuSeconds(door->Pid());
-    long long waitsBefore = Waits(door->Pid());
+    long long waitsBefore = StatusFigure(door->Pid(), "voluntary_ctxt_switches");
     double start = NowSeconds();
     sleep(kIdleSeconds);
     double wall = NowSeconds() - start;
     double cpu = OwnCpuSeconds(door->Pid()) - cpuBefore;
-    long long waits = Waits(door->Pid()) - waitsBefore;
+    long long waits = StatusFigure(door->Pid(), "voluntary_ctxt_switches") - waitsBefore;
     state.SetIterationTime(wall);
     cpuShare = cpu / wall;
     wakeUpsPerSecond = static_cast<double>(waits) / wall;

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 
 #include "tests/door_node.h"
@@ -29,19 +28,10 @@ constexpr int kCallerFd = 7;        // where the door finds the caller's socket
 constexpr size_t kFloodBytes = 64 * 1024 * 1024;
 // How much a program's memory may grow while it is flooded: a generous margin over what its
 // bounded queues need, far below what the flood would pile up.
-constexpr long kMostGrowthKb = 16 * 1024;
+constexpr long long kMostGrowthKb = 16 * 1024;
 
 const std::string kDoUnknown = "\xff\xfd\x63";                 // IAC DO 99
 const std::string kBinaryToggle = "\xff\xfe\x00\xff\xfd\x00"s;  // IAC DONT BINARY, IAC DO BINARY
-
-// The resident memory of process `pid` in KiB; 0 once it has gone.
-long ResidentKb(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
 
 // Sends `request` over and over on `fd` without reading anything, until kFloodBytes have gone
 // or the connection has taken nothing for a second (the other end has stopped reading).
@@ -128,10 +118,10 @@ TEST(CallerFlood, TheDoorAtTheMenuHoldsItsMemoryAndStillEnds) {
     ASSERT_TRUE(caller.AtTheMenu({{"TARVOLIN_IDLE_SECONDS", c.readsAfterwards ? "0" : "2"}}))
         << c.name;
     int pid = caller.door->Pid();
-    long before = ResidentKb(pid);
-    long most = before;
-    std::string rest =
-        FloodWithoutReading(caller.fd, c.request, [&] { most = std::max(most, ResidentKb(pid)); });
+    long long before = StatusFigure(pid, "VmRSS");
+    long long most = before;
+    std::string rest = FloodWithoutReading(
+        caller.fd, c.request, [&] { most = std::max(most, StatusFigure(pid, "VmRSS")); });
     EXPECT_LT(most - before, kMostGrowthKb) << c.name << ": grew from " << before << " KiB";
 
     if (c.readsAfterwards) {
@@ -160,10 +150,10 @@ TEST(CallerFlood, TheAdapterDuringATransferHoldsItsMemoryAndStillEnds) {
     usleep(2000);
   }
   ASSERT_GT(adapter, 0) << "the door ran the adapter";
-  long before = ResidentKb(adapter);
-  long most = before;
+  long long before = StatusFigure(adapter, "VmRSS");
+  long long most = before;
   FloodWithoutReading(caller.fd, kDoUnknown,
-                      [&] { most = std::max(most, ResidentKb(adapter)); });
+                      [&] { most = std::max(most, StatusFigure(adapter, "VmRSS")); });
   EXPECT_LT(most - before, kMostGrowthKb) << "grew from " << before << " KiB";
 
   EXPECT_EQ(caller.door->Wait(kDeadlineMs), 0);

@@ -137,6 +137,15 @@ bool RunsUnder(int pid, const std::string& name) {
                      [&](int each) { return ProcessName(each) == name; });
 }
 
+long long StatusFigure(int pid, const std::string& name) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+  const std::string label = name + ":";
+  for (std::string line; std::getline(file, line);) {
+    if (line.rfind(label, 0) == 0) return std::atoll(line.c_str() + label.size());
+  }
+  return -1;
+}
+
 bool ProcessAlive(int pid) {
   char state;
   int parent;

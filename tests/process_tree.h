@@ -15,6 +15,9 @@ std::string ProcessName(int pid);
 // When the process `pid` waits in poll (or ppoll), its time-out in milliseconds in hex as /proc
 // shows poll's ("0x1388"), "0xffffffffffffffff" for none; nothing when it waits elsewhere.
 std::optional<std::string> PollTimeOut(int pid);
+// A figure of /proc/PID/status, such as "VmRSS" or "VmHWM" (in kB) or
+// "voluntary_ctxt_switches"; -1 when the process or the figure is not there.
+long long StatusFigure(int pid, const std::string& name);
 // Whether a process called `name` runs among the descendants of `pid`.
 bool RunsUnder(int pid, const std::string& name);
 // True while the process `pid` runs (a zombie has ended: only its exit status is left).
