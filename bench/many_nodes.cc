@@ -3,22 +3,24 @@
 // writes sent at once, as Telnet servers set theirs) and negotiated ECHO, SUPPRESS-GO-AHEAD and
 // BINARY on it before it starts anything; its drop file is WWIV 5's own chain.txt
 // (tests/fixtures/wwiv5), the door runs on the socket as TARVOLIN_COM1=telnet:N with the built
-// dsz on its PATH. Each caller is the tests' Telnet client (telnet_client_relay.h), which, as
+// dsz on its PATH; in the download the doors share one visit log, as one install for every
+// node has it. Each caller is the tests' Telnet client (telnet_client_relay.h), which, as
 // RFC 1143 clients do, answers none of the door's requests for what is already in force, with
 // rz behind it started as a caller's terminal program starts it: once the sender's first
 // header has come.
 //
 // ManyNodesDownloadThroughTheDoor: 100 doors wait at their menus; each caller presses D at the
 // same moment and receives a 2 MB result file. Timed from the D until the last rz has ended
-// (the nodes' set-up and checks are not timed). Every file must arrive intact,
-// and every door must be back at the BBS: ended with exit code 0, the connection left open
-// with its file status flags as the BBS had them, and a line the BBS writes afterwards
+// (the nodes' set-up and checks are not timed). Every file must arrive intact, and every door
+// must be back at the BBS: ended with exit code 0, its four lines whole in the shared visit
+// log (start, D, the download's start and end), the connection left open, held by no process
+// it started, its file status flags as the BBS had them, and a line the BBS writes afterwards
 // reaching the caller with nothing before it.
-// ManyNodesDownloadWithBareRelays: the baseline, the same way, the same callers and checks: on
-// each of 100 connections, at the same moment, sz behind a bare IAC relay (tests/bare_iac_relay.h)
-// that only doubles FFh, in a process of its own as the door runs the adapter
-// (bench/bare_iac_sender). The 200 relay threads in this one process, beside the callers'
-// clients, took 1.2 times as long.
+// ManyNodesDownloadWithBareRelays: the baseline, the same way, the same callers and checks of
+// the connection: on each of 100 connections at the same moment, sz behind a bare IAC relay
+// (tests/bare_iac_relay.h) that only doubles FFh, in a process of its own as the door runs
+// the adapter (bench/bare_iac_sender). Run as 200 threads of this one process beside the
+// callers' clients, the same relays took 1.2 times as long.
 // Beside the time and the aggregate throughput (100 files' bytes over the time): when half of
 // the callers had their file (a node starving shows here), the CPU of all the programs of a
 // node (from the door or the bare sender to rz), and the CPU of this process (the callers'
@@ -83,16 +85,15 @@ const std::string kSendersRequest =
 // What the BBS sends its caller once the door has handed the connection back.
 const std::string kBackAtTheBbs = "Back at Night Harbour.\r\n";
 
-std::string FileBytes() {
+std::string RandomFile() {
   std::mt19937 random(13);
   std::string bytes(kFileBytes, '\0');
   for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
   return bytes;
 }
 
-std::string WwivChainTxt() {
-  std::ifstream file(std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/wwiv5/chain.txt",
-                     std::ios::binary);
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
@@ -182,9 +183,10 @@ struct Caller {
                .Wait(kDeadlineMs) == 0;
   }
 
-  // True when the BBS can use its connection as before: its file status flags are as they
-  // were, and a line it sends reaches the caller with nothing else before it.
+  // True when the BBS has its connection back as it was: held by no other process, its file
+  // status flags as they were, and a line it sends reaches the caller with nothing before it.
   bool BackAtTheBbs() {
+    if (!HoldersOf(DescriptorLink(connection.ServerFd())).empty()) return false;
     if (fcntl(connection.ServerFd(), F_GETFL) != flags) return false;
     if (write(connection.ServerFd(), kBackAtTheBbs.data(), kBackAtTheBbs.size()) !=
         static_cast<ssize_t>(kBackAtTheBbs.size())) {
@@ -200,16 +202,20 @@ struct Caller {
   int flags = -1;
 };
 
-// One node with its door started on the caller's connection.
+// One node with its door started on the caller's connection, its visit log `log` (empty: none),
+// which all nodes may share as one install for every node does.
 struct DoorOnTelnet {
-  explicit DoorOnTelnet(const std::string& resultFile) {
-    std::string chainTxt = node.directory.Write("chain.txt", WwivChainTxt());
+  DoorOnTelnet(const std::string& resultFile, const std::string& log) : log_(log) {
+    std::string chainTxt = node.directory.Write(
+        "chain.txt",
+        FileBytes(std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/wwiv5/chain.txt"));
     node.directory.Write("TARVOLIN.CFG", chainTxt + "\r\nC:\\GAME\r\n40\r\n3\r\n");
     node.directory.Write("GAME/PLAYER3.RST", resultFile);
     int fd = caller.connection.ServerFd();
     ChildOptions options = TransferOptions(node);
     options.inherited[fd] = fd;
     options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(fd);
+    options.environment["TARVOLIN_LOG"] = log;
     door = node.StartDoor(options);
   }
 
@@ -222,17 +228,36 @@ struct DoorOnTelnet {
   }
   // The caller's D, and rz once the door's dsz asks; false when rz did not receive.
   bool Send() { return write(caller.client.ProgramFd(), "d", 1) == 1 && caller.ReceiveWhenAsked(); }
-  // True once the door has ended with exit code 0.
-  bool SenderEnded() { return door->Wait(kDeadlineMs) == 0; }
+  // True once the door has ended with exit code 0, its visit whole in the visit log: its
+  // start, the D, the download's start and its end with the file's size, sent.
+  bool SenderEnded() {
+    std::string mark = " tarvolin[" + std::to_string(door->Pid()) + "] user 40 ";
+    if (door->Wait(kDeadlineMs) != 0) return false;
+    std::vector<std::string> events;
+    std::istringstream log(FileBytes(log_));
+    for (std::string line; std::getline(log, line);) {
+      size_t at = line.find(mark);
+      if (at != std::string::npos) events.push_back(line.substr(at + mark.size()));
+    }
+    const std::string ended = "download ended " + std::to_string(kFileBytes) + " bytes ";
+    return events.size() == 4 && events[0].starts_with("start COM1 telnet:") &&
+           events[1] == "menu choice D" && events[2].starts_with("download started ") &&
+           events[3].starts_with(ended) && events[3].ends_with(" s sent");
+  }
 
   DoorNode node;
   Caller caller;
   std::unique_ptr<ChildProcess> door;
+
+ private:
+  std::string log_;
 };
 
 // One node of the baseline: sz's directory, the caller, and the bare sender once it runs.
 struct BareSender {
-  explicit BareSender(const std::string& resultFile) { sender.Write("PLAYER3.RST", resultFile); }
+  BareSender(const std::string& resultFile, const std::string&) {
+    sender.Write("PLAYER3.RST", resultFile);
+  }
 
   bool Ready() const { return caller.negotiated; }
   // Starts sz behind the bare relay on the connection; false when rz did not receive.
@@ -294,11 +319,13 @@ void ManyNodesDownload(benchmark::State& state) {
     state.SkipWithError("the limit of open descriptors (ulimit -n) is too low");
     return;
   }
-  const std::string bytes = FileBytes();
+  const std::string bytes = RandomFile();
   double programsCpu = 0, harnessCpu = 0, halfDone = 0;
   for (auto _ : state) {
     std::vector<std::unique_ptr<Node>> nodes;
-    for (int i = 0; i < kNodes; ++i) nodes.push_back(std::make_unique<Node>(bytes));
+    TemporaryDirectory install;  // the visit log of every node
+    const std::string log = install.Path() + "/TARVOLIN.LOG";
+    for (int i = 0; i < kNodes; ++i) nodes.push_back(std::make_unique<Node>(bytes, log));
     for (auto& node : nodes) {
       if (!node->Ready()) {
         state.SkipWithError("a node did not get ready");
@@ -348,7 +375,7 @@ void ManyNodesIdleAtTheMenu(benchmark::State& state) {
     return;
   }
   std::vector<std::unique_ptr<DoorOnTelnet>> nodes;
-  for (int i = 0; i < kNodes; ++i) nodes.push_back(std::make_unique<DoorOnTelnet>("result"));
+  for (int i = 0; i < kNodes; ++i) nodes.push_back(std::make_unique<DoorOnTelnet>("result", ""));
   for (auto& node : nodes) {
     if (!node->Ready()) {
       state.SkipWithError("a door did not reach its menu");
@@ -390,10 +417,10 @@ void ManyNodesIdleAtTheMenu(benchmark::State& state) {
 }
 
 void DoorMemoryInATransfer(benchmark::State& state) {
-  const std::string bytes = FileBytes();
+  const std::string bytes = RandomFile();
   long long idleKb = 0, transferKb = 0, senderKb = 0;
   for (auto _ : state) {
-    DoorOnTelnet node(bytes);
+    DoorOnTelnet node(bytes, "");
     if (!node.Ready()) {
       state.SkipWithError("the door did not reach its menu");
       return;
