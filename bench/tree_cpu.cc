@@ -4,9 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <string>
-
 namespace tarvolin::testing {
 namespace {
 
@@ -37,13 +34,6 @@ TreeCpu WaitForTreeCpu(ChildProcess& process, int timeoutMs) {
   double before = WaitedChildrenSeconds();
   int exitCode = process.Wait(0);
   return {exitCode, WaitedChildrenSeconds() - before};
-}
-
-double OwnCpuSeconds(int pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = -1;
-  if (!(file >> ns)) return -1;
-  return static_cast<double>(ns) / 1e9;
 }
 
 }  // namespace tarvolin::testing

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/child_process.h"
+#include "tests/process_tree.h"  // OwnCpuSeconds, a running process's own CPU time
 
 namespace tarvolin::testing {
 
@@ -18,9 +19,5 @@ struct TreeCpu {
 // process's own count of its waited-for children, read just before and just after `process`
 // is reaped: nothing else here may reap a child in the meantime (one thread only).
 TreeCpu WaitForTreeCpu(ChildProcess& process, int timeoutMs);
-
-// The CPU seconds the running process `pid` has had so far, its own without its children's
-// (from /proc/PID/schedstat, in nanoseconds); -1 when it cannot be read.
-double OwnCpuSeconds(int pid);
 
 }  // namespace tarvolin::testing

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
@@ -16,6 +17,7 @@
 #include "platform/codecs/port_table.h"
 #include "tests/caller_line_tap.h"
 #include "tests/door_node.h"
+#include "tests/process_tree.h"
 #include "tests/setup_session.h"
 #include "tests/zmodem_peer.h"
 
@@ -145,6 +147,52 @@ TEST(DszDownload, TheCallerOnStandardInputAndOutputGetsTheFileToo) {
   EXPECT_EQ(dsz.Wait(kDeadlineMs), 0) << node.directory.Read("messages");
   EXPECT_EQ(NamesIn(caller.Path()), std::vector<std::string>{"PLAYER3.RST"});
   EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes);
+}
+
+// The size of the file `path` so far; 0 while there is none.
+uint64_t SizeSoFar(const std::string& path) {
+  std::error_code error;
+  uint64_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// A caller's program that stops reading in the middle of a download (rz stopped, then let go
+// on) leaves the line full: the adapter, with nothing it can move, sleeps until the line has
+// room again and uses next to no processor time meanwhile; then the file arrives whole.
+TEST(DszDownload, ACallerThatStopsReadingLeavesTheAdapterAsleep) {
+  if (LrzszProgram("rz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  constexpr int kStoppedMs = 2000;
+  DoorNode node;
+  const std::string bytes = ResultBytes(20 * 1000 * 1000);
+  node.directory.Write("GAME/PLAYER3.RST", bytes);
+  TemporaryDirectory caller;
+  const std::string arriving = caller.Path() + "/PLAYER3.RST";
+  ChildProcess dsz({BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on", "est", "0",
+                    "9600", "sz", "C:\\GAME\\PLAYER3.RST"},
+                   TransferOptions(node));
+  ASSERT_TRUE(WaitForSessionStart(node.caller));
+  std::unique_ptr<ChildProcess> rz = StartPeer(node.caller, {"rz", "--binary"}, caller.Path(),
+                                               "/dev/null");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+  while (SizeSoFar(arriving) < 1000 * 1000 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  rz->Signal(SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the line fills meanwhile
+  uint64_t arrivedAtStop = SizeSoFar(arriving);
+  double before = OwnCpuSeconds(dsz.Pid());
+  std::this_thread::sleep_for(std::chrono::milliseconds(kStoppedMs));
+  double used = OwnCpuSeconds(dsz.Pid()) - before;
+  rz->Signal(SIGCONT);
+  EXPECT_EQ(rz->Wait(kDeadlineMs), 0);
+  EXPECT_EQ(dsz.Wait(kDeadlineMs), 0) << node.directory.Read("messages");
+
+  ASSERT_GT(arrivedAtStop, 0u) << "rz never began";
+  ASSERT_LT(arrivedAtStop, bytes.size()) << "the download ended before rz was stopped";
+  ASSERT_GE(before, 0) << "no processor time to be read for the adapter";
+  EXPECT_LE(used * 1000, kStoppedMs / 100) << "milliseconds of processor time the adapter used "
+                                              "while the line took nothing";
+  EXPECT_TRUE(caller.Read("PLAYER3.RST") == bytes) << "the file arrived changed";
 }
 
 // Whatever PLAYER3.RST is, only a regular file inside the game directory goes to the caller:

@@ -152,6 +152,13 @@ bool ProcessAlive(int pid) {
   return StatOf(pid, &state, &parent) && state != 'Z' && state != 'X';
 }
 
+double OwnCpuSeconds(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  if (!(file >> ns)) return -1;
+  return static_cast<double>(ns) / 1e9;
+}
+
 std::string DescriptorLink(int fd) {
   std::error_code error;
   return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);

@@ -22,6 +22,9 @@ long long StatusFigure(int pid, const std::string& name);
 bool RunsUnder(int pid, const std::string& name);
 // True while the process `pid` runs (a zombie has ended: only its exit status is left).
 bool ProcessAlive(int pid);
+// The CPU seconds the running process `pid` has had so far, its own without its children's
+// (from /proc/PID/schedstat, in nanoseconds); -1 when it cannot be read.
+double OwnCpuSeconds(int pid);
 // What /proc shows for this process's descriptor `fd`: a file's path ("/dev/pts/3"), or the
 // kind and inode of what has none ("socket:[4711]").
 std::string DescriptorLink(int fd);

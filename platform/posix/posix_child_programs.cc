@@ -18,8 +18,8 @@
 // A program started on the caller's line (StartOnDevice) runs beside this one on a socket pair
 // of ours, and the caller's line (a device opened here, standard input and output, or an
 // inherited connection) stays with this process: the relay (posix_relay.h) moves the bytes
-// between them (in a download on a device of ours, from a pipe of the program's output
-// spliced to the line), and the line is set for the transfer and put back after
+// between them (in a download on a device of ours, from a pipe of the program's output to the
+// line), and the line is set for the transfer and put back after
 // (transfer_line_mode.h). The program's end is waited for in poll() on a pidfd, together with
 // the ending-signal pipe, the pipe of its standard error and the relay's descriptors; the
 // poll also wakes at the relay filter's own time. The program gets SIGKILL when this process

@@ -486,8 +486,8 @@ TEST(PosixDeviceProgram, WhatTheProgramWroteLastReachesTheLine) {
 }
 
 // A filter that passes the program's bytes unchanged lets them go from the program's output
-// pipe straight to a device of our own, counted but never copied through the filter; on an
-// inherited line they still pass through the filter. Either way every byte value arrives,
+// pipe to a device of our own, counted but never given to the filter; on an inherited line
+// they still pass through the filter. Either way every byte value arrives,
 // both ways, and what the program wrote as it ended arrives whole.
 TEST(PosixDeviceProgram, BytesPassedUnchangedArriveWholeAndCounted) {
   testing::TemporaryDirectory directory;
@@ -496,7 +496,7 @@ TEST(PosixDeviceProgram, BytesPassedUnchangedArriveWholeAndCounted) {
   const std::string echoed = EveryByteValue(1024);
   struct Case {
     Kind kind;
-    bool spliced;
+    bool piped;
   };
   for (Case c : {Case{Kind::kDevice, true}, Case{Kind::kTerminalConnection, false},
                  Case{Kind::kSocketConnection, false}}) {
@@ -514,8 +514,8 @@ TEST(PosixDeviceProgram, BytesPassedUnchangedArriveWholeAndCounted) {
                                  echo ? bytes : "", bytes.size(), &exitCode);
       EXPECT_EQ(exitCode, 0);
       EXPECT_TRUE(got == bytes) << got.size() << " bytes came";
-      EXPECT_EQ(real.filter.passed, c.spliced ? bytes.size() : 0);
-      EXPECT_EQ(real.filter.fromProgram.size(), c.spliced ? 0 : bytes.size());
+      EXPECT_EQ(real.filter.passed, c.piped ? bytes.size() : 0);
+      EXPECT_EQ(real.filter.fromProgram.size(), c.piped ? 0 : bytes.size());
       if (echo) {
         EXPECT_TRUE(real.filter.fromCaller == bytes);
       }
@@ -524,8 +524,8 @@ TEST(PosixDeviceProgram, BytesPassedUnchangedArriveWholeAndCounted) {
 }
 
 // Starts `yes`, which writes without end, on a device of its own behind a filter that passes
-// its bytes unchanged, so that they are spliced to the line.
-void StartEndlessWriterSpliced(LineUnderTest* line, RealPrograms* real) {
+// its bytes unchanged, so that they go from its output pipe to the line.
+void StartEndlessWriterPiped(LineUnderTest* line, RealPrograms* real) {
   MakeLine(Kind::kDevice, line);
   real->filter.passes = true;
   ASSERT_EQ(real->programs->StartOnDevice(OnLine(*line, {"/usr/bin/yes"}, &real->filter)), 0);
@@ -534,10 +534,10 @@ void StartEndlessWriterSpliced(LineUnderTest* line, RealPrograms* real) {
 // A program that goes on writing into its output pipe after the device hung up is not left
 // waiting for room: the hang-up is told once, what it writes is dropped, and it still ends when
 // told to.
-TEST(PosixDeviceProgram, AHangUpUnderSplicedBytesIsToldOnce) {
+TEST(PosixDeviceProgram, AHangUpUnderPipedBytesIsToldOnce) {
   LineUnderTest line;
   RealPrograms real;
-  ASSERT_NO_FATAL_FAILURE(StartEndlessWriterSpliced(&line, &real));
+  ASSERT_NO_FATAL_FAILURE(StartEndlessWriterPiped(&line, &real));
   int exitCode = -1;
   EXPECT_EQ(real.programs->WaitForChild(50, &exitCode), ChildWait::kRunning);
   line.terminal->HangUp();
@@ -559,13 +559,12 @@ double ThreadProcessorMs() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
-// On a pseudo-terminal the relay tries a full line again for a moment before it waits in poll,
-// but only while the line's room comes back within that moment: a caller's program that takes
-// 4 KiB every 5 ms has the relay asleep between its reads, not trying on.
-TEST(PosixDeviceProgram, ASlowReaderOfSplicedBytesCostsTheWaitLittleProcessorTime) {
+// A caller's program that takes 4 KiB every 5 ms has the relay asleep between its reads: it
+// writes once each time the line has room, and tries no write before poll says so.
+TEST(PosixDeviceProgram, ASlowReaderOfPipedBytesCostsTheWaitLittleProcessorTime) {
   LineUnderTest line;
   RealPrograms real;
-  ASSERT_NO_FATAL_FAILURE(StartEndlessWriterSpliced(&line, &real));
+  ASSERT_NO_FATAL_FAILURE(StartEndlessWriterPiped(&line, &real));
   std::atomic<bool> reading{true};
   std::thread reader([&] {
     char buffer[4096];
@@ -584,8 +583,8 @@ TEST(PosixDeviceProgram, ASlowReaderOfSplicedBytesCostsTheWaitLittleProcessorTim
   reading = false;
   reader.join();
   EXPECT_GT(real.filter.passed, passedBefore) << "the reader took bytes all along";
-  // Asleep between the reads, the wait used about 40 ms here (45 under the sanitizers); trying
-  // on after each read for as long as the relay may, about 90 ms.
+  // Asleep between the reads, the wait used about 10 ms here (a relay that tried a full line
+  // again for a moment before it slept, about 40 ms; one that tried on after each read, 90).
   EXPECT_LT(used, 64.0) << "milliseconds of processor time in two seconds of waiting";
   line.terminal->HangUp();  // nothing waits for the line to take what the pipe still holds
   real.programs->EndChild();

@@ -15,20 +15,15 @@
 // is ours; our end is non-blocking.
 //
 // In a download on a line of our own that needs no byte of the program's changed, the
-// program's standard output is a pipe instead, and its bytes go from the pipe to the line with
-// splice(2), never copied through this process: a pseudo-terminal takes a few KiB per write,
-// and a copy through our buffers paid a read and a write for each. Its standard input stays
-// the socket, and a pipe has nothing to flush either.
-//
-// A pseudo-terminal holds little (about 13.5 KiB on Linux 6.18, 4 KiB of it in the reader's
-// queue), and a reader on the same machine takes that in microseconds. Waiting in poll for
-// room then costs more than the wait: waking a sleeping process can take longer (on a virtual
-// machine much longer) than the reader needs to empty the terminal, and the reader waits in
-// turn. So on a line without modem lines, when a splice finds the line full, the relay tries
-// again at once for up to kFullLineSpinNs before it waits in poll, as long as the line's last
-// wait for room was shorter than that: a slow reader (a caller at the far end of a network,
-// or one that has stopped) costs one such try, and the relay then sleeps until the line has
-// room.
+// program's standard output is a pipe instead (a pipe has nothing to flush either; its
+// standard input stays the socket). A pseudo-terminal holds little (about 13.5 KiB on Linux,
+// 4 KiB of it in the reader's queue) and takes a few KiB per write, so the relay writes to it
+// once each time its reader has made room. The relay takes the pipe's bytes out in large
+// pieces (kOutputPiece), and reads the pipe again only once the line has taken all of the last
+// piece: had it taken out only what the line took each time, the pipe would stay full and the
+// program would wake to fill it at every write to the line, as often as the relay itself.
+// A write the line cuts short means it has no room: the relay then sleeps in poll until the
+// line says it may be written, and tries no write before.
 //
 // Each way holds at most about kMostPending bytes not yet written: while the line does not
 // take what the program sends, the program's side is not read, and the other way round, so a
@@ -44,7 +39,6 @@
 #include "platform/posix/posix_relay.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,7 +46,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <ctime>
 
 #include "platform/posix/posix.h"
 
@@ -75,17 +68,11 @@ constexpr int kOutputPipeSize = 1024 * 1024;
 // caller before the resend the receiver asks for after a line error, and at 2,400 bit/s a
 // mebibyte would take over an hour.
 constexpr int kSerialOutputPipeSize = 4096;
-// The most one splice moves.
-constexpr size_t kSpliceSize = 1024 * 1024;
-// How long a splice is tried again, at most, while the line has no room, before the relay waits
-// in poll for it; none on a serial port, whose room comes back at the line's speed.
-constexpr int64_t kFullLineSpinNs = 200 * 1000;
-
-int64_t MonotonicNs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+// The most taken out of the pipe at once: on a pseudo-terminal a quarter of the pipe, so that
+// the program wakes about four times per pipe-full; on a serial port little, so that little
+// more than the pipe's page is under way.
+constexpr size_t kOutputPiece = 256 * 1024;
+constexpr size_t kSerialOutputPiece = 512;
 
 bool IsSocket(int fd) {
   int type = 0;
@@ -112,29 +99,16 @@ short Found(const std::vector<struct pollfd>& polled, int fd) {
   return found;
 }
 
-// Whether `fd` holds bytes not yet read.
-bool HoldsBytes(int fd) {
-  int count = 0;
-  return ioctl(fd, FIONREAD, &count) == 0 && count > 0;
-}
-
-// A pipe of `size` bytes whose bytes can be spliced to `lineOut`: *readEnd non-blocking, both
-// ends close-on-exec. False, with nothing left open, where there is none (the line's driver
-// takes no splice: splicing from the empty pipe then fails at once with EINVAL instead of
-// EAGAIN).
-bool OpenOutputPipe(int lineOut, int size, int* readEnd, int* writeEnd) {
+// A pipe of `size` bytes (where the system allows less, the size it has): *readEnd
+// non-blocking, both ends close-on-exec. False, with nothing left open, where there is none.
+bool OpenOutputPipe(int size, int* readEnd, int* writeEnd) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);  // the program blocks as usual
   fcntl(ends[0], F_SETPIPE_SZ, size);
-  if (splice(ends[0], nullptr, lineOut, nullptr, 1, SPLICE_F_NONBLOCK) < 0 && errno == EAGAIN) {
-    *readEnd = ends[0];
-    *writeEnd = ends[1];
-    return true;
-  }
-  close(ends[0]);
-  close(ends[1]);
-  return false;
+  *readEnd = ends[0];
+  *writeEnd = ends[1];
+  return true;
 }
 
 // Whether a side of the relay is to be read in Move's next round (`from`: what is known of it
@@ -154,16 +128,17 @@ ErrorNumber ProgramRelay::Open(int lineIn, int lineOut, Line line, RelayFilter* 
   fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
   *programOutput = pair[1];
   programOutput_ = -1;
-  spinNs_ = 0;
   if (line == Line::kOwn && filter->PassesProgramBytes()) {
     bool serial = HasModemLines(lineOut);
-    OpenOutputPipe(lineOut, serial ? kSerialOutputPipeSize : kOutputPipeSize, &programOutput_,
-                   programOutput);
-    if (!serial) spinNs_ = kFullLineSpinNs;
+    if (OpenOutputPipe(serial ? kSerialOutputPipeSize : kOutputPipeSize, &programOutput_,
+                       programOutput)) {
+      output_.resize(serial ? kSerialOutputPiece : kOutputPiece);
+    }
   }
   outputClosed_ = false;
+  outputStart_ = 0;
+  outputEnd_ = 0;
   lineFull_ = false;
-  lastWaitNs_ = 0;
   filter_ = filter;
   lineIn_ = lineIn;
   lineOut_ = lineOut;
@@ -193,7 +168,9 @@ void ProgramRelay::Watch(std::vector<struct pollfd>* fds) const {
     // While the program runs the input is always watched, so that a hang-up wakes the wait;
     // once it has ended, nothing more is read for it.
     short in = finishing_ ? 0 : static_cast<short>(POLLRDHUP | (LineRoom() ? POLLIN : 0));
-    short out = toCaller_.empty() ? 0 : POLLOUT;
+    // Written next: the filter's bytes for the caller, or the piece of the program's output
+    // taken out of its pipe.
+    short out = toCaller_.empty() && outputStart_ == outputEnd_ ? 0 : POLLOUT;
     if (lineIn_ == lineOut_) {
       if (in | out) fds->push_back({lineIn_, static_cast<short>(in | out), 0});
     } else {
@@ -206,14 +183,10 @@ void ProgramRelay::Watch(std::vector<struct pollfd>* fds) const {
     short out = toProgram_.empty() ? 0 : POLLOUT;
     if (in | out) fds->push_back({programSide_, static_cast<short>(in | out), 0});
   }
-  if (programOutput_ >= 0 && !outputClosed_) {
-    // While the line has no room for what the pipe holds, the pipe is readable all along:
-    // the line's room is waited for instead.
-    if (lineFull_ && !lineClosed_) {
-      fds->push_back({lineOut_, POLLOUT, 0});
-    } else {
-      fds->push_back({programOutput_, POLLIN, 0});
-    }
+  // The pipe is read again once the line has taken all of the piece taken out of it, and the
+  // filter's bytes for the caller before it.
+  if (programOutput_ >= 0 && !outputClosed_ && outputStart_ == outputEnd_ && toCaller_.empty()) {
+    fds->push_back({programOutput_, POLLIN, 0});
   }
 }
 
@@ -227,6 +200,7 @@ bool ProgramRelay::Move(const std::vector<struct pollfd>* polled) {
   // next poll.
   short fromLine = polled ? Found(*polled, lineIn_) : static_cast<short>(POLLIN);
   short fromProgram = polled ? Found(*polled, programSide_) : static_cast<short>(POLLIN);
+  if (!polled || (Found(*polled, lineOut_) & (POLLOUT | kHangUp))) lineFull_ = false;
   bool moved = true;
   for (int round = 0; moved && round < kMostRounds; ++round) {
     bool programRoom = lineClosed_ || toCaller_.size() < kMostPending;
@@ -329,38 +303,46 @@ bool ProgramRelay::ReadProgram() {
 }
 
 bool ProgramRelay::MoveOutput() {
+  bool moved = false;
   // Bytes the filter has put on the way to the caller go first.
-  while (!outputClosed_ && (lineClosed_ || toCaller_.empty())) {
-    ssize_t n = lineClosed_ ? read(programOutput_, buffer_.data(), buffer_.size())
-                            : splice(programOutput_, nullptr, lineOut_, nullptr, kSpliceSize,
-                                     SPLICE_F_NONBLOCK);
-    if (n > 0) {
-      if (!lineClosed_) filter_->ProgramBytesPassed(static_cast<uint64_t>(n));
-      if (lineFull_) lastWaitNs_ = MonotonicNs() - fullSinceNs_;
-      lineFull_ = false;
-      return true;
-    }
-    if (n == 0) {
-      outputClosed_ = true;  // end of file: the program and everything it started have gone
-      break;
-    }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN) {
-      if (!lineFull_) {
-        lineFull_ = !lineClosed_ && HoldsBytes(programOutput_);
-        fullSinceNs_ = MonotonicNs();
+  while (lineClosed_ || toCaller_.empty()) {
+    if (outputStart_ == outputEnd_) {
+      if (outputClosed_) break;
+      ssize_t n = read(programOutput_, output_.data(), output_.size());
+      if (n > 0) {
+        outputStart_ = 0;
+        outputEnd_ = static_cast<size_t>(n);
+        moved = true;
+        continue;
       }
-      // The pipe holds bytes that only this process takes out: the line has no room.
-      if (lineFull_ && lastWaitNs_ < spinNs_ && MonotonicNs() - fullSinceNs_ < spinNs_) continue;
+      if (n < 0 && errno == EINTR) continue;
+      // End of file: the program and everything it started have gone (reading our own pipe
+      // cannot fail otherwise).
+      if (n == 0 || errno != EAGAIN) outputClosed_ = true;
       break;
     }
     if (lineClosed_) {
-      outputClosed_ = true;  // cannot happen: reading our own pipe failed
+      outputStart_ = outputEnd_;  // once the line has gone, what the program writes is dropped
+      continue;
+    }
+    if (lineFull_) break;
+    size_t left = outputEnd_ - outputStart_;
+    ssize_t n = write(lineOut_, output_.data() + outputStart_, left);
+    if (n >= 0) {
+      if (n > 0) filter_->ProgramBytesPassed(static_cast<uint64_t>(n));
+      outputStart_ += static_cast<size_t>(n);
+      lineFull_ = static_cast<size_t>(n) < left;
+      moved = moved || n > 0;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      lineFull_ = true;
       break;
     }
     LineGone();  // the line failed the write: a hang-up, or another error
   }
-  return false;
+  return moved;
 }
 
 bool ProgramRelay::WriteProgram() {
@@ -400,7 +382,7 @@ void ProgramRelay::Finish(Clock& clock, int timeoutMs) {
   toProgram_.clear();
   while (programSide_ >= 0 && !lineClosed_) {
     Move();
-    if (programClosed_ && toCaller_.empty() && (programOutput_ < 0 || outputClosed_)) break;
+    if (programClosed_ && toCaller_.empty() && OutputDone()) break;
     int64_t left = deadline - clock.NowMs();
     if (left <= 0) break;
     std::vector<struct pollfd> fds;
@@ -415,6 +397,7 @@ void ProgramRelay::Close() {
   programSide_ = -1;
   if (programOutput_ >= 0) close(programOutput_);
   programOutput_ = -1;
+  output_ = std::vector<char>();
   filter_ = nullptr;
 }
 

@@ -32,9 +32,9 @@ class ProgramRelay {
   // read, `lineOut` written; one descriptor may be both). An inherited line is never made
   // non-blocking, closed or changed. kNoError with *programLine, the program's end
   // (close-on-exec), for its standard input, and *programOutput for its standard output: the
-  // same descriptor, or, on a line of our own that takes splice(2) with a filter that passes
-  // the program's bytes unchanged (RelayFilter::PassesProgramBytes), the write end of a pipe
-  // (close-on-exec) that is spliced to the line. The caller closes both once the program has
+  // same descriptor, or, on a line of our own with a filter that passes the program's bytes
+  // unchanged (RelayFilter::PassesProgramBytes), the write end of a pipe (close-on-exec) whose
+  // bytes go to the line. The caller closes both once the program has
   // them. 68 "Device unavailable" when no socket pair can be made.
   ErrorNumber Open(int lineIn, int lineOut, Line line, RelayFilter* filter, int* programLine,
                    int* programOutput);
@@ -68,9 +68,14 @@ class ProgramRelay {
   bool WriteLine();
   bool ReadProgram();
   bool WriteProgram();
-  // Splices once from the program's output pipe to the line (after a hang-up: reads from it
-  // and drops what came); true when a byte moved.
+  // Writes what it holds of the program's output pipe to the line, and takes the next piece
+  // out of the pipe once the line has taken all (after a hang-up: drops what comes); true when
+  // a byte moved.
   bool MoveOutput();
+  // Whether the program's output pipe, where there is one, has ended and all it held is gone.
+  bool OutputDone() const {
+    return programOutput_ < 0 || (outputClosed_ && outputStart_ == outputEnd_);
+  }
   void LineGone();
   // Whether what the line's bytes give each way (for the program, and the filter's answers to
   // the caller) has room for another read of the line.
@@ -96,10 +101,13 @@ class ProgramRelay {
   // programSide_.
   int programOutput_ = -1;
   bool outputClosed_ = false;  // the pipe's write end has been closed by all and it is empty
-  bool lineFull_ = false;  // the last splice stopped with bytes in the pipe: the line had no room
-  int64_t fullSinceNs_ = 0;  // since when (CLOCK_MONOTONIC) the line has had no room
-  int64_t lastWaitNs_ = 0;   // how long the line's last wait for room took
-  int64_t spinNs_ = 0;  // how long a splice is tried again while the line is full; 0: never
+  // What has been taken out of the pipe: bytes outputStart_ to outputEnd_ are not yet written.
+  std::vector<char> output_;
+  size_t outputStart_ = 0;
+  size_t outputEnd_ = 0;
+  // The line cut the last write short or refused it: it is not written again before a poll
+  // says it may be.
+  bool lineFull_ = false;
   std::string toProgram_;
   std::string toCaller_;
   std::vector<char> buffer_;  // for the reads
