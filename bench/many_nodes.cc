@@ -1,21 +1,22 @@
 // A BBS with many nodes at once: 100 callers on Telnet connections over TCP on 127.0.0.1, each
 // on a node of its own as a BBS runs one. The BBS has accepted the caller's connection (small
 // writes sent at once, as Telnet servers set theirs) and negotiated ECHO, SUPPRESS-GO-AHEAD and
-// BINARY on it before it starts anything; its drop file is WWIV 5's own chain.txt
-// (tests/fixtures/wwiv5), the door runs on the socket as TARVOLIN_COM1=telnet:N with the built
-// dsz on its PATH; in the download the doors share one visit log, as one install for every
-// node has it. Each caller is the tests' Telnet client (telnet_client_relay.h), which, as
-// RFC 1143 clients do, answers none of the door's requests for what is already in force, with
-// rz behind it started as a caller's terminal program starts it: once the sender's first
-// header has come.
+// BINARY on it before it starts anything; it writes WWIV 5's own chain.txt
+// (tests/fixtures/wwiv5) for the node's caller, BBS user n, in the node's directory. All nodes
+// share one install, as README's "One install for every node" has it: one TARVOLIN.CFG with
+// 100 players (user n plays race n), one game directory, one visit log; each door runs with
+// --config and --drop-file on the socket as TARVOLIN_COM1=telnet:N, the built dsz on its PATH.
+// Each caller is the tests' Telnet client (telnet_client_relay.h), which, as RFC 1143 clients
+// do, answers none of the door's requests for what is already in force, with rz behind it
+// started as a caller's terminal program starts it: once the sender's first header has come.
 //
 // ManyNodesDownloadThroughTheDoor: 100 doors wait at their menus; each caller presses D at the
-// same moment and receives a 2 MB result file. Timed from the D until the last rz has ended
-// (the nodes' set-up and checks are not timed). Every file must arrive intact, and every door
-// must be back at the BBS: ended with exit code 0, its four lines whole in the shared visit
-// log (start, D, the download's start and end), the connection left open, held by no process
-// it started, its file status flags as the BBS had them, and a line the BBS writes afterwards
-// reaching the caller with nothing before it.
+// same moment and receives the player's 2 MB result file. Timed from the D until the last rz
+// has ended (the nodes' set-up and checks are not timed). Every caller must have the player's
+// own file, intact, and every door must be back at the BBS: ended with exit code 0, its four
+// lines whole in the shared visit log (start, D, the download's start and end), the
+// connection left open, held by no process it started, its file status flags as the BBS had
+// them, and a line the BBS writes afterwards reaching the caller with nothing before it.
 // ManyNodesDownloadWithBareRelays: the baseline, the same way, the same callers and checks of
 // the connection: on each of 100 connections at the same moment, sz behind a bare IAC relay
 // (tests/bare_iac_relay.h) that only doubles FFh, in a process of its own as the door runs
@@ -85,12 +86,38 @@ const std::string kSendersRequest =
 // What the BBS sends its caller once the door has handed the connection back.
 const std::string kBackAtTheBbs = "Back at Night Harbour.\r\n";
 
-std::string RandomFile() {
-  std::mt19937 random(13);
-  std::string bytes(kFileBytes, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
+// What all nodes share, as one install for every node has it: TARVOLIN.CFG with a player for
+// each node (BBS user n plays race n), the game directory with each player's result file, the
+// visit log. The result files differ in their first bytes, so that a caller given another's
+// shows.
+struct Install {
+  explicit Install(int players) : config(directory.Path() + "/TARVOLIN.CFG") {
+    std::mt19937 random(13);
+    random_.resize(kFileBytes);
+    for (char& byte : random_) byte = static_cast<char>(random() & 0xFF);
+    // Record 1, the drop file, is each node's own, named by --drop-file in its stead.
+    std::string records = directory.Path() + "/chain.txt\r\n" + GameDirectory() + "\r\n";
+    for (int player = 1; player <= players; ++player) {
+      records += std::to_string(player) + "\r\n" + std::to_string(player) + "\r\n";
+      directory.Write("GAME/" + ResultName(player), ResultFile(player));
+    }
+    directory.Write("TARVOLIN.CFG", records);
+  }
+
+  std::string GameDirectory() const { return directory.Path() + "/GAME"; }
+  static std::string ResultName(int player) { return "PLAYER" + std::to_string(player) + ".RST"; }
+  std::string ResultFile(int player) const {
+    std::string tag = "player " + std::to_string(player) + " ";
+    return tag + random_.substr(tag.size());
+  }
+
+  TemporaryDirectory directory;
+  std::string config;
+  std::string log = directory.Path() + "/TARVOLIN.LOG";
+
+ private:
+  std::string random_;
+};
 
 std::string FileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -183,6 +210,11 @@ struct Caller {
                .Wait(kDeadlineMs) == 0;
   }
 
+  // True when the caller has the result file of `player`, as it is.
+  bool Received(const Install& install, int player) const {
+    return downloads.Read(Install::ResultName(player)) == install.ResultFile(player);
+  }
+
   // True when the BBS has its connection back as it was: held by no other process, its file
   // status flags as they were, and a line it sends reaches the caller with nothing before it.
   bool BackAtTheBbs() {
@@ -202,21 +234,26 @@ struct Caller {
   int flags = -1;
 };
 
-// One node with its door started on the caller's connection, its visit log `log` (empty: none),
-// which all nodes may share as one install for every node does.
+// One node with its door started on the caller's connection: the BBS's user `player` in its
+// drop file, in the node's own directory; the door given the install's configuration and the
+// drop file as a BBS's door entry for every node gives them; its visit log the install's
+// TARVOLIN.LOG beside TARVOLIN.CFG, or none (`logged` false).
 struct DoorOnTelnet {
-  DoorOnTelnet(const std::string& resultFile, const std::string& log) : log_(log) {
-    std::string chainTxt = node.directory.Write(
-        "chain.txt",
-        FileBytes(std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/wwiv5/chain.txt"));
-    node.directory.Write("TARVOLIN.CFG", chainTxt + "\r\nC:\\GAME\r\n40\r\n3\r\n");
-    node.directory.Write("GAME/PLAYER3.RST", resultFile);
+  DoorOnTelnet(const Install& install, int player, bool logged = true)
+      : install_(install), player_(player) {
+    std::string wwiv =
+        FileBytes(std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/wwiv5/chain.txt");
+    std::string chainTxt =
+        node.directory.Write("chain.txt", std::to_string(player) + wwiv.substr(wwiv.find('\n')));
     int fd = caller.connection.ServerFd();
     ChildOptions options = TransferOptions(node);
     options.inherited[fd] = fd;
     options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(fd);
-    options.environment["TARVOLIN_LOG"] = log;
-    door = node.StartDoor(options);
+    if (logged) options.unset.push_back("TARVOLIN_LOG");  // TARVOLIN.LOG beside TARVOLIN.CFG
+    door = std::make_unique<ChildProcess>(
+        std::vector<std::string>{BuiltProgram("tarvolin"), "--config", install.config,
+                                 "--drop-file", chainTxt},
+        options);
   }
 
   // True once the whole menu has reached the caller and the door waits for a key.
@@ -231,10 +268,11 @@ struct DoorOnTelnet {
   // True once the door has ended with exit code 0, its visit whole in the visit log: its
   // start, the D, the download's start and its end with the file's size, sent.
   bool SenderEnded() {
-    std::string mark = " tarvolin[" + std::to_string(door->Pid()) + "] user 40 ";
+    std::string mark =
+        " tarvolin[" + std::to_string(door->Pid()) + "] user " + std::to_string(player_) + " ";
     if (door->Wait(kDeadlineMs) != 0) return false;
     std::vector<std::string> events;
-    std::istringstream log(FileBytes(log_));
+    std::istringstream log(FileBytes(install_.log));
     for (std::string line; std::getline(log, line);) {
       size_t at = line.find(mark);
       if (at != std::string::npos) events.push_back(line.substr(at + mark.size()));
@@ -244,36 +282,41 @@ struct DoorOnTelnet {
            events[1] == "menu choice D" && events[2].starts_with("download started ") &&
            events[3].starts_with(ended) && events[3].ends_with(" s sent");
   }
+  bool Received() const { return caller.Received(install_, player_); }
 
   DoorNode node;
   Caller caller;
   std::unique_ptr<ChildProcess> door;
 
  private:
-  std::string log_;
+  const Install& install_;
+  int player_;
 };
 
-// One node of the baseline: sz's directory, the caller, and the bare sender once it runs.
+// One node of the baseline: sz sends the result file of `player` from the install's game
+// directory.
 struct BareSender {
-  BareSender(const std::string& resultFile, const std::string&) {
-    sender.Write("PLAYER3.RST", resultFile);
-  }
+  BareSender(const Install& install, int player) : install_(install), player_(player) {}
 
   bool Ready() const { return caller.negotiated; }
   // Starts sz behind the bare relay on the connection; false when rz did not receive.
   bool Send() {
     program = std::make_unique<SpawnedProgram>(
         std::vector<std::string>{TARVOLIN_BARE_IAC_SENDER, "3", LrzszProgram("sz"), "--binary",
-                                 "PLAYER3.RST"},
-        sender.Path(), -1, caller.connection.ServerFd());
+                                 Install::ResultName(player_)},
+        install_.GameDirectory(), -1, caller.connection.ServerFd());
     return caller.ReceiveWhenAsked();
   }
   // True once the bare sender has ended with sz's exit code 0.
   bool SenderEnded() { return program->Wait(kDeadlineMs) == 0; }
+  bool Received() const { return caller.Received(install_, player_); }
 
-  TemporaryDirectory sender;
   Caller caller;
   std::unique_ptr<SpawnedProgram> program;
+
+ private:
+  const Install& install_;
+  int player_;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -319,13 +362,11 @@ void ManyNodesDownload(benchmark::State& state) {
     state.SkipWithError("the limit of open descriptors (ulimit -n) is too low");
     return;
   }
-  const std::string bytes = RandomFile();
   double programsCpu = 0, harnessCpu = 0, halfDone = 0;
   for (auto _ : state) {
+    Install install(kNodes);
     std::vector<std::unique_ptr<Node>> nodes;
-    TemporaryDirectory install;  // the visit log of every node
-    const std::string log = install.Path() + "/TARVOLIN.LOG";
-    for (int i = 0; i < kNodes; ++i) nodes.push_back(std::make_unique<Node>(bytes, log));
+    for (int i = 1; i <= kNodes; ++i) nodes.push_back(std::make_unique<Node>(install, i));
     for (auto& node : nodes) {
       if (!node->Ready()) {
         state.SkipWithError("a node did not get ready");
@@ -346,7 +387,7 @@ void ManyNodesDownload(benchmark::State& state) {
       std::string name = "node " + std::to_string(i) + ": ";
       if (!received[i] || !node.SenderEnded()) {
         state.SkipWithError((name + "the transfer or its sender failed").c_str());
-      } else if (node.caller.downloads.Read("PLAYER3.RST") != bytes) {
+      } else if (!node.Received()) {
         state.SkipWithError((name + "the file arrived changed").c_str());
       } else if (!node.caller.BackAtTheBbs()) {
         state.SkipWithError((name + "the connection is not as the BBS left it").c_str());
@@ -374,8 +415,10 @@ void ManyNodesIdleAtTheMenu(benchmark::State& state) {
     state.SkipWithError("the limit of open descriptors (ulimit -n) is too low");
     return;
   }
+  Install install(kNodes);
   std::vector<std::unique_ptr<DoorOnTelnet>> nodes;
-  for (int i = 0; i < kNodes; ++i) nodes.push_back(std::make_unique<DoorOnTelnet>("result", ""));
+  for (int i = 1; i <= kNodes; ++i)
+    nodes.push_back(std::make_unique<DoorOnTelnet>(install, i, false));
   for (auto& node : nodes) {
     if (!node->Ready()) {
       state.SkipWithError("a door did not reach its menu");
@@ -417,10 +460,10 @@ void ManyNodesIdleAtTheMenu(benchmark::State& state) {
 }
 
 void DoorMemoryInATransfer(benchmark::State& state) {
-  const std::string bytes = RandomFile();
   long long idleKb = 0, transferKb = 0, senderKb = 0;
   for (auto _ : state) {
-    DoorOnTelnet node(bytes, "");
+    Install install(1);
+    DoorOnTelnet node(install, 1, false);
     if (!node.Ready()) {
       state.SkipWithError("the door did not reach its menu");
       return;
@@ -441,8 +484,7 @@ void DoorMemoryInATransfer(benchmark::State& state) {
       if (adapter > 0) adapterPeak = std::max(adapterPeak, StatusFigure(adapter, "VmHWM"));
       if (sender > 0) senderPeak = std::max(senderPeak, StatusFigure(sender, "VmHWM"));
     }
-    if (!received.get() || node.door->Wait(kDeadlineMs) != 0 ||
-        node.caller.downloads.Read("PLAYER3.RST") != bytes) {
+    if (!received.get() || node.door->Wait(kDeadlineMs) != 0 || !node.Received()) {
       state.SkipWithError("the transfer failed");
       return;
     }
