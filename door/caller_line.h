@@ -4,10 +4,11 @@
 //
 // What the port's interrupt did in the background on the PC (taking received bytes into the
 // receive queue, handing queued bytes to the transmitter, following the modem lines) is done
-// here whenever the door looks at the line. No operation spins: a wait blocks in the port's
-// Wait on what it watches. Waits on the modem lines and on a full transmit queue look at them
-// once a tick (55 ms) and ask the break check on every pass; the key wait (WaitForInput) does
-// not ask it.
+// here whenever the door looks at the line; taking a byte from a receive queue that still
+// holds some is no look at the device, so keys come in by the queue's room. No operation
+// spins: a wait blocks in the port's Wait on what it watches. Waits on the modem lines and on
+// a full transmit queue look at them once a tick (55 ms) and ask the break check on every
+// pass; the key wait (WaitForInput) does not ask it.
 //
 // Every operation that sends or waits ends the program (a ProgramEnding, ending.h) when
 // - the caller hangs up while the door holds the line (DCD drops after it was seen high on a
@@ -79,14 +80,19 @@ class CallerLine {
   void CloseLine();
 
   // True when at least one received byte waits to be read. Never waits, never fails, and
-  // reports no latched error; false on a line that is not open.
+  // reports no latched error; false on a line that is not open. Looks at the device only
+  // when the receive queue is empty (or bytes wait to go out), as ReadChar does.
   bool InputWaiting();
   // The oldest received byte, as a text of one byte (1Ah included), waiting without limit
   // for one to arrive. Raises 57 "Device I/O error" for a latched line error (a framing
   // error, an overrun or a break), which clears both latches, else 69 "Communication-buffer
   // overflow" for bytes the device lost because its buffer was full; 52 on a line that is not
   // open. Bytes that arrive while the receive queue is full wait in the device: none is lost
-  // to the queue itself.
+  // to the queue itself. While the queue holds bytes, the oldest is taken without a look at
+  // the device; what has arrived meanwhile (with its errors, a hang-up, a Telnet request to
+  // answer) is taken in once the queue is empty, or at any wait, send, close or lending of the
+  // port, which top the queue up first: what a close or a lending loses is what a queue kept
+  // full would have held.
   Text ReadChar();
   // The key wait: true once a received byte waits to be read, false when none has come
   // within `limitMs` (negative: no limit) on the line's clock. The wait blocks for the time
@@ -131,6 +137,7 @@ class CallerLine {
   void MarkClosed() { state_ = State::kClosed; }
   void CloseOnTheWayOut() noexcept;
   WaitEnd AwaitModemLines(int ctsTimeoutMs, int dsrTimeoutMs, Endings endings);
+  void ServiceForTaking();
   void SendByte(unsigned char byte);
   void SendRun(std::string_view bytes);
   WaitEnd Drain(Endings endings, bool dropInput = false);

@@ -303,16 +303,16 @@ TEST_F(CallerLineTest, LineErrorsAreLatchedAndReportedOnce) {
   }
 }
 
+// The 512 bytes of the receive queue are the UART's buffer: it takes in what it has room for
+// and the device keeps the rest for later. Bytes are taken from it without a look at the
+// device until it is empty, so keys come in by the queue's room, not one for each key taken.
 TEST_F(CallerLineTest, TheReceiveQueueTakesOnlyWhatItHasRoomForAndTheDeviceKeepsTheRest) {
-  struct Case {
-    size_t typed;
-    size_t readFirst;  // bytes read before the next look at the line
-  } cases[] = {{kLineQueueSize, 0}, {kLineQueueSize + 1, 0}, {4000, 0}, {4000, 100}};
-  for (const Case& c : cases) {
+  for (size_t typedCount : {kLineQueueSize, kLineQueueSize + 1, size_t{4000}}) {
     OpenForReading();
     std::string typed;
-    for (size_t i = 0; i < c.typed; ++i) typed += static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < typedCount; ++i) typed += static_cast<char>('a' + i % 26);
     fake.serialPort.Type(typed);
+    const size_t kept = typedCount - kLineQueueSize;
     std::string got;
     ErrorNumber error = kNoError;
     auto read = [&](size_t most) {
@@ -321,15 +321,36 @@ TEST_F(CallerLineTest, TheReceiveQueueTakesOnlyWhatItHasRoomForAndTheDeviceKeeps
       }
     };
     EXPECT_TRUE(line.InputWaiting());
-    EXPECT_EQ(fake.serialPort.incoming.size(), c.typed - kLineQueueSize) << c.typed;
-    read(c.readFirst);
-    EXPECT_TRUE(line.InputWaiting());
-    EXPECT_EQ(fake.serialPort.incoming.size(),
-              c.typed - std::min(c.typed, kLineQueueSize + c.readFirst))
-        << c.typed << ": the queue filled again";
-    read(c.typed);
-    EXPECT_EQ(error, kNoError) << c.typed << ": no byte was lost";
-    EXPECT_EQ(got, typed) << c.typed;
+    EXPECT_EQ(fake.serialPort.incoming.size(), kept) << typedCount;
+    read(kLineQueueSize - 1);
+    EXPECT_EQ(fake.serialPort.incoming.size(), kept)
+        << typedCount << ": taking from the queue left the device alone";
+    read(typedCount);
+    EXPECT_EQ(error, kNoError) << typedCount << ": no byte was lost";
+    EXPECT_EQ(got, typed) << typedCount;
+    line.CloseLine();
+  }
+}
+
+// Lending the port loses what the queue held, as on the PC, where the UART kept its buffer
+// full: the queue is topped up first, so that the transfer program finds in the device what
+// follows the 512 bytes after the last key taken, however the keys before were read.
+TEST_F(CallerLineTest, LendingThePortLeavesTheDeviceWhatFollowsAFullQueue) {
+  std::string typed;
+  for (size_t i = 0; i < 4000; ++i) typed += static_cast<char>(i % 251);
+  for (size_t taken : {size_t{0}, size_t{1}, size_t{100}, kLineQueueSize - 1, kLineQueueSize,
+                       size_t{3000}, size_t{3600}}) {
+    FreshPort();
+    OpenForReading();
+    fake.serialPort.Type(typed);
+    std::string got;
+    while (got.size() < taken && line.InputWaiting()) got += line.ReadChar();
+    EXPECT_EQ(got, typed.substr(0, taken)) << taken;
+    line.SuspendLine();
+    std::string left;
+    for (ReceivedByte byte : fake.serialPort.incoming) left += static_cast<char>(byte.value);
+    EXPECT_EQ(left, typed.substr(std::min(typed.size(), taken + kLineQueueSize))) << taken;
+    line.ResumeLine();
     line.CloseLine();
   }
 }
