@@ -265,9 +265,9 @@ void CallerLine::CloseLine() {
 // The look at the line before a byte is taken. While the receive queue still holds bytes and
 // none wait to go out, the device is left alone: the queue's bytes are the oldest whatever has
 // arrived since, and what the device holds is taken in at the next look that finds the queue
-// empty, or at any wait, send, close or lending of the port, each of which serves the line in
-// full and so tops the queue up as the UART would have. Keys come in by the queue's room, not
-// one read for each byte taken.
+// empty, or at any wait, close or lending of the port, each of which serves the line in full
+// and so tops the queue up as the UART would have. Keys come in by the queue's room, not one
+// read for each byte taken.
 void CallerLine::ServiceForTaking() {
   if (uart_.Received().Empty() || !uart_.ToSend().Empty()) uart_.Service();
 }

@@ -90,9 +90,9 @@ class CallerLine {
   // open. Bytes that arrive while the receive queue is full wait in the device: none is lost
   // to the queue itself. While the queue holds bytes, the oldest is taken without a look at
   // the device; what has arrived meanwhile (with its errors, a hang-up, a Telnet request to
-  // answer) is taken in once the queue is empty, or at any wait, send, close or lending of the
-  // port, which top the queue up first: what a close or a lending loses is what a queue kept
-  // full would have held.
+  // answer) is taken in once the queue is empty, or at any wait, close or lending of the port,
+  // which top the queue up first: what a close or a lending loses is what a queue kept full
+  // would have held.
   Text ReadChar();
   // The key wait: true once a received byte waits to be read, false when none has come
   // within `limitMs` (negative: no limit) on the line's clock. The wait blocks for the time
