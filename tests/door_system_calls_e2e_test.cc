@@ -19,7 +19,7 @@ namespace {
 constexpr int kDeadlineMs = 20000;  // far beyond what it takes, even traced
 // Well above what the line needs (the menu sent, the line closed and opened again for the
 // key, Q read, the line closed: under 40 calls) and far below a call or more for each byte
-// of the menu; for the whole door, above its 95 calls (about 30 the loader's, 30 the start-up
+// of the menu; for the whole door, above its 94 calls (about 30 the loader's, 30 the start-up
 // and the files'), far below one shared library more or a call for each byte.
 constexpr int kMostSystemCalls = 120;
 
