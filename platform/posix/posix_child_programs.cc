@@ -45,6 +45,7 @@
 #include "platform/codecs/port_table.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/posix_relay.h"
+#include "platform/posix/repeated_poll.h"
 #include "platform/posix/transfer_line_mode.h"
 
 extern char** environ;
@@ -523,6 +524,9 @@ class PosixChildPrograms : public ChildPrograms {
     int64_t deadline = clock_.NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
     // Empty before the first poll: then everything is looked at; after a poll, what it found.
     std::vector<struct pollfd> fds;
+    // The relay's wait wakes each time the line has room: the descriptors, which stay open
+    // until this returns, are registered once for all the waits of this call.
+    RepeatedPoll poller;
     for (;;) {
       int status = 0;
       pid_t reaped = child_.pidfd < 0 || Reported(fds, child_.pidfd)
@@ -567,7 +571,7 @@ class PosixChildPrograms : public ChildPrograms {
       if (wake != RelayFilter::kNoWake && (slice < 0 || wake - now < slice)) {
         slice = std::max<int64_t>(wake - now, 1);
       }
-      poll(fds.data(), fds.size(), static_cast<int>(slice));
+      poller.Wait(&fds, static_cast<int>(slice));
       if (Reported(fds, child_.messages)) ReadMessages();
     }
   }
