@@ -132,6 +132,30 @@ int ZmodemFrameReader::Read(unsigned char byte) {
   return done_;
 }
 
+size_t ZmodemFrameReader::SkipPlainData(std::string_view bytes) {
+  if (state_ != State::kData || frameType_ == kZfile) return 0;
+  // Up to the first ZDLE that is not the escape of one data byte: the subpacket's end, a CAN
+  // CAN, or one whose next byte has not come yet.
+  size_t plain = 0;
+  for (;;) {
+    size_t zdle = bytes.find(static_cast<char>(kZdle), plain);
+    if (zdle == std::string_view::npos) {
+      plain = bytes.size();
+      break;
+    }
+    plain = zdle;
+    if (zdle + 1 == bytes.size()) break;
+    auto next = static_cast<unsigned char>(bytes[zdle + 1]);
+    if ((next >= 'h' && next <= 'k') || next == kZdle) break;
+    plain = zdle + 2;
+  }
+  if (plain > 0) {
+    done_ = -1;
+    fileInfoDone_ = false;
+  }
+  return plain;
+}
+
 AnnouncedFile ReadAnnouncedFile(std::string_view fileInfo) {
   AnnouncedFile file;
   size_t end = fileInfo.find('\0');
@@ -145,22 +169,35 @@ AnnouncedFile ReadAnnouncedFile(std::string_view fileInfo) {
 }
 
 void ZmodemFollower::FromCaller(std::string_view data) {
-  for (char c : data) {
-    auto byte = static_cast<unsigned char>(c);
-    cansInARow_ = byte == kZdle ? cansInARow_ + 1 : 0;
-    if (cansInARow_ >= 5) callerAborted_ = true;
-    if (upload_ && senderFinished_ && byte == 'O' && caller_.BetweenFrames()) callerSaidO_ = true;
-    int frameType = caller_.Read(byte);
-    if (frameType == kZfin) senderFinished_ = true;
-    if (frameType == kZskip && !upload_) callerSkipped_ = true;
-    if (upload_ && caller_.FileInfoDone()) {
-      AnnouncedFile file = ReadAnnouncedFile(caller_.FileInfo());
-      // A sender offers a file again with the same header when the receiver is slow to
-      // answer: that is still one file.
-      if (callersFiles_.empty() || callersFiles_.back().name != file.name ||
-          callersFiles_.back().size != file.size) {
-        callersFiles_.push_back(std::move(file));
-      }
+  while (!data.empty()) {
+    // A file's data passes in runs up to its end: a run ends with a byte that is no CAN (a
+    // data byte, or the escaped byte after a ZDLE, never a second CAN), so no row of CANs
+    // goes on past it.
+    size_t plain = caller_.SkipPlainData(data);
+    if (plain > 0) {
+      cansInARow_ = 0;
+      data.remove_prefix(plain);
+      continue;
+    }
+    CallerByte(static_cast<unsigned char>(data.front()));
+    data.remove_prefix(1);
+  }
+}
+
+void ZmodemFollower::CallerByte(unsigned char byte) {
+  cansInARow_ = byte == kZdle ? cansInARow_ + 1 : 0;
+  if (cansInARow_ >= 5) callerAborted_ = true;
+  if (upload_ && senderFinished_ && byte == 'O' && caller_.BetweenFrames()) callerSaidO_ = true;
+  int frameType = caller_.Read(byte);
+  if (frameType == kZfin) senderFinished_ = true;
+  if (frameType == kZskip && !upload_) callerSkipped_ = true;
+  if (upload_ && caller_.FileInfoDone()) {
+    AnnouncedFile file = ReadAnnouncedFile(caller_.FileInfo());
+    // A sender offers a file again with the same header when the receiver is slow to
+    // answer: that is still one file.
+    if (callersFiles_.empty() || callersFiles_.back().name != file.name ||
+        callersFiles_.back().size != file.size) {
+      callersFiles_.push_back(std::move(file));
     }
   }
 }

@@ -24,6 +24,11 @@ class ZmodemFrameReader {
  public:
   // Reads one byte; returns the frame type of a header that it completes, or -1.
   int Read(unsigned char byte);
+  // Reads at once the leading bytes of `bytes` that Read would only pass by: inside a data
+  // subpacket of any frame but a ZFILE, data bytes and escaped data bytes (ZDLE and the byte
+  // after it, which is neither a subpacket's end nor a CAN). Returns how many; 0 when the
+  // reader is elsewhere or `bytes` begins with anything else.
+  size_t SkipPlainData(std::string_view bytes);
   // True while the reader stands between frames: outside every header and data subpacket.
   bool BetweenFrames() const { return state_ == State::kBetween; }
   // True when the byte just read ended the data subpacket of a ZFILE header: FileInfo then
@@ -100,6 +105,9 @@ class ZmodemFollower {
   const std::vector<AnnouncedFile>& CallersFiles() const { return callersFiles_; }
 
  private:
+  // One byte from the caller.
+  void CallerByte(unsigned char byte);
+
   bool upload_;
   ZmodemFrameReader caller_;
   ZmodemFrameReader program_;

@@ -157,5 +157,50 @@ TEST(ZmodemFollower, ReadsTheCallersFileHeadersAndSkip) {
   }
 }
 
+// File data is read in runs between its escapes and ends: wherever a read splits the bytes,
+// the follower sees the same headers, files, skip and abort.
+TEST(ZmodemFollower, ReadsTheSameWhereverTheCallersBytesAreSplit) {
+  const std::string zfile = "*\x18" "C\x04\x00\x00\x00\x00\x01\x02\x03\x04"s +
+                            "x.trn\x00" "1234 0 100644\x00\x18k\x01\x02\x03\x04"s;
+  const std::string zdata = "*\x18" "C\x0a\x00\x00\x00\x00\x01\x02\x03\x04"s;
+  // Data with runs, escaped bytes (ZDLE itself, 7Fh, FFh, XON), "O"s and a header's look,
+  // then a subpacket that goes on (ZCRCG) and one that ends the frame (ZCRCE).
+  const std::string data = "OO plain\x18X\x18l\x18m\x18Q**\x18" "B08\x18X\x18X"s +
+                           "\x18i\x01\x02\x03\x04" "more\x18Xdata\x18h\x18X\x02\x03\x04"s;
+  const std::string zskip = "**\x18" "B0500000000c5b4\r\x8a"s;
+  struct Case {
+    const char* name;
+    bool upload;
+    std::string fromCaller;
+    size_t files;
+    bool skipped;
+    bool aborted;
+    int64_t wakeAtMs;  // after rz's ZFIN at 10000 ms
+  } cases[] = {
+      {"FileSent", true, zfile + zdata + data + kHexZfin, 1, false, false, 10500},
+      {"FileSentAndOO", true, zfile + zdata + data + kHexZfin + "OO", 1, false, false, -1},
+      {"AbortInData", true, zfile + zdata + "abc\x18X" + std::string(5, '\x18') + "\b\b", 1,
+       false, true, -1},
+      {"AbortAfterAnEscape", true, zdata + "abc\x18" + std::string(5, '\x18'), 0, false, true,
+       -1},
+      {"FourCansInData", true, zdata + "abc\x18X" + std::string(4, '\x18') + "x" + kHexZfin, 0,
+       false, false, 10500},
+      {"SkipAfterData", false, zdata + data + zskip, 0, true, false, -1},
+  };
+  for (const Case& c : cases) {
+    for (size_t split = 0; split <= c.fromCaller.size(); ++split) {
+      std::string name = std::string(c.name) + ", split at " + std::to_string(split);
+      ZmodemFollower follower(c.upload);
+      follower.FromCaller(std::string_view(c.fromCaller).substr(0, split));
+      follower.FromCaller(std::string_view(c.fromCaller).substr(split));
+      follower.FromProgram(kHexZfin, 10000);
+      EXPECT_EQ(follower.CallersFiles().size(), c.files) << name;
+      EXPECT_EQ(follower.CallerSkipped(), c.skipped) << name;
+      EXPECT_EQ(follower.CallerAborted(), c.aborted) << name;
+      EXPECT_EQ(follower.WakeAtMs(), c.wakeAtMs) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvolin
