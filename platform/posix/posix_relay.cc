@@ -39,6 +39,7 @@
 #include "platform/posix/posix_relay.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +98,12 @@ short Found(const std::vector<struct pollfd>& polled, int fd) {
     if (entry.fd == fd) found = static_cast<short>(found | entry.revents);
   }
   return found;
+}
+
+// Whether `fd` holds bytes not yet read.
+bool HoldsBytes(int fd) {
+  int count = 0;
+  return ioctl(fd, FIONREAD, &count) == 0 && count > 0;
 }
 
 // A pipe of `size` bytes (where the system allows less, the size it has): *readEnd
@@ -231,24 +238,32 @@ void ProgramRelay::LineGone() {
 }
 
 bool ProgramRelay::ReadLine() {
-  for (;;) {
+  // What the line holds now is read in one go, as far as there is room, and goes to the program
+  // in one write: a terminal gives at most a few KiB a read, and every write wakes the program
+  // when it waits. A read is tried again only while the line still holds bytes: a terminal's
+  // read that finds none first waits for the bytes on their way into it.
+  bool moved = false;
+  do {
     ssize_t n;
     if (access_ == Access::kSocketCalls) {
       n = recv(lineIn_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
     } else {
-      if (access_ == Access::kPolledFirst && !PollsReady(lineIn_, POLLIN)) return false;
+      if (access_ == Access::kPolledFirst && !PollsReady(lineIn_, POLLIN)) break;
       n = read(lineIn_, buffer_.data(), buffer_.size());
     }
     if (n > 0) {
       filter_->FromCaller(std::string_view(buffer_.data(), static_cast<size_t>(n)), &toProgram_,
                           &toCaller_);
-      return true;
+      moved = true;
+      if (!HoldsBytes(lineIn_)) break;
+      continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     LineGone();  // end of file, a hang-up, a reset, or another error: the line is gone
-    return false;
-  }
+    break;
+  } while (LineRoom());
+  return moved;
 }
 
 bool ProgramRelay::WriteLine() {
