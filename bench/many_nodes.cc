@@ -245,10 +245,7 @@ struct DoorOnTelnet {
         FileBytes(std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/wwiv5/chain.txt");
     std::string chainTxt =
         node.directory.Write("chain.txt", std::to_string(player) + wwiv.substr(wwiv.find('\n')));
-    int fd = caller.connection.ServerFd();
-    ChildOptions options = TransferOptions(node);
-    options.inherited[fd] = fd;
-    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(fd);
+    ChildOptions options = TransferOptionsOn(node, caller.connection.ServerFd());
     if (logged) options.unset.push_back("TARVOLIN_LOG");  // TARVOLIN.LOG beside TARVOLIN.CFG
     door = std::make_unique<ChildProcess>(
         std::vector<std::string>{BuiltProgram("tarvolin"), "--config", install.config,

@@ -45,13 +45,9 @@ TEST(DoorMemory, AtTheMenuAndWithTheAdapterDuringADownload) {
   node.directory.Write("GAME/PLAYER3.RST", bytes);
   TemporaryDirectory caller;
   TelnetProgramCaller client;
-  ChildOptions options = TransferOptions(node);
-  options.inherited[client.ServerFd()] = client.ServerFd();
-  options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(client.ServerFd());
-  std::unique_ptr<ChildProcess> door = node.StartDoor(options);
+  std::unique_ptr<ChildProcess> door = node.StartDoor(TransferOptionsOn(node, client.ServerFd()));
   const std::string menuEnd = "Q) Quit back to BBS\r\n\r";
-  ASSERT_NE(ReadUntil(client.TerminalFd(), menuEnd, kDeadlineMs).find(menuEnd),
-            std::string::npos);
+  ASSERT_NE(ReadUntil(client.TerminalFd(), menuEnd, kDeadlineMs).find(menuEnd), std::string::npos);
   ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
   EXPECT_LE(StatusFigure(door->Pid(), "VmRSS"), kMostAtTheMenuKb) << "kB at the menu";
 

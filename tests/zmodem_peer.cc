@@ -55,6 +55,13 @@ ChildOptions TransferOptions(const DoorNode& node) {
   return options;
 }
 
+ChildOptions TransferOptionsOn(const DoorNode& node, int fd, const std::string& kind) {
+  ChildOptions options = TransferOptions(node);
+  options.inherited[fd] = fd;
+  options.environment["TARVOLIN_COM1"] = kind + ":" + std::to_string(fd);
+  return options;
+}
+
 std::string WriteComspec(const DoorNode& node) {
   std::string path = node.directory.Write(
       "bin/command",

@@ -44,6 +44,10 @@ bool AdapterReportsDone(const std::string& messages, const std::string& verb,
 // goes to the node's file "messages".
 ChildOptions TransferOptions(const DoorNode& node);
 
+// TransferOptions with the caller's connection `fd` inherited at its own number as the port,
+// TARVOLIN_COM1=`kind`:fd (kind "telnet" or "fd").
+ChildOptions TransferOptionsOn(const DoorNode& node, int fd, const std::string& kind = "telnet");
+
 // Writes a COMSPEC for the node, bin/command: a shell script that runs the command after /C
 // as its child, the line split at its blanks (as a SysOp's simplest interpreter does), the
 // program's name in lower case as it is installed. Returns its path.
