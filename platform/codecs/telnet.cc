@@ -1,5 +1,6 @@
 #include "platform/codecs/telnet.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace tarvolin {
@@ -33,6 +34,16 @@ void Put(std::string* out, unsigned char verb, unsigned char option) {
   out->push_back(static_cast<char>(option));
 }
 
+// The first FFh at or after `from` in `bytes`, or with `crToo` the first FFh or CR: the end of a
+// run of bytes that pass unchanged; bytes.size() when there is none.
+std::size_t RunEnd(std::string_view bytes, std::size_t from, bool crToo) {
+  if (!crToo) return std::min(bytes.find(static_cast<char>(kIac), from), bytes.size());
+  while (from < bytes.size() && bytes[from] != static_cast<char>(kIac) && bytes[from] != kCr) {
+    ++from;
+  }
+  return from;
+}
+
 // The saved text: a tag, then per supported option 'y' (in force), 'a' (asked, no answer yet,
 // in force meanwhile) or 'n', then the reader's place and whether a CR was the last data byte.
 constexpr std::string_view kSavedTag = "telnet2:";
@@ -51,7 +62,15 @@ std::string TelnetLayer::Start() {
 }
 
 void TelnetLayer::Receive(std::string_view wire, std::string* data, std::string* reply) {
-  for (char byte : wire) {
+  for (std::size_t i = 0; i < wire.size(); ++i) {
+    if (reading_ == Reading::kData && !afterCr_) {
+      // Plain data passes in runs up to the next IAC (or, from a client not in BINARY, CR).
+      std::size_t end = RunEnd(wire, i, !options_.theyBinary);
+      data->append(wire.substr(i, end - i));
+      i = end;
+      if (i == wire.size()) break;
+    }
+    char byte = wire[i];
     auto c = static_cast<unsigned char>(byte);
     switch (reading_) {
       case Reading::kData:
@@ -136,11 +155,16 @@ std::string TelnetLayer::Send(std::string_view data) const {
   std::string wire;
   wire.reserve(data.size() + data.size() / 8);
   for (std::size_t i = 0; i < data.size(); ++i) {
+    // What needs no escape goes in runs up to the next FFh (or, out of BINARY, CR).
+    std::size_t end = RunEnd(data, i, !options_.weBinary);
+    wire.append(data.substr(i, end - i));
+    i = end;
+    if (i == data.size()) break;
     char byte = data[i];
     wire.push_back(byte);
     if (static_cast<unsigned char>(byte) == kIac) {
       wire.push_back(byte);
-    } else if (byte == kCr && !options_.weBinary && (i + 1 == data.size() || data[i + 1] != kLf)) {
+    } else if (i + 1 == data.size() || data[i + 1] != kLf) {  // a CR out of BINARY
       wire.push_back('\0');
     }
   }

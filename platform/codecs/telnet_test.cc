@@ -61,6 +61,24 @@ TEST_P(TelnetReceive, DataRepliesAndOptions) {
   EXPECT_EQ(InForce(layer.options()), c.inForce);
 }
 
+// Data goes in runs between the bytes that mean something: wherever a read splits the wire,
+// the door gets the same.
+TEST_P(TelnetReceive, TheSameWhereverTheWireIsSplit) {
+  const ReceiveCase& c = GetParam();
+  std::string wire;
+  for (const std::string& chunk : c.chunks) wire += chunk;
+  for (std::size_t split = 0; split <= wire.size(); ++split) {
+    TelnetLayer layer;
+    if (c.started) layer.Start();
+    std::string data, reply;
+    layer.Receive(wire.substr(0, split), &data, &reply);
+    layer.Receive(wire.substr(split), &data, &reply);
+    EXPECT_EQ(data, c.data) << "split at " << split;
+    EXPECT_EQ(reply, c.reply) << "split at " << split;
+    EXPECT_EQ(InForce(layer.options()), c.inForce) << "split at " << split;
+  }
+}
+
 const ReceiveCase kReceiveCases[] = {
     // Data and IAC IAC.
     {"PlainBytesPass", false, {"q\x01\x7f\xfe"}, "q\x01\x7f\xfe", "", ""},
@@ -202,6 +220,17 @@ const SendCase kSendCases[] = {
     {"CrCrLf", false, "\r\r\n", "\r" + NUL + "\r\n"},
     {"LfAloneStays", false, "\n", "\n"},
     {"BinaryCrStaysBare", true, "a\rb\r", "a\rb\r"},
+    {"EveryByteValue", false,
+     [] {
+       std::string all;
+       for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+       return all + "\r";
+     }(),
+     [] {
+       std::string all;
+       for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+       return all.substr(0, 14) + NUL + all.substr(14) + "\xff\r" + NUL;
+     }()},
     {"EveryByteValueInBinary", true,
      [] {
        std::string all;
