@@ -11,10 +11,9 @@ void TransferRelay::FromCaller(std::string_view wire, std::string* toProgram,
     toProgram->append(wire);
     return;
   }
-  std::string data;
-  telnet_->Receive(wire, &data, toCaller);
-  follower_.FromCaller(data);
-  toProgram->append(data);
+  size_t start = toProgram->size();
+  telnet_->Receive(wire, toProgram, toCaller);
+  follower_.FromCaller(std::string_view(*toProgram).substr(start));
 }
 
 void TransferRelay::ProgramBytesPassed(uint64_t count) {
