@@ -583,8 +583,8 @@ TEST(PosixDeviceProgram, ASlowReaderOfPipedBytesCostsTheWaitLittleProcessorTime)
   reading = false;
   reader.join();
   EXPECT_GT(real.filter.passed, passedBefore) << "the reader took bytes all along";
-  // Asleep between the reads, the wait used about 10 ms here (a relay that tried a full line
-  // again for a moment before it slept, about 40 ms; one that tried on after each read, 90).
+  // Asleep between the reads, the wait used about 10 ms here (13 to 15 under the sanitizers or
+  // the emulator); a relay that tried on after each read, about 90 ms.
   EXPECT_LT(used, 64.0) << "milliseconds of processor time in two seconds of waiting";
   line.terminal->HangUp();  // nothing waits for the line to take what the pipe still holds
   real.programs->EndChild();
