@@ -77,6 +77,9 @@ constexpr int kIdleSeconds = 3;
 // Descriptors this process holds for each node (connection, the caller's relay, a socket
 // pair), with room for what the benchmark library and the threads need.
 constexpr rlim_t kDescriptorsNeeded = kNodes * 10 + 100;
+// Processes and threads of this user at once: for each node the door, dsz, sz and rz (or the
+// bare sender, sz and rz) and two threads here, with room for the user's others.
+constexpr rlim_t kProcessesNeeded = kNodes * 6 + 1000;
 
 const std::string kMenuEnd = "Q) Quit back to BBS\r\n\r";
 // The sender's first header (ZRQINIT), on which a terminal program starts its receiver.
@@ -126,15 +129,18 @@ std::string FileBytes(const std::string& path) {
   return bytes.str();
 }
 
-// Raises this process's limit of open descriptors as far as it needs for all the nodes; false
-// when the hard limit is too low.
-bool EnoughDescriptors() {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  if (limit.rlim_cur >= kDescriptorsNeeded) return true;
-  if (limit.rlim_max < kDescriptorsNeeded) return false;
-  limit.rlim_cur = kDescriptorsNeeded;
-  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+// Raises this process's limits of open descriptors and of processes as far as all the nodes
+// need; false when a hard limit is too low.
+bool EnoughLimits() {
+  for (auto [resource, needed] :
+       {std::pair{RLIMIT_NOFILE, kDescriptorsNeeded}, std::pair{RLIMIT_NPROC, kProcessesNeeded}}) {
+    struct rlimit limit;
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_max < needed) return false;
+    if (limit.rlim_cur >= needed) continue;
+    limit.rlim_cur = needed;
+    if (setrlimit(resource, &limit) != 0) return false;
+  }
+  return true;
 }
 
 // A program started with posix_spawn in `directory`: `lineFd` (or /dev/null) its standard input
@@ -355,8 +361,8 @@ double AllAtOnce(const std::function<bool(int)>& each, std::vector<bool>* ok, do
 // the time.
 template <typename Node>
 void ManyNodesDownload(benchmark::State& state) {
-  if (!EnoughDescriptors()) {
-    state.SkipWithError("the limit of open descriptors (ulimit -n) is too low");
+  if (!EnoughLimits()) {
+    state.SkipWithError("the limit of open descriptors (ulimit -n) or processes (-u) is too low");
     return;
   }
   double programsCpu = 0, harnessCpu = 0, halfDone = 0;
@@ -408,8 +414,8 @@ void ManyNodesDownloadWithBareRelays(benchmark::State& state) {
 }
 
 void ManyNodesIdleAtTheMenu(benchmark::State& state) {
-  if (!EnoughDescriptors()) {
-    state.SkipWithError("the limit of open descriptors (ulimit -n) is too low");
+  if (!EnoughLimits()) {
+    state.SkipWithError("the limit of open descriptors (ulimit -n) or processes (-u) is too low");
     return;
   }
   Install install(kNodes);
