@@ -39,7 +39,8 @@ TEST(DoorMemory, AtTheMenuAndWithTheAdapterDuringADownload) {
   if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   if (!TelnetProgramCaller::Available()) GTEST_SKIP() << "telnet or socat is not installed";
   std::mt19937 random(27);
-  std::string bytes(2 * 1024 * 1024, '\0');
+  // Long enough a transfer that the figures are read many times while it runs.
+  std::string bytes(8 * 1024 * 1024, '\0');
   for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
   DoorNode node;
   node.directory.Write("GAME/PLAYER3.RST", bytes);
