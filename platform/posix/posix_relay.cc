@@ -4,7 +4,10 @@
 // terminal (TCIOFLUSH) as it exits, and on a pseudo-terminal that drops the bytes it wrote
 // last and this side has not read yet, such as sz's closing "OO", so the caller's rz would
 // wait 30 s for them. A socket has nothing to flush; lrzsz's terminal settings simply fail on
-// it and it moves the bytes unchanged.
+// it and it moves the bytes unchanged. Where the program's output comes on the socket (and
+// this process ignores SIGPIPE, as the programs do), its standard input is a pipe whose write
+// end is ours (non-blocking): it has nothing to flush either, and a write to it costs less
+// than a send on the socket, which an upload makes for every piece of the caller's file.
 //
 // The line is a device this process opened (its own descriptor, non-blocking: read and written
 // in large pieces until the kernel says it would block), or descriptors shared with the BBS
@@ -47,6 +50,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 
 #include "platform/posix/posix.h"
 
@@ -98,6 +102,12 @@ short Found(const std::vector<struct pollfd>& polled, int fd) {
     if (entry.fd == fd) found = static_cast<short>(found | entry.revents);
   }
   return found;
+}
+
+// Whether SIGPIPE is ignored: a write to a pipe whose reader has gone then fails with EPIPE.
+bool BrokenPipesIgnored() {
+  struct sigaction action = {};
+  return sigaction(SIGPIPE, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
 }
 
 // Whether `fd` holds bytes not yet read.
@@ -166,6 +176,17 @@ ErrorNumber ProgramRelay::Open(int lineIn, int lineOut, Line line, RelayFilter* 
   toCaller_.clear();
   buffer_.resize(kReadSize);
   *programLine = pair[1];
+  // Where the program's output comes on the socket, its input goes through a pipe: a pipe's
+  // write costs less than a socket's, and an upload writes the caller's whole file to the
+  // program. Where no pipe can be had, or a write to a pipe the program has closed would end
+  // this process (SIGPIPE not ignored, as the programs ignore it), the socket serves both ways.
+  programInput_ = -1;
+  int input[2];
+  if (programOutput_ < 0 && BrokenPipesIgnored() && pipe2(input, O_CLOEXEC) == 0) {
+    fcntl(input[1], F_SETFL, O_NONBLOCK);
+    programInput_ = input[1];
+    *programLine = input[0];
+  }
   return kNoError;
 }
 
@@ -188,7 +209,12 @@ void ProgramRelay::Watch(std::vector<struct pollfd>* fds) const {
   if (!programClosed_) {
     short in = lineClosed_ || toCaller_.size() < kMostPending ? POLLIN : 0;
     short out = toProgram_.empty() ? 0 : POLLOUT;
-    if (in | out) fds->push_back({programSide_, static_cast<short>(in | out), 0});
+    if (programInput_ >= 0) {
+      if (in) fds->push_back({programSide_, in, 0});
+      if (out) fds->push_back({programInput_, out, 0});
+    } else if (in | out) {
+      fds->push_back({programSide_, static_cast<short>(in | out), 0});
+    }
   }
   // The pipe is read again once the line has taken all of the piece taken out of it, and the
   // filter's bytes for the caller before it.
@@ -363,7 +389,9 @@ bool ProgramRelay::MoveOutput() {
 bool ProgramRelay::WriteProgram() {
   bool moved = false;
   while (!programClosed_ && !toProgram_.empty()) {
-    ssize_t n = send(programSide_, toProgram_.data(), toProgram_.size(), MSG_NOSIGNAL);
+    ssize_t n = programInput_ >= 0
+                    ? write(programInput_, toProgram_.data(), toProgram_.size())
+                    : send(programSide_, toProgram_.data(), toProgram_.size(), MSG_NOSIGNAL);
     if (n >= 0) {
       toProgram_.erase(0, static_cast<size_t>(n));
       moved = moved || n > 0;
@@ -412,6 +440,8 @@ void ProgramRelay::Close() {
   programSide_ = -1;
   if (programOutput_ >= 0) close(programOutput_);
   programOutput_ = -1;
+  if (programInput_ >= 0) close(programInput_);
+  programInput_ = -1;
   output_ = std::vector<char>();
   filter_ = nullptr;
 }

@@ -30,12 +30,13 @@ class ProgramRelay {
 
   // Makes the program's socket pair and begins relaying between it and the line (`lineIn`
   // read, `lineOut` written; one descriptor may be both). An inherited line is never made
-  // non-blocking, closed or changed. kNoError with *programLine, the program's end
-  // (close-on-exec), for its standard input, and *programOutput for its standard output: the
-  // same descriptor, or, on a line of our own with a filter that passes the program's bytes
-  // unchanged (RelayFilter::PassesProgramBytes), the write end of a pipe (close-on-exec) whose
-  // bytes go to the line. The caller closes both once the program has
-  // them. 68 "Device unavailable" when no socket pair can be made.
+  // non-blocking, closed or changed. kNoError with *programOutput for the program's standard
+  // output, its end of the pair (close-on-exec), or, on a line of our own with a filter that
+  // passes the program's bytes unchanged (RelayFilter::PassesProgramBytes), the write end of a
+  // pipe (close-on-exec) whose bytes go to the line; and *programLine for its standard input:
+  // the read end of a pipe (close-on-exec) that the relay writes where the output is its end
+  // of the pair, else (or where no pipe can be had) its end of the pair. The caller closes
+  // both once the program has them. 68 "Device unavailable" when no socket pair can be made.
   ErrorNumber Open(int lineIn, int lineOut, Line line, RelayFilter* filter, int* programLine,
                    int* programOutput);
   bool Active() const { return programSide_ >= 0; }
@@ -96,6 +97,9 @@ class ProgramRelay {
   bool lineClosed_ = false;
   bool finishing_ = false;  // the program has ended: the line is only written
   int programSide_ = -1;  // our end of the program's socket pair, non-blocking
+  // The write end of the program's input pipe, non-blocking; -1: its input goes on
+  // programSide_.
+  int programInput_ = -1;
   bool programClosed_ = false;  // the program's end has been closed by all who held it
   // The read end of the program's output pipe, non-blocking; -1: its output comes on
   // programSide_.
