@@ -128,8 +128,8 @@ void RestoreBrokenPipeDefault() {
   sigaction(SIGPIPE, &action, nullptr);
 }
 
-// The processes whose parent is `parent`, as /proc shows them now.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
+// The processes whose parent is `parent`, found by looking at every process's parent in /proc.
+std::vector<pid_t> ChildrenByScan(pid_t parent) {
   std::vector<pid_t> children;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return children;
@@ -155,6 +155,53 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
   }
   closedir(proc);
   return children;
+}
+
+// Appends the pids listed in the file `path` ("pid pid ... ", each followed by a blank) to
+// `children`; false when it cannot be read.
+bool AppendListedChildren(const std::string& path, std::vector<pid_t>* children) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  const char* next = text.c_str();
+  for (char* end = nullptr;; next = end) {
+    long pid = std::strtol(next, &end, 10);
+    if (end == next) break;
+    if (pid > 0) children->push_back(static_cast<pid_t>(pid));
+  }
+  return true;
+}
+
+// The processes whose parent is this process, as /proc shows them now: the kernel's lists of
+// the children of each of its threads where it keeps them (a few small files, where the scan
+// opens one file for every process on the machine, many on a BBS of many nodes), else the
+// scan.
+std::vector<pid_t> ChildrenOfThisProcess() {
+  std::vector<pid_t> children;
+  DIR* tasks = opendir("/proc/self/task");
+  bool listed = tasks != nullptr;
+  while (listed) {
+    struct dirent* entry = readdir(tasks);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] == '.') continue;
+    // A thread that has ended since the directory was read has no children left to list.
+    std::string task = std::string("/proc/self/task/") + entry->d_name;
+    if (!AppendListedChildren(task + "/children", &children) && access(task.c_str(), F_OK) == 0) {
+      listed = false;
+    }
+  }
+  if (tasks != nullptr) closedir(tasks);
+  return listed ? children : ChildrenByScan(getpid());
 }
 
 // A child started by Spawn: its pid, and the errno with which it could not be started (0 when
@@ -490,7 +537,7 @@ class PosixChildPrograms : public ChildPrograms {
       while (waitpid(-1, &status, WNOHANG) > 0) {
       }
       // A child found here is not yet waited for, so its pid cannot be another's.
-      std::vector<pid_t> children = ChildrenOf(getpid());
+      std::vector<pid_t> children = ChildrenOfThisProcess();
       if (children.empty()) return;
       bool late = clock_.NowMs() >= killAtMs;
       for (pid_t child : children) {
