@@ -44,12 +44,11 @@ bool IsCount(std::string_view line) {
   return line.starts_with(kSentCount) || line.starts_with(kReceivedCount);
 }
 
-// Reads a count line, "Bytes Sent: N/ T   BPS:..." or, at the end, "Bytes Sent: N   BPS:...".
+// Reads a count line, "Bytes Sent: N/ T   BPS:..." or, at the end, "Bytes Sent: N   BPS:...",
+// for its T.
 void ReadCount(ProgramMessages* messages, std::string_view line) {
   std::string_view rest = line.substr(line.find(':') + 1);
-  std::optional<uint64_t> done = TakeNumber(&rest);
-  if (!done) return;
-  messages->bytesDone = done;
+  if (!TakeNumber(&rest)) return;
   if (rest.starts_with("/")) {
     rest.remove_prefix(1);
     if (std::optional<uint64_t> total = TakeNumber(&rest)) messages->bytesTotal = total;

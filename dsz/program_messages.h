@@ -27,9 +27,7 @@ struct ProgramMessages {
   int filesTakenUp = 0;      // rz's "Receiving: NAME" lines: the files it began to receive
   bool fileSkipped = false;  // rz skipped a file the caller offered, or sz one the caller declined
   bool nameRefused = false;  // rz refused the caller's file name (a path, a dot-file)
-  // The last "Bytes Sent: N/T" (sz) or "Bytes received: N/T" (rz) line: N, and T when the
-  // line had it.
-  std::optional<uint64_t> bytesDone;
+  // T of the last "Bytes Sent: N/T" (sz) or "Bytes received: N/T" (rz) line that had it.
   std::optional<uint64_t> bytesTotal;
 };
 

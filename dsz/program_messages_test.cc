@@ -94,28 +94,25 @@ TEST(ProgramMessages, TheCallersNamesNeverBreakALine) {
   }
 }
 
-TEST(ProgramMessages, CountsAreReadFromLrzszsProgress) {
+TEST(ProgramMessages, TheTotalIsReadFromLrzszsProgress) {
   struct Case {
     const char* name;
     std::string written;
-    std::optional<uint64_t> done;
     std::optional<uint64_t> total;
   } cases[] = {
-      {"None", "Sending: x\n", {}, {}},
-      {"SzWhileSending", "\rBytes Sent:  27648/ 300000   BPS:46311548 ETA 00:00  \r", 27648,
-       300000},
+      {"None", "Sending: x\n", {}},
+      {"SzWhileSending", "\rBytes Sent:  27648/ 300000   BPS:46311548 ETA 00:00  \r", 300000},
       {"SzAtTheEndWithoutTotal",
        "\rBytes Sent:  27648/ 300000   BPS:4 ETA 00:00  \rBytes Sent: 300000   BPS:1   \n",
-       300000, 300000},
-      {"Rz", "\rBytes received:  109568/ 300000   BPS:124779120 ETA 00:00  \r", 109568, 300000},
+       300000},
+      {"Rz", "\rBytes received:  109568/ 300000   BPS:124779120 ETA 00:00  \r", 300000},
       {"OverFourGiB", "\rBytes received: 4294967297/4294967301   BPS:124779120 ETA 00:00  \r",
-       4294967297, 4294967301},
-      {"Garbled", "\rBytes received: lots\r", {}, {}},
+       4294967301},
+      {"Garbled", "\rBytes received: lots/ 300000\r", {}},
   };
   for (const Case& c : cases) {
     ProgramMessages messages;
     ShowableLines(&messages, c.written);
-    EXPECT_EQ(messages.bytesDone, c.done) << c.name;
     EXPECT_EQ(messages.bytesTotal, c.total) << c.name;
   }
 }
