@@ -8,7 +8,8 @@
 // Each iteration times one whole transfer, from the key (or from rz's start) until both ends
 // have ended; the door's start and its menu are not timed. Each also counts the CPU time (user
 // + system) of the receiving side in the counter cpu_s: the door (its own CPU time at the menu
-// taken off), the adapter and its rz; or rz alone. The caller's side is in neither. Run by
+// taken off), the adapter and its rz; or rz alone. The caller's side is in neither. The counter
+// sleeps counts the times the same processes slept (voluntary context switches). Run by
 // hand, the two interleaved:
 //   build/tarvolin_benchmarks --benchmark_filter='^BM_Upload(ThroughTheDoor|WithLrzszAlone)'
 //     --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
@@ -40,6 +41,7 @@ void BM_UploadThroughTheDoor(benchmark::State& state) {
   TemporaryDirectory caller;
   caller.Write("moves.trn", bytes);
   double cpu = 0;
+  long sleeps = 0;
   for (auto _ : state) {
     state.PauseTiming();
     DoorNode node;
@@ -63,6 +65,7 @@ void BM_UploadThroughTheDoor(benchmark::State& state) {
 
     state.PauseTiming();
     cpu += tree.seconds - cpuAtTheMenu;
+    sleeps += tree.switches;
     if (sent != 0 || tree.exitCode != 0) {
       state.SkipWithError("transfer failed");
       break;
@@ -75,6 +78,8 @@ void BM_UploadThroughTheDoor(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kFileBytes);
   state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.counters["sleeps"] =
+      benchmark::Counter(static_cast<double>(sleeps), benchmark::Counter::kAvgIterations);
 }
 
 void BM_UploadWithLrzszAlone(benchmark::State& state) {
@@ -82,6 +87,7 @@ void BM_UploadWithLrzszAlone(benchmark::State& state) {
   TemporaryDirectory caller;
   caller.Write("moves.trn", bytes);
   double cpu = 0;
+  long sleeps = 0;
   for (auto _ : state) {
     state.PauseTiming();
     PseudoTerminal line;
@@ -103,6 +109,7 @@ void BM_UploadWithLrzszAlone(benchmark::State& state) {
 
     state.PauseTiming();
     cpu += tree.seconds;
+    sleeps += tree.switches;
     if (sent != 0 || tree.exitCode != 0) {
       state.SkipWithError("transfer failed");
       break;
@@ -115,6 +122,8 @@ void BM_UploadWithLrzszAlone(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kFileBytes);
   state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.counters["sleeps"] =
+      benchmark::Counter(static_cast<double>(sleeps), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_UploadThroughTheDoor)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,14 +7,15 @@
 namespace tarvolin::testing {
 namespace {
 
-// User + system seconds of this process's children that it has waited for.
-double WaitedChildrenSeconds() {
+// User + system seconds and voluntary context switches of this process's children that it
+// has waited for.
+TreeCpu WaitedChildren() {
   struct rusage usage = {};
   getrusage(RUSAGE_CHILDREN, &usage);
   auto seconds = [](const struct timeval& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
   };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return {0, seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw};
 }
 
 // True once `pid` has ended, left unreaped (WNOWAIT) for ChildProcess to reap.
@@ -31,9 +32,10 @@ TreeCpu WaitForTreeCpu(ChildProcess& process, int timeoutMs) {
     if (waited >= timeoutMs) return {process.Wait(0), -1};
     usleep(1000);
   }
-  double before = WaitedChildrenSeconds();
+  TreeCpu before = WaitedChildren();
   int exitCode = process.Wait(0);
-  return {exitCode, WaitedChildrenSeconds() - before};
+  TreeCpu after = WaitedChildren();
+  return {exitCode, after.seconds - before.seconds, after.switches - before.switches};
 }
 
 }  // namespace tarvolin::testing

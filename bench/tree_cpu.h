@@ -12,10 +12,11 @@ namespace tarvolin::testing {
 struct TreeCpu {
   int exitCode = -1;     // as ChildProcess::Wait gives it
   double seconds = -1;   // user + system; -1 when the process did not end in time
+  long switches = 0;     // the times they slept (voluntary context switches)
 };
 
 // Waits up to `timeoutMs` for `process` to end (it is then killed, as ChildProcess::Wait does)
-// and gives its CPU time with that of every descendant waited for. The time comes from this
+// and gives its CPU time and sleeps with those of every descendant waited for. The time comes from this
 // process's own count of its waited-for children, read just before and just after `process`
 // is reaped: nothing else here may reap a child in the meantime (one thread only).
 TreeCpu WaitForTreeCpu(ChildProcess& process, int timeoutMs);
