@@ -9,11 +9,15 @@ void TransferRelay::FromCaller(std::string_view wire, std::string* toProgram,
   if (!telnet_) {
     follower_.FromCaller(wire);
     toProgram->append(wire);
-    return;
+  } else {
+    size_t start = toProgram->size();
+    telnet_->Receive(wire, toProgram, toCaller);
+    follower_.FromCaller(std::string_view(*toProgram).substr(start));
   }
-  size_t start = toProgram->size();
-  telnet_->Receive(wire, toProgram, toCaller);
-  follower_.FromCaller(std::string_view(*toProgram).substr(start));
+  bool hold = follower_.CallerStreaming() && !toProgram->empty() &&
+              toProgram->size() < kHeldPiece;
+  if (hold && !holding_) heldSinceMs_ = clock_.NowMs();
+  holding_ = hold;
 }
 
 void TransferRelay::ProgramBytesPassed(uint64_t count) {
@@ -34,10 +38,14 @@ void TransferRelay::FromProgram(std::string_view bytes, std::string* toCaller) {
 
 int64_t TransferRelay::WakeAtMs() const {
   int64_t wake = follower_.WakeAtMs();
+  if (holding_ && (wake < 0 || heldSinceMs_ + kMostHeldMs < wake)) {
+    wake = heldSinceMs_ + kMostHeldMs;
+  }
   return wake < 0 ? kNoWake : wake;
 }
 
 void TransferRelay::AtTime(int64_t nowMs, std::string* toProgram) {
+  if (holding_ && nowMs >= heldSinceMs_ + kMostHeldMs) holding_ = false;
   follower_.AtTime(nowMs, toProgram);
 }
 

@@ -3,6 +3,13 @@
 // left the connection in, so that every byte value passes both ways: lrzsz escapes no FFh and
 // knows no Telnet); the ZModem session followed (zmodem_follower.h), which gives rz the
 // sender's lost "OO"; and what the program has sent toward the caller counted.
+//
+// In an upload, the caller's file data streamed in subpackets that ask for no answer (ZCRCG)
+// is held back from rz until kHeldPiece bytes wait for it, or for at most kMostHeldMs: rz,
+// which sleeps whenever its input is empty, then wakes once for each large piece, not for
+// each of the few KiB a pseudo-terminal gives a read. Anything else the caller sends (a
+// header, a subpacket that asks for an answer or ends the frame, a cancel) goes to rz at once,
+// with everything held before it.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +28,10 @@ namespace tarvolin {
 
 class TransferRelay : public RelayFilter {
  public:
+  // The most the program's bytes are held for, and how many of them end the holding at once.
+  static constexpr int64_t kMostHeldMs = 5;
+  static constexpr size_t kHeldPiece = 32 * 1024;
+
   // `telnet`: the connection's Telnet layer on a telnet: port, nullopt on any other line.
   // `clock`: the clock of the process's waits, which tells when rz's ZFIN came.
   TransferRelay(TransferDirection direction, std::optional<TelnetLayer> telnet, Clock& clock)
@@ -34,6 +45,7 @@ class TransferRelay : public RelayFilter {
   void AtTime(int64_t nowMs, std::string* toProgram) override;
   // In a download on a line without Telnet, sz's bytes are only counted.
   bool PassesProgramBytes() const override { return passesProgramBytes_; }
+  bool HoldsCallerBytes() const override { return holding_; }
   void ProgramBytesPassed(uint64_t count) override;
 
   // All the bytes the program has sent toward the caller so far (before Telnet is applied).
@@ -53,6 +65,8 @@ class TransferRelay : public RelayFilter {
   ZmodemFollower follower_;
   Clock& clock_;
   bool passesProgramBytes_;
+  bool holding_ = false;
+  int64_t heldSinceMs_ = 0;  // when the bytes held now began to be held
   uint64_t bytesFromProgram_ = 0;
   int64_t lastBytesFromProgramMs_ = -1;
 };

@@ -13,6 +13,8 @@ constexpr unsigned char kZdle = 0x18;  // also CAN
 constexpr int kZfile = 4;
 constexpr int kZskip = 5;
 constexpr int kZfin = 8;
+constexpr int kZdata = 10;
+constexpr unsigned char kZcrcg = 'i';
 
 // The frame types whose header data subpackets follow: ZSINIT, ZFILE, ZDATA, ZCOMMAND.
 bool HasData(int frameType) {
@@ -21,8 +23,14 @@ bool HasData(int frameType) {
 
 }  // namespace
 
+bool ZmodemFrameReader::InFileData() const {
+  return frameType_ == kZdata &&
+         (state_ == State::kData || state_ == State::kDataZdle || state_ == State::kDataCrc);
+}
+
 void ZmodemFrameReader::HeaderDone(int frameType) {
   done_ = frameType;
+  ++stops_;
   state_ = HasData(frameType) ? State::kData : State::kBetween;
   if (frameType == kZfile) fileInfo_.clear();
 }
@@ -94,6 +102,7 @@ int ZmodemFrameReader::Read(unsigned char byte) {
         escaped_ = false;
         if (byte == kZdle) {  // CAN CAN: no escape, the session is being aborted
           state_ = State::kBetween;
+          ++stops_;
           break;
         }
         // ZRUB0 and ZRUB1 stand for 7Fh and FFh; every other escape flips bit 6.
@@ -118,11 +127,13 @@ int ZmodemFrameReader::Read(unsigned char byte) {
     case State::kDataZdle:
       if (byte >= 'h' && byte <= 'k') {  // ZCRCE, ZCRCG, ZCRCQ, ZCRCW
         lastSubpacket_ = byte == 'h' || byte == 'k';
+        if (byte != kZcrcg) ++stops_;
         left_ = crcBytes_;
         escaped_ = false;
         state_ = State::kDataCrc;
       } else if (byte == kZdle) {
         state_ = State::kBetween;
+        ++stops_;
       } else {
         DataByte(byte == 'l' ? 0x7F : byte == 'm' ? 0xFF : byte ^ 0x40);
         state_ = State::kData;
@@ -169,6 +180,7 @@ AnnouncedFile ReadAnnouncedFile(std::string_view fileInfo) {
 }
 
 void ZmodemFollower::FromCaller(std::string_view data) {
+  uint64_t stops = caller_.Stops();
   while (!data.empty()) {
     // A file's data passes in runs up to its end: a run ends with a byte that is no CAN (a
     // data byte, or the escaped byte after a ZDLE, never a second CAN), so no row of CANs
@@ -182,6 +194,7 @@ void ZmodemFollower::FromCaller(std::string_view data) {
     CallerByte(static_cast<unsigned char>(data.front()));
     data.remove_prefix(1);
   }
+  callerStreaming_ = upload_ && !callerAborted_ && caller_.Stops() == stops && caller_.InFileData();
 }
 
 void ZmodemFollower::CallerByte(unsigned char byte) {

@@ -31,6 +31,12 @@ class ZmodemFrameReader {
   size_t SkipPlainData(std::string_view bytes);
   // True while the reader stands between frames: outside every header and data subpacket.
   bool BetweenFrames() const { return state_ == State::kBetween; }
+  // True while the reader stands inside the data subpackets of a ZDATA frame (a file's data).
+  bool InFileData() const;
+  // How often the reader has come to a place where the sender may wait for an answer or the
+  // stream of a file's data is broken off: a header read whole, a subpacket's end other than
+  // ZCRCG (ZCRCE, ZCRCQ, ZCRCW), a CAN CAN.
+  uint64_t Stops() const { return stops_; }
   // True when the byte just read ended the data subpacket of a ZFILE header: FileInfo then
   // holds its data (escapes undone), at most kLongestFileInfo bytes of it.
   bool FileInfoDone() const { return fileInfoDone_; }
@@ -62,6 +68,7 @@ class ZmodemFrameReader {
   int frameType_ = -1;      // the type of the header being read
   bool lastSubpacket_ = false;  // the CRC being read ends the frame (ZCRCE, ZCRCW)
   int done_ = -1;           // the header completed by the byte just read
+  uint64_t stops_ = 0;
   std::string fileInfo_;    // the data of the current or last ZFILE's subpacket
   bool fileInfoDone_ = false;
 };
@@ -98,6 +105,10 @@ class ZmodemFollower {
   bool CallerAborted() const { return callerAborted_; }
   // The follower gave rz the "OO".
   bool GaveClosingOO() const { return gaveOO_; }
+  // True when the bytes of the last FromCaller, in an upload, were all a file's data streamed
+  // in subpackets that ask for no answer (ZCRCG), the caller still in the middle of it: rz
+  // may then be given them a little later, together with what follows.
+  bool CallerStreaming() const { return callerStreaming_; }
   // The caller's program skipped the file sz offered (it answered with ZSKIP).
   bool CallerSkipped() const { return callerSkipped_; }
   // The files the caller offered in an upload, in the order of their ZFILE headers (a header
@@ -113,6 +124,7 @@ class ZmodemFollower {
   ZmodemFrameReader program_;
   int cansInARow_ = 0;
   bool callerAborted_ = false;
+  bool callerStreaming_ = false;
   bool senderFinished_ = false;  // the caller's ZFIN has come (upload)
   bool callerSaidO_ = false;     // an "O" came from the caller between frames after that
   int64_t receiverFinishedMs_ = -1;  // when rz answered with its ZFIN; -1: not yet

@@ -38,6 +38,11 @@ class RelayFilter {
   virtual bool PassesProgramBytes() const { return false; }
   // `count` more of the program's bytes have been passed on to the line unchanged.
   virtual void ProgramBytesPassed(uint64_t count) { (void)count; }
+  // True while what FromCaller has given the program may wait before it is written, so that
+  // the program gets it together with what follows in fewer, larger writes. Asked after every
+  // call above; the filter says false again at the latest at its WakeAtMs. Once the line has
+  // closed, what the program is to read is written whatever this says.
+  virtual bool HoldsCallerBytes() const { return false; }
   // True once what has passed calls for the waiting program to look at once (such as the
   // caller cancelling the transfer): the wait then returns as if its time-out had come.
   virtual bool EndsWait() const { return false; }

@@ -12,9 +12,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
+#include "tests/caller_line_tap.h"
 #include "tests/door_node.h"
+#include "tests/process_tree.h"
 #include "tests/setup_session.h"
 #include "tests/zmodem_peer.h"
 
@@ -222,6 +225,70 @@ TEST(DszUpload, AKilledAdapterTakesRzAlongAndTheNextUploadClearsUp) {
 
 // The caller's program stops sending halfway: it reads the file from a pipe that the test
 // fills in part and then leaves open, so sz waits for more and the line goes quiet.
+// The bytes the process `pid` has read so far (rchar of /proc/PID/io); -1 when it is gone.
+long long BytesReadBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long long value = -1;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return -1;
+}
+
+// The rz the door's adapter runs; -1 when none has appeared within `timeoutMs`.
+pid_t RzUnder(pid_t door, int timeoutMs) {
+  for (long long deadline = NowMs() + timeoutMs; NowMs() < deadline; usleep(5000)) {
+    for (int pid : DescendantsOf(door)) {
+      if (ProcessName(pid) == "rz") return pid;
+    }
+  }
+  return -1;
+}
+
+// A caller's program that stops in the middle of a file's data leaves rz nothing to wait
+// for: all it sent before it stopped reaches rz while it is stopped, and the file arrives
+// intact once it goes on.
+TEST(DszUpload, ASenderThatStopsMidFileHasAllItSentReachRz) {
+  if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
+  DoorNode node;
+  PrepareGame(node);
+  TemporaryDirectory caller;
+  std::mt19937 random(27);
+  std::string moves(16 * 1000 * 1000, '\0');
+  for (char& byte : moves) byte = static_cast<char>(random() & 0xFF);
+  caller.Write("PLAYER3.TRN", moves);
+
+  std::unique_ptr<ChildProcess> door;
+  ASSERT_TRUE(PressAtTheMenu(node, TransferOptions(node), "u", &door));
+  ASSERT_TRUE(WaitForSessionStart(node.caller));
+  pid_t rz = RzUnder(door->Pid(), kDeadlineMs);
+  ASSERT_GT(rz, 0);
+  long long readBefore = BytesReadBy(rz);
+  CallerLineTap tap(node.caller.MasterFd(), CallerLineTap::SendersEnd::kPassed);
+  std::unique_ptr<ChildProcess> sz =
+      StartPeer(tap.ProgramFd(), {"sz", "--binary", "PLAYER3.TRN"}, caller.Path());
+  for (long long deadline = NowMs() + kDeadlineMs;
+       tap.FromProgram().size() < 256 * 1024 && NowMs() < deadline;) {
+    usleep(200);
+  }
+  sz->Signal(SIGSTOP);
+
+  size_t sent = 0;
+  long long reached = 0;
+  for (long long deadline = NowMs() + kDeadlineMs; NowMs() < deadline; usleep(5000)) {
+    sent = tap.FromProgram().size();
+    reached = BytesReadBy(rz) - readBefore;
+    if (reached >= static_cast<long long>(sent)) break;
+  }
+  EXPECT_GE(reached, static_cast<long long>(sent)) << "rz has all sz sent before it stopped";
+  EXPECT_LT(sent, moves.size()) << "sz stopped in the middle of the file";
+  sz->Signal(SIGCONT);
+  EXPECT_EQ(sz->Wait(kDeadlineMs), 0);
+  EXPECT_EQ(door->Wait(kDeadlineMs), 0);
+  EXPECT_TRUE(node.directory.Read("GAME/PLAYER3.TRN") == moves);
+}
+
 TEST(DszUpload, ACallerWhoStopsMidTransferLeavesNoPartialTurnFile) {
   if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   DoorNode node;

@@ -28,6 +28,10 @@
 // A write the line cuts short means it has no room: the relay then sleeps in poll until the
 // line says it may be written, and tries no write before.
 //
+// What the filter holds back from the program (RelayFilter::HoldsCallerBytes) is neither
+// written nor waited for room for until the filter lets it go, at one of its reads of the
+// line or at its time (AtTime); once the line has closed it is written at once.
+//
 // Each way holds at most about kMostPending bytes not yet written: while the line does not
 // take what the program sends, the program's side is not read, and the other way round, so a
 // slow caller slows the program down instead of filling memory. What the filter sends back to
@@ -208,7 +212,7 @@ void ProgramRelay::Watch(std::vector<struct pollfd>* fds) const {
   }
   if (!programClosed_) {
     short in = lineClosed_ || toCaller_.size() < kMostPending ? POLLIN : 0;
-    short out = toProgram_.empty() ? 0 : POLLOUT;
+    short out = toProgram_.empty() || ProgramHeld() ? 0 : POLLOUT;
     if (programInput_ >= 0) {
       if (in) fds->push_back({programSide_, in, 0});
       if (out) fds->push_back({programInput_, out, 0});
@@ -387,6 +391,7 @@ bool ProgramRelay::MoveOutput() {
 }
 
 bool ProgramRelay::WriteProgram() {
+  if (ProgramHeld()) return false;
   bool moved = false;
   while (!programClosed_ && !toProgram_.empty()) {
     ssize_t n = programInput_ >= 0

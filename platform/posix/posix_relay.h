@@ -78,6 +78,9 @@ class ProgramRelay {
     return programOutput_ < 0 || (outputClosed_ && outputStart_ == outputEnd_);
   }
   void LineGone();
+  // Whether what is on the way to the program waits for the filter (RelayFilter::
+  // HoldsCallerBytes): only while the line is open.
+  bool ProgramHeld() const { return !lineClosed_ && filter_->HoldsCallerBytes(); }
   // Whether what the line's bytes give each way (for the program, and the filter's answers to
   // the caller) has room for another read of the line.
   bool LineRoom() const;
