@@ -6,36 +6,25 @@
 // what it gives does not depend on how reads are cut into pieces; the caller's port is stdio,
 // fd:<handle> or telnet:<handle> with a handle free of line ends and trailing blanks; COM1 is
 // the port; the port speed (the file's connection is COM1, which has no speed of its own) and
-// the modem speed are one to nine digits, as the DSZ command line takes them; the ANSI flag is "0" or "1"; no value holds a NUL, a
-// 1Ah, an LF or trailing blanks.
+// the modem speed are one to nine digits, as the DSZ command line takes them; the ANSI flag
+// is "0" or "1"; no value holds a NUL, a 1Ah, an LF or trailing blanks.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "common/errors.h"
 #include "door/door32_sys.h"
+#include "fuzz/drop_file_reading.h"
 #include "fuzz/piecewise_files.h"
 #include "fuzz/property.h"
 
 namespace tarvolin {
 namespace {
 
-constexpr char kDropPath[] = "C:\\BBS\\DOOR32.SYS";
-constexpr char kDropHostPath[] = "/BBS/DOOR32.SYS";
-
 std::optional<DropInfo> Read(const std::string& bytes, size_t pieceSize) {
-  FuzzServices fuzz(pieceSize);
-  fuzz.files.AddFile(kDropHostPath, bytes);
-  std::optional<DropInfo> info;
-  try {
-    info = ReadDoor32Sys(fuzz.files, fuzz.fake.environment, kDropPath);
-  } catch (const RuntimeError& error) {
-    Require(error.number == kInputPastEndOfFile || error.number == kTypeMismatch,
-            "DOOR32.SYS fails only with 62 or 13");
-  }
-  Require(fuzz.files.OpenCount() == 0, "the file is closed again");
-  return info;
+  return ReadDropFileInPieces(ReadDoor32Sys, "DOOR32.SYS", bytes, pieceSize,
+                              {kInputPastEndOfFile, kTypeMismatch},
+                              "DOOR32.SYS fails only with 62 or 13");
 }
 
 bool Clean(const Text& value) {

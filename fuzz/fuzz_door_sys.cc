@@ -13,29 +13,18 @@
 #include <optional>
 #include <string>
 
-#include "common/errors.h"
 #include "door/drop_file.h"
+#include "fuzz/drop_file_reading.h"
 #include "fuzz/piecewise_files.h"
 #include "fuzz/property.h"
 
 namespace tarvolin {
 namespace {
 
-constexpr char kDropPath[] = "C:\\BBS\\DOOR.SYS";
-constexpr char kDropHostPath[] = "/BBS/DOOR.SYS";
-
 std::optional<DropInfo> Read(const std::string& bytes, size_t pieceSize) {
-  FuzzServices fuzz(pieceSize);
-  fuzz.files.AddFile(kDropHostPath, bytes);
-  std::optional<DropInfo> info;
-  try {
-    info = ReadDropFile(fuzz.files, fuzz.fake.environment, kDropPath);
-  } catch (const RuntimeError& error) {
-    Require(error.number == kInputPastEndOfFile || error.number == kTypeMismatch,
-            "DOOR.SYS fails only with 62 or 13");
-  }
-  Require(fuzz.files.OpenCount() == 0, "the file is closed again");
-  return info;
+  return ReadDropFileInPieces(ReadDropFile, "DOOR.SYS", bytes, pieceSize,
+                              {kInputPastEndOfFile, kTypeMismatch},
+                              "DOOR.SYS fails only with 62 or 13");
 }
 
 bool Clean(const Text& value) {

@@ -21,12 +21,14 @@
 #include "common/text_input_file.h"
 #include "door/drop_file.h"
 #include "door/idle_limit.h"
+#include "fuzz/drop_file_reading.h"
 #include "fuzz/piecewise_files.h"
 #include "fuzz/property.h"
 
 namespace tarvolin {
 namespace {
 
+constexpr char kDropName[] = "CHAIN.TXT";
 constexpr char kDropPath[] = "C:\\BBS\\CHAIN.TXT";
 constexpr char kDropHostPath[] = "/BBS/CHAIN.TXT";
 
@@ -65,14 +67,9 @@ bool MadeOfLines(const std::string& bytes, const std::vector<Text>& lines) {
 }
 
 void CheckDropFile(const std::string& bytes, const std::vector<Text>& lines, size_t pieceSize) {
-  FuzzServices fuzz(pieceSize);
-  fuzz.files.AddFile(kDropHostPath, bytes);
-  std::optional<DropInfo> info;
-  try {
-    info = ReadDropFile(fuzz.files, fuzz.fake.environment, kDropPath);
-  } catch (const RuntimeError& error) {
-    Require(error.number == kInputPastEndOfFile, "the drop file fails only with 62");
-  }
+  std::optional<DropInfo> info =
+      ReadDropFileInPieces(ReadDropFile, kDropName, bytes, pieceSize, {kInputPastEndOfFile},
+                           "the drop file fails only with 62");
   Require(info.has_value() == (lines.size() >= 32), "the drop file needs 32 lines");
   if (info) {
     Require(info->userNumber == lines[0], "line 1 is the user number");
@@ -86,7 +83,6 @@ void CheckDropFile(const std::string& bytes, const std::vector<Text>& lines, siz
     Require(info->sysopName == lines[22], "line 23 is the SysOp's name");
     Require(info->portSpeed == lines[30], "line 31 is the port speed");
   }
-  Require(fuzz.files.OpenCount() == 0, "the drop file is closed again");
 }
 
 }  // namespace
