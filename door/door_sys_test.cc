@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "door/drop_file.h"
 #include "platform/fake/fake_services.h"
+#include "tests/fixture_bytes.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -15,14 +15,6 @@ namespace {
 
 constexpr char kDropPath[] = "C:\\BBS\\DOOR.SYS";
 constexpr char kHostPath[] = "/BBS/door.sys";
-
-std::string Fixture(const std::string& name) {
-  std::ifstream file(std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/doorsys/" + name,
-                     std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 // A DOOR.SYS of `count` lines ended by `lineEnd`: line N holds "L<N>" but for `changes`.
 std::string DoorSysBytes(const std::map<int, std::string>& changes, int count = 52,
@@ -61,7 +53,7 @@ TEST(DoorSys, BothFormsAsWritersLayThemOut) {
   };
   for (const Case& c : cases) {
     FakeServices fake;
-    DropInfo info = Read(fake, Fixture(c.fixture));
+    DropInfo info = Read(fake, FixtureBytes(std::string("doorsys/") + c.fixture));
     EXPECT_EQ(info.comPort, c.comPort) << c.fixture;
     EXPECT_EQ(info.callerPort, c.callerPort) << c.fixture;
     EXPECT_EQ(info.modemSpeed, c.speed) << c.fixture;

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/fake/fake_services.h"
+#include "tests/fixture_bytes.h"
 #include "tests/outcome.h"
 
 namespace tarvolin {
@@ -151,11 +152,7 @@ TEST(DropFile, WhatIsWrongIsToldInTheTermsOfTheKind) {
 // both speeds.
 TEST(DropFile, TheChainTxtWwiv5Writes) {
   FakeServices fake;
-  std::ifstream fixture(std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/wwiv5/chain.txt",
-                        std::ios::binary);
-  std::ostringstream bytes;
-  bytes << fixture.rdbuf();
-  fake.files.AddFile("/srv/wwiv/chain.txt", bytes.str());
+  fake.files.AddFile("/srv/wwiv/chain.txt", FixtureBytes("wwiv5/chain.txt"));
   DropInfo info = ReadDropFile(fake.files, fake.environment, "/srv/wwiv/CHAIN.TXT");
   EXPECT_EQ(info.userNumber, "40");
   EXPECT_EQ(info.ansiFlag, "1");

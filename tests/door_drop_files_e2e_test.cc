@@ -4,9 +4,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <fstream>
-
 #include "tests/door_node.h"
+#include "tests/fixture_bytes.h"
 #include "tests/loopback_connection.h"
 #include "tests/telnet_peer.h"
 
@@ -15,14 +14,6 @@ namespace {
 
 constexpr int kDeadlineMs = 10000;  // far beyond what any of these takes
 constexpr int kCallerFd = 7;        // where the door finds the caller's socket
-
-std::string Fixture(const std::string& name) {
-  std::ifstream file(std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/" + name,
-                     std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 // True once the door `pid` has read everything that came on the socket (whose other copy the
 // test holds as `serverFd`) and is back in its key wait.
@@ -42,7 +33,7 @@ bool KeysTaken(int serverFd, int pid) {
 
 // A node whose TARVOLIN.CFG names `dropName` in its directory, which holds `fixture`.
 void UseDropFile(DoorNode& node, const std::string& dropName, const std::string& fixture) {
-  std::string path = node.directory.Write(dropName, Fixture(fixture));
+  std::string path = node.directory.Write(dropName, FixtureBytes(fixture));
   node.directory.Write("TARVOLIN.CFG", path + "\r\nC:\\GAME\r\n40\r\n3\r\n");
 }
 
