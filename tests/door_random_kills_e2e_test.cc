@@ -30,16 +30,6 @@ enum Phase { kStalled, kMoving, kEnding, kPhases };
 // kill comes once that share of the file has arrived; kEnding: once the caller's sz has ended.
 const char* const kPhaseNames[] = {"stalled", "moving", "ending"};
 
-// Waits until `condition` holds; false when it has not within kDeadlineMs.
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  for (long long deadline = NowMs() + kDeadlineMs; !condition();) {
-    if (NowMs() >= deadline) return false;
-    usleep(2000);
-  }
-  return true;
-}
-
 // The process called `name` under `pid`; -1 when none runs.
 int ProcessUnder(int pid, const std::string& name) {
   for (int each : DescendantsOf(pid)) {
@@ -86,7 +76,7 @@ TEST(DoorRandomKills, NothingIsLeftRunningAndThePlayerKeepsAWholeTurnFile) {
     } else {
       ASSERT_TRUE(PressAtTheMenu(node, options, "u", &door));
     }
-    ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), "rz"); }));
+    ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), "rz"); }, kDeadlineMs));
     std::unique_ptr<ChildProcess> sz;
     if (phase != kStalled) {
       sz = telnet ? StartPeer(client->ProgramFd(), {"sz", "--binary", "moves.trn"}, caller.Path())
@@ -97,7 +87,8 @@ TEST(DoorRandomKills, NothingIsLeftRunningAndThePlayerKeepsAWholeTurnFile) {
     if (phase == kStalled) usleep(static_cast<useconds_t>(percent) * 3000);
     if (phase == kMoving) {
       const uintmax_t part = old.size() + moves.size() * static_cast<size_t>(percent) / 100;
-      ASSERT_TRUE(WaitUntil([&] { return BytesUnder(game) >= part || !sz->Running(); }));
+      ASSERT_TRUE(
+          WaitUntil([&] { return BytesUnder(game) >= part || !sz->Running(); }, kDeadlineMs));
     }
     if (phase == kEnding) {
       EXPECT_EQ(sz->Wait(kDeadlineMs), 0);
@@ -123,7 +114,7 @@ TEST(DoorRandomKills, NothingIsLeftRunningAndThePlayerKeepsAWholeTurnFile) {
     // The player's next upload, ended at once.
     std::unique_ptr<ChildProcess> next;
     ASSERT_TRUE(PressAtTheMenu(node, TransferOptions(node), "u", &next));
-    ASSERT_TRUE(WaitUntil([&] { return RunsUnder(next->Pid(), "rz"); }));
+    ASSERT_TRUE(WaitUntil([&] { return RunsUnder(next->Pid(), "rz"); }, kDeadlineMs));
     next->Signal(SIGTERM);
     EXPECT_EQ(next->Wait(kDeadlineMs), 0);
     EXPECT_EQ(NamesIn(game), std::vector<std::string>{"PLAYER3.TRN"})

@@ -40,16 +40,6 @@ std::string Describe(const EndingCase& c) {
          (*c.key == 'd' ? "download" : "upload") + (c.throughShell ? " through COMSPEC" : "");
 }
 
-// Waits until `condition` holds; false when it has not within kDeadlineMs.
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  for (long long deadline = NowMs() + kDeadlineMs; !condition();) {
-    if (NowMs() >= deadline) return false;
-    usleep(2000);
-  }
-  return true;
-}
-
 TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNothingPartial) {
   if (LrzszProgram("sz").empty()) GTEST_SKIP() << "lrzsz is not installed";
   const EndingCase cases[] = {
@@ -82,7 +72,8 @@ TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNoth
     std::unique_ptr<ChildProcess> door;
     ASSERT_TRUE(PressAtTheMenu(node, options, c.key, &door));
     ASSERT_TRUE(WaitForSessionStart(node.caller));
-    ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), upload ? "rz" : "sz"); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return RunsUnder(door->Pid(), upload ? "rz" : "sz"); }, kDeadlineMs));
     if (c.throughShell) {
       ASSERT_TRUE(RunsUnder(door->Pid(), "command"));
     }
@@ -94,7 +85,7 @@ TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNoth
                     : StartPeer(node.caller, {"rz", "--binary"}, caller.Path(), "/dev/null");
       const std::string receiving = upload ? node.directory.Path() + "/GAME" : caller.Path();
       const uintmax_t before = BytesUnder(receiving);
-      ASSERT_TRUE(WaitUntil([&] { return BytesUnder(receiving) > before; }));
+      ASSERT_TRUE(WaitUntil([&] { return BytesUnder(receiving) > before; }, kDeadlineMs));
     }
     std::vector<int> left = DescendantsOf(door->Pid());
     door->Signal(c.signal);
@@ -121,7 +112,7 @@ TEST(DoorTransferEndings, AnEndingSignalOrAKilledDoorLeavesNothingRunningAndNoth
     std::unique_ptr<ChildProcess> next;
     if (upload) {
       ASSERT_TRUE(PressAtTheMenu(node, TransferOptions(node), "u", &next));
-      ASSERT_TRUE(WaitUntil([&] { return RunsUnder(next->Pid(), "rz"); }));
+      ASSERT_TRUE(WaitUntil([&] { return RunsUnder(next->Pid(), "rz"); }, kDeadlineMs));
     } else {
       next = node.StartDoor();
       EXPECT_TRUE(node.caller.WaitFor("Q) Quit back to BBS\r\n\r", kDeadlineMs))
@@ -153,7 +144,7 @@ TEST(DoorTransferEndings, OnTelnetTheSocketIsLetGoWithNothingLeftRunning) {
     ASSERT_TRUE(caller.WaitFor(MenuBytes(false), kDeadlineMs));
     ASSERT_TRUE(WaitUntilInKeyWait(door->Pid(), kDeadlineMs));
     caller.Type("d");
-    ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), "sz"); }));
+    ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), "sz"); }, kDeadlineMs));
     std::vector<int> left = DescendantsOf(door->Pid());
     door->Signal(signal);
     EXPECT_EQ(door->Wait(kDeadlineMs), signal == SIGKILL ? 128 + SIGKILL : 0);
@@ -178,7 +169,7 @@ TEST(DoorTransferEndings, ACtrlCTypedAtTheConsoleIsNoEndingSignal) {
   std::unique_ptr<ChildProcess> door;
   ASSERT_TRUE(PressAtTheMenu(node, options, "d", &door));
   ASSERT_TRUE(WaitForSessionStart(node.caller));
-  ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), "sz"); }));
+  ASSERT_TRUE(WaitUntil([&] { return RunsUnder(door->Pid(), "sz"); }, kDeadlineMs));
   std::vector<int> left = DescendantsOf(door->Pid());
   console.Type("\x03");
   EXPECT_EQ(door->Wait(kDeadlineMs), 0);

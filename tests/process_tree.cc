@@ -191,4 +191,12 @@ bool WaitUntilAllGone(const std::vector<int>& pids, const std::string& link, int
   }
 }
 
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  for (long long deadline = NowMs() + timeoutMs; !condition();) {
+    if (NowMs() >= deadline) return false;
+    usleep(2000);
+  }
+  return true;
+}
+
 }  // namespace tarvolin::testing

@@ -1,6 +1,7 @@
 // Test helper: what /proc shows of processes, to see that a program left nothing behind.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,5 +35,7 @@ std::vector<int> HoldersOf(const std::string& link);
 // Waits up to `timeoutMs` until none of `pids` runs and no process but this one holds `link`
 // open; true when that came.
 bool WaitUntilAllGone(const std::vector<int>& pids, const std::string& link, int timeoutMs);
+// Asks `condition` every 2 ms until it holds; true when it did within `timeoutMs`.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 }  // namespace tarvolin::testing
