@@ -74,14 +74,11 @@ TEST(DoorJunkKeys, AMegabyteOfJunkAtTheMenuIsReadInBulkAndNoneOfItReachesTheTran
     node.directory.Write("GAME/PLAYER3.RST", result);
     LoopbackConnection connection;
     std::unique_ptr<TelnetClientRelay> client;
-    ChildOptions options = TransferOptions(node);
+    ChildOptions options =
+        telnet ? TransferOptionsOn(node, connection.ServerFd()) : TransferOptions(node);
     // A leak check cannot run in a traced process: in the sanitizer build it would fail the run.
     options.environment["ASAN_OPTIONS"] = "detect_leaks=0";
-    if (telnet) {
-      client = std::make_unique<TelnetClientRelay>(connection.ClientFd(), true);
-      options.inherited[connection.ServerFd()] = connection.ServerFd();
-      options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.ServerFd());
-    }
+    if (telnet) client = std::make_unique<TelnetClientRelay>(connection.ClientFd(), true);
     const std::string log = node.directory.Path() + "/calls";
     ChildProcess traced({strace, "-qq", "-e", "trace=read,recvfrom", "-o", log, "--",
                          BuiltProgram("tarvolin")},

@@ -55,17 +55,16 @@ TEST(DoorRandomKills, NothingIsLeftRunningAndThePlayerKeepsAWholeTurnFile) {
     const std::string moves(2 << 20, 'm');
     node.directory.Write("GAME/PLAYER3.TRN", old);
     caller.Write("moves.trn", moves);
-    ChildOptions options = TransferOptions(node);
+    LoopbackConnection connection;
+    ChildOptions options =
+        telnet ? TransferOptionsOn(node, connection.ServerFd()) : TransferOptions(node);
     options.environment["TARVOLIN_DSZ_IDLE_SECONDS"] = "2";
 
-    LoopbackConnection connection;
     std::unique_ptr<TelnetClientRelay> client;
     std::unique_ptr<ChildProcess> door;
     std::string lineLink = node.caller.SlavePath();
     if (telnet) {
       client = std::make_unique<TelnetClientRelay>(connection.ClientFd(), true);
-      options.inherited[connection.ServerFd()] = connection.ServerFd();
-      options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.ServerFd());
       lineLink = DescriptorLink(connection.ServerFd());
       door = node.StartDoor(options);
       const std::string menuEnd = "Q) Quit back to BBS\r\n\r";

@@ -48,20 +48,19 @@ TEST(DoorUploadCancel, SzStoppedPartWayEndsTheUploadAtOnceWithTheOldTurnKept) {
     node.directory.Write("GAME/PLAYER3.TRN", old);
     // Large enough to be still under way when sz is stopped.
     caller.Write("moves.trn", std::string(32 << 20, 'm'));
-    ChildOptions options = TransferOptions(node);
+    std::unique_ptr<TelnetProgramCaller> client;
+    if (kind == Line::kTelnet) client = std::make_unique<TelnetProgramCaller>();
+    ChildOptions options =
+        client ? TransferOptionsOn(node, client->ServerFd()) : TransferOptions(node);
     options.environment.erase("TARVOLIN_LOG");  // the log beside TARVOLIN.CFG
     options.environment["TARVOLIN_DSZ_IDLE_SECONDS"] = kIdleSeconds;
 
-    std::unique_ptr<TelnetProgramCaller> client;
     std::unique_ptr<ChildProcess> door;
     int callersLine = node.caller.MasterFd();
     if (kind == Line::kSerial) {
       ASSERT_TRUE(PressAtTheMenu(node, options, "u", &door));
       ASSERT_TRUE(WaitForSessionStart(node.caller));
     } else {
-      client = std::make_unique<TelnetProgramCaller>();
-      options.inherited[client->ServerFd()] = client->ServerFd();
-      options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(client->ServerFd());
       door = node.StartDoor(options);
       const std::string menuEnd = "Q) Quit back to BBS\r\n\r";
       ASSERT_NE(ReadUntil(client->TerminalFd(), menuEnd, kDeadlineMs).find(menuEnd),

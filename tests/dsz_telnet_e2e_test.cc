@@ -45,10 +45,8 @@ enum class Direction { kDownload, kUpload };
 std::unique_ptr<ChildProcess> StartAdapter(const DoorNode& node, const LoopbackConnection& connection,
                                            const std::string& telnetState, Direction direction,
                                            const std::string& idleSeconds = "60") {
-  ChildOptions options = TransferOptions(node);
+  ChildOptions options = TransferOptionsOn(node, connection.ServerFd());
   options.directory = node.directory.Path();
-  options.inherited[connection.ServerFd()] = connection.ServerFd();
-  options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.ServerFd());
   options.environment["TARVOLIN_TELNET_STATE"] = telnetState;
   options.environment["TARVOLIN_DSZ_IDLE_SECONDS"] = idleSeconds;
   std::vector<std::string> words = {BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on"};
@@ -144,9 +142,7 @@ TEST(DszTelnet, TheDoorsTransfersCrossItsTelnetConnection) {
     TemporaryDirectory caller;
     LoopbackConnection connection;
     TelnetClientRelay client(connection.ClientFd(), clientTakesBinary);
-    ChildOptions options = TransferOptions(node);
-    options.inherited[connection.ServerFd()] = connection.ServerFd();
-    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.ServerFd());
+    ChildOptions options = TransferOptionsOn(node, connection.ServerFd());
     std::unique_ptr<ChildProcess> door = node.StartDoor(options);
     const std::string menuEnd = "Q) Quit back to BBS\r\n\r";
     ASSERT_NE(ReadUntil(client.ProgramFd(), menuEnd, kDeadlineMs).find(menuEnd),
@@ -191,9 +187,7 @@ TEST(DszTelnet, TransfersWithAClientTheBbsHasNegotiatedWith) {
     DoorNode node;
     TemporaryDirectory caller;
     TelnetProgramCaller client;
-    ChildOptions options = TransferOptions(node);
-    options.inherited[client.ServerFd()] = client.ServerFd();
-    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(client.ServerFd());
+    ChildOptions options = TransferOptionsOn(node, client.ServerFd());
     std::unique_ptr<ChildProcess> door = node.StartDoor(options);
     const std::string menuEnd = "Q) Quit back to BBS\r\n\r";
     std::string menu = ReadUntil(client.TerminalFd(), menuEnd, kDeadlineMs);
@@ -231,9 +225,7 @@ TEST(DszTelnet, AnFdPortCarriesEveryByteValueAsItIs) {
   node.directory.Write("GAME/PLAYER3.RST", bytes);
   TemporaryDirectory caller;
   LoopbackConnection connection;
-  ChildOptions options = TransferOptions(node);
-  options.inherited[connection.ServerFd()] = connection.ServerFd();
-  options.environment["TARVOLIN_COM1"] = "fd:" + std::to_string(connection.ServerFd());
+  ChildOptions options = TransferOptionsOn(node, connection.ServerFd(), "fd");
   ChildProcess dsz({BuiltProgram("dsz"), "port", "1", "speed", "2400", "ha", "on", "est", "0",
                     "9600", "sz", "C:\\GAME\\PLAYER3.RST"},
                    options);
