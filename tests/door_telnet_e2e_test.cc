@@ -258,9 +258,9 @@ TEST(DoorOnDescriptor, BadValuesAndDescriptorsAreDeviceUnavailable) {
   ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
   // A datagram socket and a listening one carry no caller's stream.
   int datagram = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(datagram, 0);
-  ASSERT_EQ(listen(listening, 1), 0);
+  sockaddr_in listeningAt;
+  int listening = ListenOnLoopback(&listeningAt);  // on 127.0.0.1 only, never on every interface
   struct Row {
     const char* value;
     int fd;  // put at kCallerFd; -1: nothing there
