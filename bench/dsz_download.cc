@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/door_at_the_menu.h"
 #include "bench/tree_cpu.h"
 #include "tests/door_node.h"
 #include "tests/zmodem_peer.h"
@@ -56,9 +57,8 @@ void BM_DownloadThroughTheDoor(benchmark::State& state) {
     DoorNode node;
     node.directory.Write("GAME/player3.rst", bytes);
     TemporaryDirectory caller;
-    std::unique_ptr<ChildProcess> door = node.StartDoor(TransferOptions(node));
-    if (!node.caller.WaitFor("Q) Quit back to BBS\r\n\r", 5000) ||
-        !WaitUntilInKeyWait(door->Pid(), 5000)) {
+    std::unique_ptr<ChildProcess> door = StartDoorAtTheMenu(node, TransferOptions(node));
+    if (!door) {
       state.SkipWithError("no menu");
       break;
     }

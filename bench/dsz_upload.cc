@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "bench/door_at_the_menu.h"
 #include "bench/tree_cpu.h"
 #include "tests/caller_line_tap.h"
 #include "tests/door_node.h"
@@ -36,6 +37,14 @@ std::string FileBytes() {
   return bytes;
 }
 
+// The bytes moved, and the receiving side's CPU seconds `cpu` and sleeps `sleeps` per iteration.
+void Report(benchmark::State& state, double cpu, long sleeps) {
+  state.SetBytesProcessed(state.iterations() * kFileBytes);
+  state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.counters["sleeps"] =
+      benchmark::Counter(static_cast<double>(sleeps), benchmark::Counter::kAvgIterations);
+}
+
 void BM_UploadThroughTheDoor(benchmark::State& state) {
   const std::string bytes = FileBytes();
   TemporaryDirectory caller;
@@ -46,9 +55,8 @@ void BM_UploadThroughTheDoor(benchmark::State& state) {
     state.PauseTiming();
     DoorNode node;
     node.directory.Write("GAME/PLAYER3.TRN", "the caller's old turn");
-    std::unique_ptr<ChildProcess> door = node.StartDoor(TransferOptions(node));
-    if (!node.caller.WaitFor("Q) Quit back to BBS\r\n\r", 5000) ||
-        !WaitUntilInKeyWait(door->Pid(), 5000)) {
+    std::unique_ptr<ChildProcess> door = StartDoorAtTheMenu(node, TransferOptions(node));
+    if (!door) {
       state.SkipWithError("no menu");
       break;
     }
@@ -76,10 +84,7 @@ void BM_UploadThroughTheDoor(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * kFileBytes);
-  state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-  state.counters["sleeps"] =
-      benchmark::Counter(static_cast<double>(sleeps), benchmark::Counter::kAvgIterations);
+  Report(state, cpu, sleeps);
 }
 
 void BM_UploadWithLrzszAlone(benchmark::State& state) {
@@ -120,10 +125,7 @@ void BM_UploadWithLrzszAlone(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * kFileBytes);
-  state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-  state.counters["sleeps"] =
-      benchmark::Counter(static_cast<double>(sleeps), benchmark::Counter::kAvgIterations);
+  Report(state, cpu, sleeps);
 }
 
 BENCHMARK(BM_UploadThroughTheDoor)->Unit(benchmark::kMillisecond)->UseRealTime();
