@@ -48,7 +48,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -58,8 +57,8 @@
 #include <vector>
 
 #include "bench/tree_cpu.h"
-#include "tests/bare_iac_relay.h"
 #include "tests/door_node.h"
+#include "tests/fixture_bytes.h"
 #include "tests/loopback_connection.h"
 #include "tests/process_tree.h"
 #include "tests/pseudo_terminal.h"
@@ -116,18 +115,10 @@ struct Install {
 
   TemporaryDirectory directory;
   std::string config;
-  std::string log = directory.Path() + "/TARVOLIN.LOG";
 
  private:
   std::string random_;
 };
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 // Raises this process's limits of open descriptors and of processes as far as all the nodes
 // need; false when a hard limit is too low.
@@ -247,8 +238,7 @@ struct Caller {
 struct DoorOnTelnet {
   DoorOnTelnet(const Install& install, int player, bool logged = true)
       : install_(install), player_(player) {
-    std::string wwiv =
-        FileBytes(std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/wwiv5/chain.txt");
+    std::string wwiv = FixtureBytes("wwiv5/chain.txt");
     std::string chainTxt =
         node.directory.Write("chain.txt", std::to_string(player) + wwiv.substr(wwiv.find('\n')));
     ChildOptions options = TransferOptionsOn(node, caller.connection.ServerFd());
@@ -275,7 +265,7 @@ struct DoorOnTelnet {
         " tarvolin[" + std::to_string(door->Pid()) + "] user " + std::to_string(player_) + " ";
     if (door->Wait(kDeadlineMs) != 0) return false;
     std::vector<std::string> events;
-    std::istringstream log(FileBytes(install_.log));
+    std::istringstream log(install_.directory.Read("TARVOLIN.LOG"));
     for (std::string line; std::getline(log, line);) {
       size_t at = line.find(mark);
       if (at != std::string::npos) events.push_back(line.substr(at + mark.size()));
