@@ -2,9 +2,9 @@
 // through the adapter and through the door and the adapter, against lrzsz alone. Through the
 // adapter: the built dsz on telnet:N (the door's negotiated state handed over) runs sz behind
 // its relay. Through the door: the built door on telnet:N, at its key wait, gets D and starts
-// the adapter itself. Alone: sz behind a bare relay (tests/bare_iac_relay.h) that copies its
-// socket pair to the connection, doubling FFh and nothing else, the two in a process of their
-// own (bench/bare_iac_sender), as the adapter runs sz; sz with its default options (1 KiB
+// the adapter itself. Alone: sz behind a bare relay that copies its socket pair to the
+// connection, doubling FFh and nothing else, the two in a process of their own
+// (bench/bare_iac_sender), as the adapter runs sz; sz with its default options (1 KiB
 // subpackets), and for 20 MB also with the adapter's (`--try-8k`). On the caller's side each
 // time rz behind the tests' Telnet client (telnet_client_relay.h), started as a caller's
 // terminal program starts it: once the sender's first header has come (an rz started before

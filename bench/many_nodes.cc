@@ -19,9 +19,9 @@
 // them, and a line the BBS writes afterwards reaching the caller with nothing before it.
 // ManyNodesDownloadWithBareRelays: the baseline, the same way, the same callers and checks of
 // the connection: on each of 100 connections at the same moment, sz behind a bare IAC relay
-// (tests/bare_iac_relay.h) that only doubles FFh, in a process of its own as the door runs
-// the adapter (bench/bare_iac_sender). Run as 200 threads of this one process beside the
-// callers' clients, the same relays took 1.2 times as long.
+// that only doubles FFh, in a process of its own as the door runs the adapter
+// (bench/bare_iac_sender). Run as 200 threads of this one process beside the callers' clients,
+// the same relays took 1.2 times as long.
 // Beside the time and the aggregate throughput (100 files' bytes over the time): when half of
 // the callers had their file (a node starving shows here), the CPU of all the programs of a
 // node (from the door or the bare sender to rz), and the CPU of this process (the callers'

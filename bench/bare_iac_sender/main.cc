@@ -1,6 +1,6 @@
 // The baseline's sender in the benchmark of many nodes (bench/many_nodes.cc): sz behind the
-// bare IAC relay (tests/bare_iac_relay.h) in a process of its own, as the door runs the adapter
-// in front of sz, so that the relays of a hundred nodes do not share the benchmark's process.
+// bare IAC relay (bare_iac_relay.h) in a process of its own, as the door runs the adapter in
+// front of sz, so that the relays of a hundred nodes do not share the benchmark's process.
 //   bare_iac_sender FD SZ ARGUMENTS...
 // FD is the caller's connection, inherited; SZ (a path) runs with ARGUMENTS, its standard input
 // and output a socket pair whose other end the relay copies to FD, its standard error
@@ -14,7 +14,7 @@
 
 #include <cstdlib>
 
-#include "tests/bare_iac_relay.h"
+#include "bench/bare_iac_sender/bare_iac_relay.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;

@@ -1,4 +1,4 @@
-#include "tests/bare_iac_relay.h"
+#include "bench/bare_iac_sender/bare_iac_relay.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
