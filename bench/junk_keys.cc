@@ -17,17 +17,15 @@
 #include <memory>
 #include <string>
 
+#include "bench/node_caller.h"
 #include "bench/system_call_count.h"
 #include "bench/tree_cpu.h"
 #include "tests/door_node.h"
-#include "tests/loopback_connection.h"
-#include "tests/telnet_peer.h"
 
 namespace tarvolin::testing {
 namespace {
 
 constexpr size_t kJunkBytes = 8 << 20;
-constexpr int kCallerFd = 7;          // where the door finds the caller's socket on Telnet
 constexpr int kDeadlineMs = 300000;  // a door that reads a byte a call takes about 10 s
 
 // Printable bytes but d, D, u, U, q and Q, over and over.
@@ -58,17 +56,9 @@ void JunkKeysAtTheMenu(benchmark::State& state) {
     state.PauseTiming();
     DoorNode node;
     ChildOptions options = node.Options();
-    LoopbackConnection connection;
-    std::unique_ptr<TelnetPeer> peer;
-    if (telnet) {
-      options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(kCallerFd);
-      options.inherited[kCallerFd] = connection.ServerFd();
-      options.errorFile = "/dev/null";
-      peer = std::make_unique<TelnetPeer>(connection.TakeClientFd(), TelnetPeer::Habits{});
-    }
+    NodeCaller caller(node, options, telnet);
     ChildProcess door({program}, options);
-    bool menu = telnet ? peer->WaitFor(MenuBytes(false), 5000)
-                       : node.caller.WaitFor(MenuBytes(false), 5000);
+    bool menu = caller.WaitFor(MenuBytes(false), 5000);
     if (!menu || !WaitUntilInKeyWait(door.Pid(), 5000)) {
       state.SkipWithError("the door did not reach its menu");
       break;
@@ -81,11 +71,7 @@ void JunkKeysAtTheMenu(benchmark::State& state) {
     double cpuAtTheMenu = OwnCpuSeconds(door.Pid());
     state.ResumeTiming();
 
-    if (telnet) {
-      peer->Type(keys);
-    } else {
-      node.caller.Type(keys);
-    }
+    caller.Type(keys);
     TreeCpu tree = WaitForTreeCpu(door, kDeadlineMs);
 
     state.PauseTiming();

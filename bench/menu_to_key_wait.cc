@@ -13,14 +13,13 @@
 #include <fstream>
 #include <memory>
 
+#include "bench/node_caller.h"
 #include "tests/door_node.h"
-#include "tests/telnet_peer.h"
 
 namespace tarvolin::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kCallerFd = 7;  // where the door finds the caller's socket on Telnet
 
 // Whether the process `pid` now blocks in the door's key wait: poll with no time-out or one
 // above 10 s (the inactivity limit).
@@ -40,17 +39,9 @@ void MenuToKeyWait(benchmark::State& state) {
     DoorNode node;
     node.caller.HoldSlaveOpen();
     ChildOptions options = node.Options();
-    LoopbackConnection connection;
-    std::unique_ptr<TelnetPeer> peer;
-    if (telnet) {
-      options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(kCallerFd);
-      options.inherited[kCallerFd] = connection.ServerFd();
-      options.errorFile = "/dev/null";
-      peer = std::make_unique<TelnetPeer>(connection.TakeClientFd(), TelnetPeer::Habits{});
-    }
+    NodeCaller caller(node, options, telnet);
     std::unique_ptr<ChildProcess> door = node.StartDoor(options);
-    bool menu = telnet ? peer->WaitFor(MenuBytes(false), 5000)
-                       : node.caller.WaitFor(MenuBytes(false), 5000);
+    bool menu = caller.WaitFor(MenuBytes(false), 5000);
     Clock::time_point lastByte = Clock::now();
     if (!menu) {
       state.SkipWithError("the door did not send its menu");
@@ -62,11 +53,7 @@ void MenuToKeyWait(benchmark::State& state) {
     double seconds = std::chrono::duration<double>(Clock::now() - lastByte).count();
     state.SetIterationTime(seconds);
     slowest = std::max(slowest, seconds);
-    if (telnet) {
-      peer->Type("q");
-    } else {
-      node.caller.Type("q");
-    }
+    caller.Type("q");
     if (door->Wait(5000) != 0) {
       state.SkipWithError("the door did not take its q");
       break;
