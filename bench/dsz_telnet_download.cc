@@ -94,9 +94,7 @@ void BM_TelnetDownloadThroughTheAdapter(benchmark::State& state) {
     NoDelay(connection);
     TelnetClientRelay client(connection.ClientFd(), true);
     std::string telnetState = NegotiateAsTheDoor(connection.ServerFd(), true);
-    ChildOptions options = TransferOptions(node);
-    options.inherited[connection.ServerFd()] = connection.ServerFd();
-    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.ServerFd());
+    ChildOptions options = TransferOptionsOn(node, connection.ServerFd());
     options.environment["TARVOLIN_TELNET_STATE"] = telnetState;
     state.ResumeTiming();
 
@@ -128,9 +126,7 @@ void BM_TelnetDownloadThroughTheDoorAndTheAdapter(benchmark::State& state) {
     LoopbackConnection connection;
     NoDelay(connection);
     TelnetClientRelay client(connection.ClientFd(), true);
-    ChildOptions options = TransferOptions(node);
-    options.inherited[connection.ServerFd()] = connection.ServerFd();
-    options.environment["TARVOLIN_COM1"] = "telnet:" + std::to_string(connection.ServerFd());
+    ChildOptions options = TransferOptionsOn(node, connection.ServerFd());
     std::unique_ptr<ChildProcess> door = node.StartDoor(options);
     if (ReadUntil(client.ProgramFd(), menuEnd, kDeadlineMs).find(menuEnd) == std::string::npos ||
         !WaitUntilInKeyWait(door->Pid(), kDeadlineMs)) {
