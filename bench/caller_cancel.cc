@@ -28,15 +28,6 @@ namespace {
 constexpr int kDeadlineMs = 90000;
 constexpr size_t kLargeFileBytes = 64 << 20;
 
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  for (long long deadline = NowMs() + kDeadlineMs; !condition();) {
-    if (NowMs() >= deadline) return false;
-    usleep(1000);
-  }
-  return true;
-}
-
 // A node whose door is downloading a large result file to the caller's rz, under way; the
 // door, rz and the caller's directory are set. False when that did not come about.
 struct Download {
@@ -54,7 +45,7 @@ struct Download {
       return false;
     }
     rz = StartPeer(node.caller, {"rz", "--binary"}, caller.Path(), "/dev/null");
-    return WaitUntil([&] { return BytesUnder(caller.Path()) > 0; });
+    return WaitUntil([&] { return BytesUnder(caller.Path()) > 0; }, kDeadlineMs);
   }
   // True when the visit log's "download ended" line ends with `result`.
   bool Logged(const std::string& result) {
@@ -82,12 +73,18 @@ void BM_CallerCancel(benchmark::State& state) {
       state.SkipWithError("the abort could not be written");
       break;
     }
-    bool ended = WaitUntil([&] {
+    auto doorEnded = [&] {
       char buffer[65536];
       while (read(master, buffer, sizeof buffer) > 0) {
       }
       return !download.door->Running();
-    });
+    };
+    // Asked every millisecond, closer than WaitUntil asks: this wait ends the timed span.
+    bool ended = doorEnded();
+    for (long long deadline = NowMs() + kDeadlineMs; !ended && NowMs() < deadline;) {
+      usleep(1000);
+      ended = doorEnded();
+    }
     long long endedMs = NowMs();
     download.door->Wait(kDeadlineMs);
     if (!ended || !download.Logged("cancelled")) {

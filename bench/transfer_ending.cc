@@ -19,15 +19,6 @@ namespace {
 constexpr int kDeadlineMs = 60000;
 constexpr size_t kLargeFileBytes = 32 << 20;
 
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  for (long long deadline = NowMs() + kDeadlineMs; !condition();) {
-    if (NowMs() >= deadline) return false;
-    usleep(1000);
-  }
-  return true;
-}
-
 void BM_TransferEnding(benchmark::State& state) {
   const int signal = static_cast<int>(state.range(0));
   const bool upload = state.range(1) != 0;
@@ -41,7 +32,8 @@ void BM_TransferEnding(benchmark::State& state) {
     std::unique_ptr<ChildProcess> door;
     if (!PressAtTheMenu(node, TransferOptions(node), upload ? "u" : "d", &door) ||
         !WaitForSessionStart(node.caller) ||
-        !WaitUntil([&] { return RunsUnder(door->Pid(), upload ? "rz" : "sz"); })) {
+        !WaitUntil([&] { return RunsUnder(door->Pid(), upload ? "rz" : "sz"); },
+                   kDeadlineMs)) {
       state.SkipWithError("the transfer did not begin");
       break;
     }
@@ -52,7 +44,7 @@ void BM_TransferEnding(benchmark::State& state) {
                     : StartPeer(node.caller, {"rz", "--binary"}, caller.Path(), "/dev/null");
       const std::string receiving = upload ? node.directory.Path() + "/GAME" : caller.Path();
       const uintmax_t before = BytesUnder(receiving);
-      if (!WaitUntil([&] { return BytesUnder(receiving) > before; })) {
+      if (!WaitUntil([&] { return BytesUnder(receiving) > before; }, kDeadlineMs)) {
         state.SkipWithError("the file did not move");
         break;
       }
