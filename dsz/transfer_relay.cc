@@ -26,9 +26,8 @@ void TransferRelay::ProgramBytesPassed(uint64_t count) {
 }
 
 void TransferRelay::FromProgram(std::string_view bytes, std::string* toCaller) {
-  bytesFromProgram_ += bytes.size();
-  lastBytesFromProgramMs_ = clock_.NowMs();
-  follower_.FromProgram(bytes, clock_.NowMs());
+  ProgramBytesPassed(bytes.size());
+  follower_.FromProgram(bytes, lastBytesFromProgramMs_);
   if (telnet_) {
     toCaller->append(telnet_->Send(bytes));
   } else {
